@@ -1,0 +1,64 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+// Failures of the texture tool are exceptions that carry the text shown to the user.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : FMessage(std::move(message)) {}
+    const std::string& Message() const noexcept { return FMessage; }
+    const char* what() const noexcept override { return FMessage.c_str(); }
+
+private:
+    std::string FMessage;
+};
+
+// Stream failures: "Stream read error", "Stream write error", and files that cannot be opened or created.
+class EStreamError : public Exception {
+    using Exception::Exception;
+};
+class EReadError : public EStreamError {
+public:
+    EReadError() : EStreamError("Stream read error") {}
+};
+class EWriteError : public EStreamError {
+public:
+    EWriteError() : EStreamError("Stream write error") {}
+};
+class EFOpenError : public EStreamError {
+public:
+    explicit EFOpenError(const std::string& fileName) : EStreamError("Cannot open file " + fileName) {}
+};
+class EFCreateError : public EStreamError {
+public:
+    explicit EFCreateError(const std::string& fileName) : EStreamError("Cannot create file " + fileName) {}
+};
+
+// A value outside its declared range.
+class ERangeError : public Exception {
+public:
+    ERangeError() : Exception("Range check error") {}
+};
+
+// An arithmetic result that does not fit its type.
+class EIntOverflow : public Exception {
+public:
+    EIntOverflow() : Exception("Integer overflow") {}
+};
+
+// An object assigned from one of a class it cannot take values from.
+class EConvertError : public Exception {
+    using Exception::Exception;
+};
+
+// An operation that a class does not support was called; callers test capabilities first.
+class EAbstractError : public Exception {
+public:
+    EAbstractError() : Exception("Abstract Error") {}
+};
+
+// Graphic data that cannot be decoded.
+class EInvalidGraphic : public Exception {
+    using Exception::Exception;
+};

@@ -1,0 +1,307 @@
+#include "platform/Streams.h"
+
+#include "platform/Exceptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::int64_t TStream::Size() {
+    const std::int64_t pos = Seek(0, TSeekOrigin::soCurrent);
+    const std::int64_t size = Seek(0, TSeekOrigin::soEnd);
+    Seek(pos, TSeekOrigin::soBeginning);
+    return size;
+}
+
+void TStream::ReadBuffer(void* buffer, std::size_t count) {
+    if (count != 0 && Read(buffer, count) != count) throw EReadError();
+}
+
+void TStream::WriteBuffer(const void* buffer, std::size_t count) {
+    if (count != 0 && Write(buffer, count) != count) throw EWriteError();
+}
+
+std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
+    if (count == 0) {
+        source.SetPosition(0);
+        count = source.Size();
+    }
+    if (count < 0) throw EReadError();
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::int64_t>(count, 65536)));
+    for (std::int64_t left = count; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, std::ssize(block)));
+        source.ReadBuffer(block.data(), n);
+        WriteBuffer(block.data(), n);
+        left -= static_cast<std::int64_t>(n);
+    }
+    return count;
+}
+
+std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
+    const auto size = static_cast<std::int64_t>(FData.size());
+    if (FPosition < 0 || FPosition >= size || count == 0) return 0;
+    const std::size_t n = std::min(count, static_cast<std::size_t>(size - FPosition));
+    std::memcpy(buffer, FData.data() + FPosition, n);
+    FPosition += static_cast<std::int64_t>(n);
+    return n;
+}
+
+std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
+    if (FPosition < 0 || count == 0) return 0;
+    if (count > FData.max_size() || static_cast<std::uint64_t>(FPosition) > FData.max_size() - count) return 0;
+    const auto end = static_cast<std::size_t>(FPosition) + count;
+    try {
+        if (end > FData.size()) FData.resize(end);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    std::memcpy(FData.data() + FPosition, buffer, count);
+    FPosition = static_cast<std::int64_t>(end);
+    return count;
+}
+
+std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    std::int64_t base = 0;
+    if (origin == TSeekOrigin::soCurrent) base = FPosition;
+    if (origin == TSeekOrigin::soEnd) base = static_cast<std::int64_t>(FData.size());
+    std::int64_t target;
+    if (__builtin_add_overflow(base, offset, &target) || target < 0) throw EStreamError("Stream seek error");
+    FPosition = target;
+    return FPosition;
+}
+
+void TMemoryStream::SetSize(std::int64_t newSize) {
+    if (newSize < 0 || static_cast<std::uint64_t>(newSize) > FData.max_size()) throw EWriteError();
+    try {
+        FData.resize(static_cast<std::size_t>(newSize));
+    } catch (const std::bad_alloc&) {
+        throw EWriteError();
+    }
+    if (FPosition > newSize) FPosition = newSize;
+}
+
+void TMemoryStream::Clear() {
+    FData.clear();
+    FData.shrink_to_fit();
+    FPosition = 0;
+}
+
+namespace {
+
+constexpr std::size_t kReadAhead = 4096;
+
+bool IsRegularFile(int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileName(fileName) {
+    switch (mode) {
+    case TFileMode::fmCreate:
+        FHandle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (FHandle < 0) throw EFCreateError(fileName);
+        break;
+    case TFileMode::fmOpenRead:
+    case TFileMode::fmOpenReadWrite:
+        FHandle = ::open(fileName.c_str(), (mode == TFileMode::fmOpenRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        if (FHandle < 0) throw EFOpenError(fileName);
+        if (!IsRegularFile(FHandle)) {
+            ::close(FHandle);
+            throw EFOpenError(fileName);
+        }
+        break;
+    }
+}
+
+TFileStream::~TFileStream() {
+    if (FHandle >= 0) ::close(FHandle);
+}
+
+void TFileStream::DropReadAhead() {
+    if (FBufferPos < FBuffer.size()) ::lseek(FHandle, FBufferStart + static_cast<off_t>(FBufferPos), SEEK_SET);
+    FBuffer.clear();
+    FBufferPos = 0;
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        if (FBufferPos < FBuffer.size()) {
+            const std::size_t n = std::min(count - done, FBuffer.size() - FBufferPos);
+            std::memcpy(out + done, FBuffer.data() + FBufferPos, n);
+            FBufferPos += n;
+            done += n;
+            continue;
+        }
+        const off_t here = ::lseek(FHandle, 0, SEEK_CUR);
+        if (here < 0) break;
+        if (count - done >= kReadAhead) {
+            FBuffer.clear();
+            FBufferPos = 0;
+            const ssize_t n = ::read(FHandle, out + done, count - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        FBuffer.resize(kReadAhead);
+        ssize_t n;
+        do {
+            n = ::read(FHandle, FBuffer.data(), kReadAhead);
+        } while (n < 0 && errno == EINTR);
+        FBuffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        FBufferStart = here;
+        FBufferPos = 0;
+        if (n <= 0) break;
+    }
+    return done;
+}
+
+std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
+    DropReadAhead();
+    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(FHandle, in + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    if (origin == TSeekOrigin::soCurrent && FBufferPos <= FBuffer.size() && !FBuffer.empty()) {
+        const std::int64_t here = FBufferStart + static_cast<std::int64_t>(FBufferPos);
+        if (offset == 0) return here;
+        origin = TSeekOrigin::soBeginning;
+        offset += here;
+    }
+    DropReadAhead();
+    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                                                                        : SEEK_END;
+    const off_t result = ::lseek(FHandle, static_cast<off_t>(offset), whence);
+    if (result < 0) throw EStreamError("Stream seek error");
+    return result;
+}
+
+std::int64_t TFileStream::Size() {
+    struct stat st {};
+    if (fstat(FHandle, &st) != 0) return 0;
+    return st.st_size;
+}
+
+void TFileStream::SetSize(std::int64_t newSize) {
+    DropReadAhead();
+    if (newSize < 0 || ::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) throw EWriteError();
+}
+
+void SaveFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target = fileName;
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0)) throw EFCreateError(fileName);
+
+    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) throw EFCreateError(fileName);
+    mode_t mode;
+    if (exists) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    {
+        TFileStream stream(fd, pattern);
+        try {
+            write(stream);
+            stream.DropReadAhead();
+            if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) throw EWriteError();
+        } catch (...) {
+            ::unlink(pattern.c_str());
+            throw;
+        }
+        stream.FHandle = -1;
+    }
+    if (::close(fd) != 0) {
+        ::unlink(pattern.c_str());
+        throw EWriteError();
+    }
+    if (::rename(pattern.c_str(), target.c_str()) != 0) {
+        ::unlink(pattern.c_str());
+        throw EFCreateError(fileName);
+    }
+}
+
+TWriter::TWriter(TStream& stream, std::size_t bufferSize) : FStream(stream), FBuffer(bufferSize ? bufferSize : 1) {}
+
+TWriter::~TWriter() {
+    try {
+        FlushBuffer();
+    } catch (...) {
+        // Only reached when the writer's user failed before flushing; that failure is on its way.
+    }
+}
+
+void TWriter::Write(const void* buffer, std::size_t count) {
+    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    while (count > 0) {
+        if (FCount == FBuffer.size()) FlushBuffer();
+        const std::size_t n = std::min(count, FBuffer.size() - FCount);
+        std::memcpy(FBuffer.data() + FCount, in, n);
+        FCount += n;
+        in += n;
+        count -= n;
+    }
+}
+
+void TWriter::FlushBuffer() {
+    const std::size_t n = FCount;
+    FCount = 0;
+    FStream.WriteBuffer(FBuffer.data(), n);
+}
+
+TReader::TReader(TStream& stream, std::size_t bufferSize) : FStream(stream), FBuffer(bufferSize ? bufferSize : 1) {}
+
+TReader::~TReader() {
+    if (FPos < FEnd) {
+        try {
+            FStream.Seek(-static_cast<std::int64_t>(FEnd - FPos), TSeekOrigin::soCurrent);
+        } catch (...) {
+            // A stream that read forward can always move back; nothing to report from a destructor.
+        }
+    }
+}
+
+void TReader::Read(void* buffer, std::size_t count) {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    while (count > 0) {
+        if (FPos == FEnd) {
+            FPos = 0;
+            FEnd = FStream.Read(FBuffer.data(), FBuffer.size());
+            if (FEnd == 0) throw EReadError();
+        }
+        const std::size_t n = std::min(count, FEnd - FPos);
+        std::memcpy(out, FBuffer.data() + FPos, n);
+        FPos += n;
+        out += n;
+        count -= n;
+    }
+}

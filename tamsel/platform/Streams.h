@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// A sequence of bytes with a position. Read and Write move as far as they can and return how far that
+// was; ReadBuffer and WriteBuffer insist on the whole count. Used on one thread.
+class TStream {
+public:
+    virtual ~TStream() = default;
+    TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+
+    virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+    virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+    // Returns the new position. A position past the end is allowed; reads there return nothing.
+    virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
+    virtual std::int64_t Size();
+    // Throws EWriteError when the stream cannot take that size.
+    virtual void SetSize(std::int64_t newSize) = 0;
+
+    std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+    void SetPosition(std::int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
+
+    // Throws EReadError ("Stream read error") when fewer than count bytes are left.
+    void ReadBuffer(void* buffer, std::size_t count);
+    // Throws EWriteError ("Stream write error") when not all bytes were taken.
+    void WriteBuffer(const void* buffer, std::size_t count);
+    // Copies count bytes from the source's position; count 0 copies the whole source from its start.
+    // Returns the number of bytes copied; throws EReadError or EWriteError when they do not all pass.
+    std::int64_t CopyFrom(TStream& source, std::int64_t count);
+};
+
+// A stream over a growable block of memory that it owns.
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::span<const std::uint8_t> bytes) : FData(bytes.begin(), bytes.end()) {}
+
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() override { return static_cast<std::int64_t>(FData.size()); }
+    void SetSize(std::int64_t newSize) override;
+
+    // Empties the stream and moves to position 0.
+    void Clear();
+    std::uint8_t* Memory() { return FData.data(); }
+    std::span<const std::uint8_t> Bytes() const { return FData; }
+
+private:
+    std::vector<std::uint8_t> FData;
+    std::int64_t FPosition = 0;
+};
+
+enum class TFileMode {
+    fmCreate,        // create or truncate, read and write
+    fmOpenRead,      // existing file, read only
+    fmOpenReadWrite  // existing file, read and write
+};
+
+// A stream over an open file. Throws EFOpenError ("Cannot open file %s") or EFCreateError
+// ("Cannot create file %s") when the file cannot be opened. Small reads are served from a read-ahead buffer.
+class TFileStream : public TStream {
+public:
+    TFileStream(const std::string& fileName, TFileMode mode);
+    ~TFileStream() override;
+
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() override;
+    void SetSize(std::int64_t newSize) override;
+
+    const std::string& FileName() const { return FFileName; }
+
+private:
+    friend void SaveFileReplacing(const std::string&, const std::function<void(TStream&)>&);
+    TFileStream(int handle, std::string fileName) : FHandle(handle), FFileName(std::move(fileName)) {}
+    void DropReadAhead();
+
+    int FHandle = -1;
+    std::string FFileName;
+    std::vector<std::uint8_t> FBuffer;  // read-ahead bytes from FBufferStart
+    std::int64_t FBufferStart = 0;
+    std::size_t FBufferPos = 0;
+};
+
+// Writes a file through a temporary file beside it that replaces the target only when all was written: a
+// failure leaves the old file as it was and removes the temporary one. A target that exists but may not be
+// written fails with EFCreateError, as creating it in place would; a symbolic link is followed.
+void SaveFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write);
+
+// Buffered writer over a stream. Bytes go to the stream when the buffer is full and at FlushBuffer;
+// the destructor flushes what is left but cannot report a failure, so writers call FlushBuffer at the end.
+class TWriter {
+public:
+    TWriter(TStream& stream, std::size_t bufferSize);
+    ~TWriter();
+    TWriter(const TWriter&) = delete;
+    TWriter& operator=(const TWriter&) = delete;
+
+    // Throws EWriteError when the stream does not take the bytes.
+    void Write(const void* buffer, std::size_t count);
+    void FlushBuffer();
+
+private:
+    TStream& FStream;
+    std::vector<std::uint8_t> FBuffer;
+    std::size_t FCount = 0;
+};
+
+// Buffered reader over a stream. It reads ahead in blocks of the buffer size; its destructor moves the
+// stream back by the bytes read ahead and not handed out, so the stream stands after the last byte consumed.
+class TReader {
+public:
+    TReader(TStream& stream, std::size_t bufferSize);
+    ~TReader();
+    TReader(const TReader&) = delete;
+    TReader& operator=(const TReader&) = delete;
+
+    // Throws EReadError ("Stream read error") when the stream ends first.
+    void Read(void* buffer, std::size_t count);
+
+private:
+    TStream& FStream;
+    std::vector<std::uint8_t> FBuffer;
+    std::size_t FPos = 0;
+    std::size_t FEnd = 0;
+};

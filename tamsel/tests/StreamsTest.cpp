@@ -1,0 +1,168 @@
+#include "platform/CheckedArithmetic.h"
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+
+#include "tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+TEST(Streams, MemoryStreamReadsWritesAndFailsShortReads) {
+    TMemoryStream s;
+    s.WriteBuffer("abcdef", 6);
+    EXPECT_EQ(s.Size(), 6);
+    s.SetPosition(4);
+    char buf[4] = {};
+    EXPECT_EQ(s.Read(buf, 4), 2u);
+    EXPECT_EQ(std::string(buf, 2), "ef");
+    s.SetPosition(8);  // past the end: reads give nothing, a write fills the gap with zeros
+    EXPECT_EQ(s.Read(buf, 1), 0u);
+    s.WriteBuffer("x", 1);
+    EXPECT_EQ(AsText({s.Bytes().begin(), s.Bytes().end()}), std::string("abcdef\0\0x", 9));
+    s.SetPosition(7);
+    EXPECT_EQ(MESSAGE_OF(s.ReadBuffer(buf, 3)), "Stream read error");
+}
+
+TEST(Streams, CopyFromZeroCopiesTheWholeSourceFromItsStart) {
+    TMemoryStream source(Bytes("0123456789"));
+    source.SetPosition(7);
+    TMemoryStream dest;
+    EXPECT_EQ(dest.CopyFrom(source, 0), 10);
+    EXPECT_EQ(AsText({dest.Bytes().begin(), dest.Bytes().end()}), "0123456789");
+    source.SetPosition(8);
+    EXPECT_EQ(MESSAGE_OF(dest.CopyFrom(source, 3)), "Stream read error");
+}
+
+// The file stream's read-ahead must never show in what it reads, writes or reports as its position.
+TEST(Streams, FileStreamBehavesLikeMemoryStreamUnderMixedOperations) {
+    TTempDir dir;
+    TFileStream file(dir.File("mixed.bin"), TFileMode::fmCreate);
+    TMemoryStream memory;
+    std::mt19937 rng(7);
+    std::vector<std::uint8_t> a(9000), b(9000);
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        const int op = static_cast<int>(rng() % 4);
+        const std::size_t n = rng() % 5 == 0 ? rng() % 9000 : rng() % 8;
+        if (op == 0) {
+            for (std::size_t i = 0; i < n; ++i) a[i] = static_cast<std::uint8_t>(rng());
+            ASSERT_EQ(file.Write(a.data(), n), memory.Write(a.data(), n));
+        } else if (op == 1) {
+            const std::size_t got = file.Read(a.data(), n);
+            ASSERT_EQ(got, memory.Read(b.data(), n));
+            ASSERT_TRUE(std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(got), b.begin()));
+        } else if (op == 2) {
+            const std::int64_t to = static_cast<std::int64_t>(rng() % static_cast<unsigned>(memory.Size() + 10));
+            ASSERT_EQ(file.Seek(to, TSeekOrigin::soBeginning), memory.Seek(to, TSeekOrigin::soBeginning));
+        } else {
+            const std::int64_t back = -static_cast<std::int64_t>(rng() % 4);
+            if (memory.Position() + back >= 0) {
+                ASSERT_EQ(file.Seek(back, TSeekOrigin::soCurrent), memory.Seek(back, TSeekOrigin::soCurrent));
+            }
+        }
+        ASSERT_EQ(file.Position(), memory.Position());
+        ASSERT_EQ(file.Size(), memory.Size());
+    }
+}
+
+TEST(Streams, FileStreamOpenErrorsNameTheFile) {
+    TTempDir dir;
+    const std::string missing = dir.File("missing.lmp");
+    EXPECT_EQ(MESSAGE_OF(TFileStream(missing, TFileMode::fmOpenRead)), "Cannot open file " + missing);
+    EXPECT_EQ(MESSAGE_OF(TFileStream(dir.Path().string(), TFileMode::fmOpenRead)),
+              "Cannot open file " + dir.Path().string());
+    const std::string nowhere = dir.File("no/such/dir.lmp");
+    EXPECT_EQ(MESSAGE_OF(TFileStream(nowhere, TFileMode::fmCreate)), "Cannot create file " + nowhere);
+}
+
+TEST(Streams, ReaderGivesBackWhatItReadAheadAndWriterPassesBytesOnWhenFull) {
+    TMemoryStream s(Bytes("0123456789"));
+    {
+        TReader reader(s, 4096);
+        char c[3];
+        reader.Read(c, 3);
+        EXPECT_EQ(std::string(c, 3), "012");
+        EXPECT_EQ(s.Position(), 10);
+    }
+    EXPECT_EQ(s.Position(), 3);
+    {
+        TReader reader(s, 4);
+        char c[8];
+        EXPECT_EQ(MESSAGE_OF(reader.Read(c, 8)), "Stream read error");
+    }
+
+    TMemoryStream out;
+    {
+        TWriter writer(out, 4);
+        writer.Write("abcde", 5);
+        EXPECT_EQ(out.Size(), 4);
+    }
+    EXPECT_EQ(out.Size(), 5);
+}
+
+class SaveFileReplacingTest : public ::testing::Test {
+protected:
+    TTempDir Dir;
+    std::string Target = Dir.File("lib.wad");
+};
+
+TEST_F(SaveFileReplacingTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
+    WriteFileBytes(Target, "old contents");
+    const auto failing = [](TStream& s) {
+        s.WriteBuffer("new", 3);
+        throw EWriteError();
+    };
+    EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(Target, failing)), "Stream write error");
+    EXPECT_EQ(AsText(ReadFileBytes(Target)), "old contents");
+    EXPECT_EQ(Dir.FileCount(), 1u);
+}
+
+TEST_F(SaveFileReplacingTest, ReplacesTheFileKeepingItsModeAndFollowingLinks) {
+    WriteFileBytes(Target, "a much longer old content");
+    ::chmod(Target.c_str(), 0640);
+    const std::string link = Dir.File("link.wad");
+    std::filesystem::create_symlink(Target, link);
+    SaveFileReplacing(link, [](TStream& s) { s.WriteBuffer("new", 3); });
+    EXPECT_EQ(AsText(ReadFileBytes(Target)), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    struct stat st {};
+    ::stat(Target.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Dir.FileCount(), 2u);
+}
+
+TEST_F(SaveFileReplacingTest, RefusesMissingFoldersAndReadOnlyTargets) {
+    const auto write = [](TStream& s) { s.WriteBuffer("new", 3); };
+    const std::string nowhere = Dir.File("none/x.wad");
+    EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(nowhere, write)), "Cannot create file " + nowhere);
+    if (::geteuid() == 0) GTEST_SKIP() << "read-only files are writable for root";
+    WriteFileBytes(Target, "keep");
+    ::chmod(Target.c_str(), 0444);
+    EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(Target, write)), "Cannot create file " + Target);
+    EXPECT_EQ(AsText(ReadFileBytes(Target)), "keep");
+}
+
+TEST(CheckedArithmetic, OverflowAndRangeFailuresCarryTheirTexts) {
+    constexpr auto max32 = std::numeric_limits<std::int32_t>::max();
+    constexpr auto min32 = std::numeric_limits<std::int32_t>::min();
+    EXPECT_EQ(MESSAGE_OF(CheckedAdd(max32, 1)), "Integer overflow");
+    EXPECT_EQ(MESSAGE_OF(CheckedSub(min32, 1)), "Integer overflow");
+    EXPECT_EQ(MESSAGE_OF(CheckedMul(65536, 32768)), "Integer overflow");
+    EXPECT_EQ(CheckedMul(65536, 32767), 65536 * 32767);
+    EXPECT_EQ(MESSAGE_OF(RangeCast<std::uint8_t>(256)), "Range check error");
+    EXPECT_EQ(MESSAGE_OF(RangeCast<std::uint8_t>(-1)), "Range check error");
+    EXPECT_EQ(RangeCast<std::uint8_t>(255), 255);
+}
+
+} // namespace
