@@ -1,0 +1,97 @@
+#include "Commands.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <ostream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+int RunTool(const ToolCommand& Command, std::ostream& Err)
+{
+    if (Command.Argv.empty())
+        return -1;
+    int out = -1;
+    if (Command.AppendTo) {
+        out = open(Command.AppendTo->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (out < 0) {
+            Err << "corvale: cannot open " << *Command.AppendTo << " for the output of "
+                << Command.Argv[0] << ": " << std::strerror(errno) << "\n";
+            Err.flush();
+            return -1;
+        }
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : Command.Argv)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (out >= 0)
+        posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (out >= 0)
+        close(out);
+    if (error != 0) {
+        Err << "corvale: cannot start " << Command.Argv[0] << ": " << std::strerror(error) << "\n";
+        Err.flush();
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void DeleteFile(const std::string& Path, std::ostream& Err)
+{
+    std::error_code ec;
+    fs::remove(Path, ec);
+    if (ec)
+        Err << "corvale: cannot delete " << Path << ": " << ec.message() << "\n";
+}
+
+bool CopyIntoDir(const std::string& File, const std::string& Dir, std::ostream& Err)
+{
+    std::error_code ec;
+    if (!fs::is_directory(Dir, ec)) {
+        Err << "corvale: cannot copy " << File << " to " << Dir << ": not a directory\n";
+        return false;
+    }
+    const fs::path target = fs::path(Dir) / fs::path(File).filename();
+    std::string tmpl = (fs::path(Dir) / ".corvale.XXXXXX").string();
+    const int fd = mkstemp(tmpl.data());
+    if (fd < 0) {
+        Err << "corvale: cannot copy " << File << " to " << Dir << ": " << std::strerror(errno) << "\n";
+        return false;
+    }
+    close(fd);
+    // The copy is made whole beside the target first, so a failed copy never leaves half a level.
+    fs::copy_file(File, tmpl, fs::copy_options::overwrite_existing, ec);
+    if (!ec)
+        fs::rename(tmpl, target, ec);
+    if (ec) {
+        Err << "corvale: cannot copy " << File << " to " << Dir << ": " << ec.message() << "\n";
+        std::error_code ignored;
+        fs::remove(tmpl, ignored);
+        return false;
+    }
+    return true;
+}
+
+bool SameDirectory(const std::string& A, const std::string& B)
+{
+    std::error_code ec;
+    return fs::equivalent(A, B, ec) && !ec && fs::is_directory(A, ec);
+}

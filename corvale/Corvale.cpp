@@ -1,0 +1,102 @@
+#include "Corvale.h"
+
+#include "Console.h"
+#include "MapRun.h"
+#include "Menu.h"
+
+#include <istream>
+#include <ostream>
+
+void FirstRunDefaults(Settings& S)
+{
+    MapSettings& m = S.Maps.at(0);
+    m = MapSettings{};
+    m.c1 = m.i1 = m.m1 = 124;
+    m.j1 = 4;
+    m.ProjPath = "c:\\quake";
+    m.tog_v = m.tog_w = m.tog_x = true;
+    S.redir = false;
+    S.RedirectFile = "c:\\quake\\output.txt";
+}
+
+bool FirstRunDialogue(Console& Con, const ConfigFile& Cfg)
+{
+    char answer = 0;
+    for (;;) {
+        Con.Write("\n\n\n     Unable to open CORVALE.CFG for config reading.\n");
+        Con.Write("     Corvale must have a config file to run.  Create a new one? (Y/N): ");
+        answer = 0;
+        // Input that has ended can never answer: take it as no rather than asking for ever.
+        if (!(Con.Typed() >> answer))
+            answer = 'n';
+        if (answer == 'y' || answer == 'Y' || answer == 'n' || answer == 'N')
+            break;
+    }
+    Con.ClrScr();
+    if (answer == 'n' || answer == 'N')
+        return false;
+
+    Settings s(1);
+    FirstRunDefaults(s);
+    Con.WriteAt(7, 5, "I need to know what directory QBsp, Vis, and Light are located.");
+    Con.WriteAt(7, 8, "Directory: ");
+    Con.Typed() >> s.UtilDir;
+    DropTrailingSeparator(s.UtilDir);
+    Con.WriteAt(7, 12, "What directory would you like your .BSP files placed?");
+    Con.WriteAt(7, 14, "Directory: ");
+    Con.Typed() >> s.OutputDir;
+    DropTrailingSeparator(s.OutputDir);
+    Con.WriteAt(7, 16, "QBsp needs a Wad2 file containg texture information to make a .bsp file.");
+    Con.WriteAt(7, 17, "Corvale can automatically scan .map files and insert the correct path");
+    Con.WriteAt(7, 18, "to the Wad2 file you use for Quake textures.");
+    Con.WriteAt(18, 19, "Would you like this to be done? (Y/N): ");
+    char wad = 0;
+    Con.Typed() >> wad;
+    MapSettings& m = s.Maps[0];
+    if (wad == 'y' || wad == 'Y') {
+        m.tog_t = true;
+        Con.WriteAt(7, 20, "Full path and filename of texture wad: ");
+        Con.Typed() >> m.WadFile;
+    } else {
+        m.tog_t = false;
+        m.WadFile = "No Wad2 file specified";
+    }
+    Con.ClrScr();
+    // A file that cannot be written shows at the first lookup, which stops with a message.
+    Cfg.Save(s, 0);
+    Con.WriteAt(27, 1, "Corvale v1.1");
+    return true;
+}
+
+int RunCorvale(const std::vector<Strings>& Maps, Console& Con, std::ostream& Err, const ConfigFile& Cfg)
+{
+    Con.Write("\n---CORVALE---\n");
+    if (Maps.empty()) {
+        Con.Write("Usage:  CORVALE [FILENAME.MAP FILENAME.MAP ...]\n");
+        Con.Flush();
+        return 0;
+    }
+    Settings s(Maps.size());
+    Con.ClrScr();
+    Con.WriteAt(27, 1, "Corvale v1.1");
+    if (!Cfg.CanOpen() && !FirstRunDialogue(Con, Cfg)) {
+        Con.Flush();
+        return -1;
+    }
+
+    Menu menu(s, Cfg, Con, Maps);
+    menu.DrawFixed();
+    Cfg.Load(s, 0);
+    menu.ShowValues();
+    for (std::size_t k = 1; k < s.Maps.size(); ++k)
+        s.Maps[k] = s.Maps[0];
+    if (menu.Loop() == Menu::Result::Quit)
+        return -1;
+
+    Con.Restore();
+    Con.ClrScr();
+    Con.Flush();
+    RunMaps(s, Maps, Con.Screen(), Err);
+    Con.Flush();
+    return 0;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Commands.h"
+#include "Config.h"
+#include "Strings.h"
+
+#include <cstddef>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A map name taken apart at the last separator (either kind) before its ".map" (or ".MAP").
+struct MapName {
+    Strings Name;       // as typed on the command line
+    bool HasDir = false;
+    Strings Dir;        // before that separator
+    Strings FilePart;   // after it
+    Strings Base;       // the file part without ".map"
+    Strings LevelFile() const { return Base & Strings(".bsp"); }
+};
+
+// Empty when the name holds neither ".map" nor ".MAP".
+std::optional<MapName> SplitMapName(const Strings& Name);
+
+// The three command lines of one map: as shown on the screen, and as started.
+struct MapCommands {
+    Strings QBspCLine, LightCLine, VisCLine;
+    ToolCommand QBsp, Light, Vis;
+};
+
+MapCommands BuildCommands(const Settings& S, std::size_t Index, const MapName& Map);
+
+// True for a line whose key (its first quoted token) is "wad", letter case ignored.
+bool IsWadLine(std::string_view Line);
+
+// The map's text with every wad line replaced by one naming WadFile.
+std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile);
+
+// Writes WadFile into the map file. The map is replaced in one rename once the new text is written
+// whole; when it cannot be read or the new text cannot be written it stays as it was (false, and a
+// message on Err).
+bool InsertWad(const Strings& MapPath, const Strings& WadFile, std::ostream& Err);
+
+// Compiles every map in turn: wad insertion, qbsp, light, vis, the move of the level to the output
+// directory and the clean-up. A name without ".map" ends the program with status -1 at its turn.
+void RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& Out, std::ostream& Err);
