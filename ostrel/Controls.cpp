@@ -1,0 +1,93 @@
+#include "Controls.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace ostrel {
+
+TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && Click) Click();
+    });
+}
+
+int TListBox::ListIndex() const {
+    const QListWidgetItem* current = currentItem();
+    return current && current->isSelected() ? currentRow() : -1;
+}
+
+QString TListBox::Text() const {
+    const int index = ListIndex();
+    return index < 0 ? QString() : item(index)->text();
+}
+
+void TListBox::SetListIndex(int index) {
+    if (index < 0 || index >= count()) {
+        Deselect();
+        return;
+    }
+    const bool unchanged = currentRow() == index;
+    setCurrentRow(index);
+    if (unchanged) {
+        item(index)->setSelected(true);
+        if (Click) Click();
+    }
+}
+
+void TListBox::Deselect() {
+    const QSignalBlocker blocker(this);
+    setCurrentRow(-1);
+    clearSelection();
+}
+
+void TListBox::SelectText(const QString& text) {
+    for (int i = 0; i < count(); ++i) {
+        if (item(i)->text() == text) {
+            SetListIndex(i);
+            return;
+        }
+    }
+    Deselect();
+}
+
+TDirListBox::TDirListBox(const QString& path, QWidget* parent) : QListWidget(parent), FPath(QDir::cleanPath(path)) {
+    Fill();
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* entry) {
+        SetPath(entry->text() == ".." ? QDir::cleanPath(FPath + "/..") : QDir(FPath).filePath(entry->text()));
+    });
+}
+
+void TDirListBox::SetPath(const QString& path) {
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    if (clean == FPath) return;
+    FPath = clean;
+    Fill();
+    if (Change) Change();
+}
+
+void TDirListBox::Fill() {
+    clear();
+    const QDir dir(FPath);
+    if (!dir.isRoot()) addItem("..");
+    addItems(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name));
+}
+
+int ComboListIndex(const QComboBox* box) {
+    const int index = box->currentIndex();
+    return index >= 0 && box->itemText(index) == box->currentText() ? index : -1;
+}
+
+void AddComboItems(QComboBox* box, const QStringList& items) {
+    const QSignalBlocker blocker(box);
+    const QString text = box->currentText();
+    box->addItems(items);
+    if (box->isEditable()) box->setEditText(text);
+}
+
+void SetComboText(QComboBox* box, const QString& text) {
+    if (box->currentText() != text) box->setEditText(text);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,48 @@
+#pragma once
+// Controls that behave as the launcher's windows expect: a value set from code raises the control's
+// event procedure at once, as a user's change would.
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace ostrel {
+
+// List box whose Click runs for every selection, made by the user or by code.
+class TListBox : public QListWidget {
+public:
+    explicit TListBox(QWidget* parent = nullptr);
+    std::function<void()> Click;
+    int ListIndex() const;  // -1 when no entry is selected
+    QString Text() const;   // the selected entry's text, or the empty text
+    void SetListIndex(int index);  // raises Click, also when the entry was selected already
+    void Deselect();  // leaves the list without a selection; raises nothing
+    // Selects the entry whose text equals text; when none does, the list is left without a selection.
+    void SelectText(const QString& text);
+};
+
+// Directory list: entry ".." (except at the root) and the visible subdirectories of Path.
+// A double click opens an entry; Change runs whenever Path changes.
+class TDirListBox : public QListWidget {
+public:
+    explicit TDirListBox(const QString& path, QWidget* parent = nullptr);
+    std::function<void()> Change;
+    QString Path() const { return FPath; }
+    void SetPath(const QString& path);
+
+private:
+    void Fill();
+    QString FPath;
+};
+
+// Entry of an editable combo box that its text stands for, or -1 once the user typed something else.
+int ComboListIndex(const QComboBox* box);
+// Appends entries without touching the box's text and without raising its change procedure.
+void AddComboItems(QComboBox* box, const QStringList& items);
+// Sets the text of an editable combo box; its change procedure runs when the text changes.
+void SetComboText(QComboBox* box, const QString& text);
+
+}  // namespace ostrel

@@ -1,0 +1,176 @@
+#include "Form3.h"
+
+#include "Controls.h"
+#include "Form1.h"
+#include "LauncherModule.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+template <class T> T* Named(T* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+QComboBox* EditableCombo(QWidget* parent, const char* name, const char* text) {
+    auto* box = Named(new QComboBox(parent), name);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setEditText(text);
+    return box;
+}
+
+}  // namespace
+
+TForm3::TForm3(TLauncher& app) : App(app) {
+    setObjectName("Form3");
+    setWindowTitle("Setup");
+
+    BindKey = Named(new QLineEdit("\\", this), "BindKey");
+    BindKey->setMaxLength(1);
+    AddSet = EditableCombo(this, "AddSet", "");
+
+    Frame2 = Named(new QGroupBox("Player Settings", this), "Frame2");
+    PlayerName = Named(new QLineEdit("Player", Frame2), "PlayerName");
+    ShirtColor = Named(new QListWidget(Frame2), "ShirtColor");
+    PantColor = Named(new QListWidget(Frame2), "PantColor");
+    auto* player = new QFormLayout(Frame2);
+    player->addRow("Handle", PlayerName);
+    player->addRow("Shirt", ShirtColor);
+    player->addRow("Pants", PantColor);
+
+    Frame1 = Named(new QGroupBox("Modem Setup", this), "Frame1");
+    MComPort = EditableCombo(Frame1, "MComPort", "COM1");
+    MIrq = Named(new QLineEdit("4", Frame1), "MIrq");
+    Mbaud = EditableCombo(Frame1, "Mbaud", "57600");
+    InitString = Named(new QLineEdit("ATZ", Frame1), "InitString");
+    HangupString = Named(new QLineEdit("ATH", Frame1), "HangupString");
+    ClrString = Named(new QLineEdit("ATZ", Frame1), "ClrString");
+    DialString = Named(new QLineEdit("ATDT", Frame1), "DialString");
+    auto* modem = new QFormLayout(Frame1);
+    modem->addRow("Com Port", MComPort);
+    modem->addRow("IRQ", MIrq);
+    modem->addRow("Baud", Mbaud);
+    modem->addRow("Init String", InitString);
+    modem->addRow("Hangup", HangupString);
+    modem->addRow("Clear String", ClrString);
+    modem->addRow("Dial String", DialString);
+
+    ClearIPBox = Named(new QPushButton("Clear IP List", this), "ClearIPBox");
+    ResetToDefault = Named(new QPushButton("Reset To Defaults", this), "ResetToDefault");
+    OKButton = Named(new QPushButton("SAVE", this), "OKButton");
+    CancelButton = Named(new QPushButton("CANCEL", this), "CancelButton");
+
+    auto* top = new QFormLayout;
+    top->addRow("IP List BIND Key:", BindKey);
+    top->addRow("Additional Quake AUTOEXEC.CFG Settings", AddSet);
+    auto* frames = new QHBoxLayout;
+    frames->addWidget(Frame2);
+    frames->addWidget(Frame1);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {ClearIPBox, ResetToDefault, OKButton, CancelButton}) buttons->addWidget(button);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(frames);
+    layout->addLayout(buttons);
+
+    connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
+    connect(ClearIPBox, &QPushButton::clicked, this, [this] { ClearIPBox_Click(); });
+    // only a choice from the list runs the port rule; typing a port does not
+    connect(MComPort, &QComboBox::activated, this, [this] { MComPort_Click(); });
+    AddSet->installEventFilter(this);
+}
+
+bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == AddSet) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Backspace) AddSet_KeyPress(8);
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                AddSet_KeyPress(13);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) AddSet_LostFocus();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm3::closeEvent(QCloseEvent* event) {
+    event->accept();
+    CancelButton_Click();
+}
+
+void TForm3::OKButton_Click() {
+    if (!App.WriteLauncherFiles() || !App.WriteGameConfigs()) return;
+    hide();
+    App.Form1->show();
+}
+
+void TForm3::CancelButton_Click() {
+    App.ReadGameConfigs();
+    hide();
+    App.Form1->show();
+}
+
+void TForm3::ClearIPBox_Click() {
+    MessageRequest request;
+    request.Text = "This will ERASE all your IP's! Are you Sure?";
+    request.Caption = "ATTENTION!";
+    request.Buttons = QMessageBox::Yes | QMessageBox::No;
+    request.Icon = QMessageBox::Critical;
+    request.Default = QMessageBox::No;
+    if (App.Seams.Message(request) == QMessageBox::Yes) App.ClearServerList();
+}
+
+void TForm3::MComPort_Click() {
+    const PortRule rule = ComPortChosen(MComPort->currentText(), MIrq->text());
+    SetComboText(MComPort, rule.Port);
+    if (MIrq->text() != rule.Irq) MIrq->setText(rule.Irq);
+}
+
+void TForm3::AddSet_KeyPress(int keyAscii) {
+    if (keyAscii == 8) {
+        const int selected = ComboListIndex(AddSet);
+        if (!AddSet->currentText().isEmpty() && AddSet->count() > 0 && selected >= 0) {
+            const QString text = AddSet->currentText();
+            AddSet->removeItem(selected);
+            AddSet->setCurrentIndex(-1);
+            AddSet->setEditText(text);  // the key then edits the text as usual
+        }
+    } else if (keyAscii == 13) {
+        AddSet_LostFocus();
+    }
+}
+
+void TForm3::AddSet_LostFocus() {
+    const QString text = AddSet->currentText();
+    if (text.isEmpty()) return;
+    int index = AddSet->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        AddSet->addItem(text);
+        index = AddSet->count() - 1;
+    }
+    AddSet->setCurrentIndex(index);
+    AddSet->setEditText(text);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,82 @@
+#include "Form4.h"
+
+#include "Form1.h"
+#include "LauncherModule.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ostrel {
+
+TForm4::TForm4(TLauncher& app) : App(app) {
+    setObjectName("Form4");
+    setWindowTitle("Please Enter Quake Directory");
+    Label1 = new QLabel(
+        "Thank you for trying Ostrel, the game launcher made by its team.\n"
+        "In order to use this program,\n"
+        "it needs to know where Quake is installed. Please DOUBLE CLICK the directory where Quake is installed...",
+        this);
+    Label1->setObjectName("Label1");
+    Label1->setWordWrap(true);
+    DriveSelect = new QComboBox(this);
+    DriveSelect->setObjectName("DriveSelect");
+    DriveSelect->addItems({QDir::rootPath(), QDir::homePath()});
+    DriveSelect->setCurrentIndex(1);
+    DirSelect = new TDirListBox(QDir::homePath(), this);
+    DirSelect->setObjectName("DirSelect");
+    Oopsy = new QPushButton("OOPS! I dont have Quake!", this);
+    Oopsy->setObjectName("Oopsy");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(DriveSelect);
+    layout->addWidget(DirSelect);
+    layout->addWidget(Oopsy);
+
+    connect(DriveSelect, &QComboBox::currentIndexChanged, this, [this] { DriveSelect_Change(); });
+    DirSelect->Change = [this] { DirSelect_Change(); };
+    connect(Oopsy, &QPushButton::clicked, this, [this] { Oopsy_Click(); });
+    DirSelect->installEventFilter(this);
+}
+
+bool TForm4::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DirSelect && event->type() == QEvent::FocusIn) DirSelect_GotFocus();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm4::closeEvent(QCloseEvent* event) {
+    event->accept();
+    Oopsy_Click();
+}
+
+void TForm4::DriveSelect_Change() { DirSelect->SetPath(DriveSelect->currentText()); }
+
+void TForm4::DirSelect_Change() {
+    const QString path = DirSelect->Path();
+    const QString program = FindCaseless(path, "quake.exe");
+    const QString gameData = FindCaseless(path, "id1");
+    const bool accepted = (!program.isEmpty() && QFileInfo(JoinPath(path, program)).isFile()) ||
+                          (!gameData.isEmpty() && QFileInfo(JoinPath(path, gameData)).isDir());
+    if (!accepted) return;
+    App.QuakeDir = path;
+    hide();
+    App.WriteLauncherFiles();
+    App.ReadGameConfigs();
+    App.ReadLauncherFiles();
+    App.Form1->show();
+}
+
+// Files of older versions lay in system folders that this platform does not have; there is nothing to remove.
+void TForm4::DirSelect_GotFocus() {}
+
+void TForm4::Oopsy_Click() {
+    hide();
+    App.EndProgram();
+}
+
+}  // namespace ostrel

@@ -1,0 +1,434 @@
+#include "LauncherFormats.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace ostrel {
+
+namespace {
+
+const char* const kCrLf = "\r\n";
+
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// Mid$ with 1-based start; out of range gives the empty text.
+QString Mid(const QString& text, qsizetype start, qsizetype count = -1) {
+    if (start < 1 || start > text.size()) return {};
+    return text.mid(start - 1, count);
+}
+
+// What goes into the game's console script must not close a quoted text or start another command.
+QString ConsoleSafe(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (c != u'"' && c != u';' && c != u'\r' && c != u'\n') out.append(c);
+    return out;
+}
+
+void AppendLine(QByteArray& out, const QString& line) {
+    out.append(GameBytes(line));
+    out.append(kCrLf);
+}
+
+}  // namespace
+
+bool SlotInUse(const ServerRecord& slot) { return slot.Address != "-Empty-" && !slot.Address.isEmpty(); }
+
+void MakeSlotFree(ServerRecord& slot) {
+    slot.Address = "-Empty-";
+    slot.Description = "-Desc-";
+    slot.ModDir = "-CMod-";
+}
+
+double NumericValue(const QString& text) {
+    std::string number;
+    qsizetype i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        if (text[i] == u'-') number += '-';
+        ++i;
+    }
+    bool point = false;
+    bool digits = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (IsBlank(c)) continue;
+        if (c >= u'0' && c <= u'9') {
+            number += char(c.unicode());
+            digits = true;
+        } else if (c == u'.' && !point) {
+            number += '.';
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits) return 0.0;
+    double value = 0.0;
+    const char* first = number.data();
+    if (*first == '-') ++first;
+    std::from_chars(first, number.data() + number.size(), value);
+    return number[0] == '-' ? -value : value;
+}
+
+QString NumberText(double value) {
+    if (value == 0.0) value = 0.0;  // no "-0"
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+int RoundedValue(double value) {
+    const double rounded = std::nearbyint(value);
+    if (!(rounded >= std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    if (rounded > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    return int(rounded);
+}
+
+QString PlayersCorrected(const QString& text) {
+    QString result = text;
+    if (NumericValue(result) > 16) result = "16";
+    if (NumericValue(result) < 1) result = "1";
+    return result;
+}
+
+QString QmemCorrected(const QString& text) { return NumericValue(text) < 8 ? QString("8") : text; }
+
+QString MspeedCorrected(const QString& text) { return NumericValue(text) == 0 ? QString("12") : text; }
+
+QString SkillLabel(int n) {
+    static const char* const kLabels[] = {"0 - Easy", "1 - Normal", "2 - Hard", "3 - Nightmare"};
+    return n >= 0 && n <= 3 ? QString(kLabels[n]) : QString();
+}
+
+QString SkillLostFocus(const QString& text) {
+    QString result = text;
+    for (int n = 0; n <= 3; ++n)
+        if (NumericValue(result) == n && result != SkillLabel(n)) result = SkillLabel(n);
+    return result;
+}
+
+QString SkillChanged(const QString& text) {
+    const double n = NumericValue(text);
+    return SkillLostFocus(n < 0 || n > 3 ? SkillLabel(1) : text);
+}
+
+QString LevelChanged(const QString& text) { return text == "Start" ? QString("start") : text; }
+
+QString CutLevel(const QString& text) {
+    QString level = text;
+    if (Mid(level, 1, 1) == "e" && Mid(level, 3, 1) == "m" && NumericValue(Mid(level, 2, 1)) != 0 &&
+        NumericValue(Mid(level, 4, 1)) != 0)
+        level = level.left(4);
+    if (level.left(2) == "dm" && NumericValue(Mid(level, 3, 1)) != 0) level = level.left(3);
+    if (level.left(3) == "end") level = "end";
+    if (level.left(5) == "start") level = "start";
+    return level;
+}
+
+PortRule ComPortChosen(const QString& port, const QString& irq) {
+    PortRule rule{port.toUpper(), irq};
+    if (rule.Port == "COM1" || rule.Port == "COM3") rule.Irq = "4";
+    if (rule.Port == "COM2" || rule.Port == "COM4") rule.Irq = "3";
+    const double last = NumericValue(rule.Port.right(1));
+    if (last > 4 || last < 1) rule.Port = "COM1";
+    return rule;
+}
+
+int ComPortAddress(const QString& port) {
+    if (port == "COM1") return 1016;
+    if (port == "COM2") return 760;
+    if (port == "COM3") return 1000;
+    if (port == "COM4") return 744;
+    return 0;
+}
+
+CommandLine BuildCommandLine(const LaunchOptions& o) {
+    CommandLine line;
+    line.Text = "quake.exe ";
+    const auto add = [&line](const QString& word) {
+        line.Text += word + ' ';
+        line.Args << word;
+    };
+    if (o.Type == Connection::IPX) add("-noserial");
+    // The network launcher wraps the game; on this platform the game is started directly.
+    if (o.Type == Connection::Internet) line.Text = "qlaunch quakeudp.dll " + line.Text + "-mpath ";
+    if (o.Mod && *o.Mod != "*NONE*") {
+        add("-game");
+        add(*o.Mod);
+    }
+    add("-winmem");
+    add(o.Qmem);
+    if (o.ListenServ || o.Dedicated) {
+        add(o.Deathmatch ? "+deathmatch" : "+coop");
+        add("1");
+        if (o.Teams) {
+            add("+teamplay");
+            add("1");
+        }
+        if (o.Noexit) {
+            add("+noexit");
+            add("1");
+        }
+        add(o.Dedicated ? "-dedicated" : "-listen");
+        add(o.Players);
+        add(o.Level);
+    }
+    if (!o.Nojoy) add("-nojoy");
+    return line;
+}
+
+QByteArray SettingsFileText(const LauncherSettings& s) {
+    const auto quoted = [](const QString& text) { return '"' + text + '"'; };
+    const QString text = quoted(kVersion) + kCrLf + NumberText(s.Nojoy) + ',' + NumberText(s.CdAuto) + ',' +
+                         quoted(s.Qmem) + ',' + quoted(s.QuakeDir) + ',' + quoted(s.BindKey) + kCrLf;
+    return text.toUtf8();
+}
+
+QStringList QuotedListItems(const QByteArray& data) {
+    const QString text = QString::fromUtf8(data);
+    QStringList items;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    const auto isLineEnd = [&](qsizetype k) { return text[k] == u'\r' || text[k] == u'\n'; };
+    const auto skipSeparator = [&] {
+        if (i >= n) return;
+        if (text[i] == u'\r') {
+            ++i;
+            if (i < n && text[i] == u'\n') ++i;
+        } else {
+            ++i;  // a comma or a lone LF
+        }
+    };
+    while (true) {
+        while (i < n && IsBlank(text[i])) ++i;
+        if (i >= n) break;
+        if (text[i] == u'"') {
+            const qsizetype close = text.indexOf(u'"', i + 1);
+            const qsizetype end = close < 0 ? n : close;
+            items << text.mid(i + 1, end - i - 1);
+            i = close < 0 ? n : close + 1;
+            while (i < n && text[i] != u',' && !isLineEnd(i)) ++i;  // what follows the quote is ignored
+        } else {
+            const qsizetype start = i;
+            while (i < n && text[i] != u',' && !isLineEnd(i)) ++i;
+            items << text.mid(start, i - start).trimmed();
+        }
+        skipSeparator();
+    }
+    return items;
+}
+
+QByteArray ServerFileText(const ServerArray& servers) {
+    QString text;
+    for (const ServerRecord& slot : servers) {
+        for (const QString* field : {&slot.Address, &slot.Description, &slot.ModDir, &slot.Port})
+            text += *field + kCrLf;
+        // a number gets a blank in place of its sign
+        text += (slot.ConnType < 0 ? QString() : QString(" ")) + QString::number(slot.ConnType) + kCrLf;
+    }
+    return text.toUtf8();
+}
+
+QList<QByteArray> SplitLines(const QByteArray& data) {
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < data.size()) {
+        const char c = data[i];
+        if (c == '\r' || c == '\n') {
+            lines << data.mid(start, i - start);
+            ++i;
+            if (c == '\r' && i < data.size() && data[i] == '\n') ++i;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < data.size()) lines << data.mid(start);
+    return lines;
+}
+
+ServerArray ParseServerFile(const QByteArray& data) {
+    const QList<QByteArray> lines = SplitLines(data);
+    ServerArray servers;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        ServerRecord& record = servers[slot];
+        const qsizetype first = qsizetype(slot) * 5;
+        if (first + 5 <= lines.size()) {
+            record.Address = QString::fromUtf8(lines[first]);
+            record.Description = QString::fromUtf8(lines[first + 1]);
+            record.ModDir = QString::fromUtf8(lines[first + 2]);
+            record.Port = QString::fromUtf8(lines[first + 3]);
+            const int type = RoundedValue(NumericValue(QString::fromUtf8(lines[first + 4])));
+            record.ConnType = type < std::numeric_limits<std::int16_t>::min() ||
+                                      type > std::numeric_limits<std::int16_t>::max()
+                                  ? 0
+                                  : std::int16_t(type);
+        } else {
+            record.Address = "-Empty-";  // the file ended before this slot
+        }
+        if (record.Address == "-Empty-") {
+            MakeSlotFree(record);
+            record.Port = "26000";
+            record.ConnType = 0;
+        }
+    }
+    return servers;
+}
+
+QByteArray AutoexecText(const AutoexecValues& v) {
+    QByteArray out;
+    AppendLine(out, "map " + v.Level);
+    AppendLine(out, v.CdAuto ? "cd on" : "cd off");
+    if (v.Mlook) AppendLine(out, "+mlook");
+    AppendLine(out, "crosshair " + NumberText(v.Crosshairs).right(1));
+    if (v.Skill.left(1) != "1") AppendLine(out, "skill " + v.Skill.left(1));
+    AppendLine(out, "sensitivity " + v.Mspeed);
+    if (v.Modem) {
+        const int address = ComPortAddress(v.ComPort);
+        AppendLine(out, "com1 port " + (address ? QString::number(address) : QString()));
+        AppendLine(out, "com1 irq " + v.Irq);
+        AppendLine(out, "com1 baud " + v.Baud);
+        AppendLine(out, "com1 modem");
+        AppendLine(out, "com1 enable");
+    }
+    for (const QString& line : v.ExtraLines) AppendLine(out, line);
+    for (const char* echo : {" ", "     Thankyou for using OSTREL!", "     Ostrel, the game launcher",
+                             "     Free to use and to pass on", " ", " "})
+        AppendLine(out, QString("EcHo \"") + echo + '"');
+    if (v.QuickConnect) {
+        AppendLine(out, "EcHo \"For a quick connect to IP list\"");
+        AppendLine(out, "EcHo \"hit the " + v.BindKey + " Key..\"");
+        AppendLine(out, "exec OSTREL.SCR");
+    }
+    return out;
+}
+
+AutoexecRead ParseAutoexec(const QByteArray& data) {
+    AutoexecRead read;
+    for (const QByteArray& bytes : SplitLines(data)) {
+        const QString line = GameText(bytes);
+        if (line.startsWith("+mlook")) {
+            read.Mlook = true;
+        } else if (line.startsWith("crosshair 1")) {
+            read.Crosshairs = 1;
+        } else if (line.startsWith("crosshair 0")) {
+            read.Crosshairs = 0;
+        } else if (line.startsWith("sensitivity")) {
+            read.Mspeed = NumberText(NumericValue(line.mid(11)));
+        } else if (line.startsWith("skill")) {
+            read.Skill = NumberText(NumericValue(line.mid(6)));
+        } else if (line.startsWith("cd o")) {
+            read.CdAuto = line == "cd off" ? 0 : 1;
+        } else if (line.startsWith("map") || line.startsWith("port") || line.startsWith("com") ||
+                   line.startsWith("connect") || line.toUpper() == "EXEC OSTREL.SCR" ||
+                   line.startsWith("EcHo") || line == "clear") {
+            // the launcher writes these lines itself
+        } else if (!line.isEmpty()) {
+            read.ExtraLines << line;
+        }
+    }
+    return read;
+}
+
+QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
+    static const char* const kPorts[] = {"1016.000000", "0760.000000", "1000.000000", "0744.000000"};
+    const int port = ComPortAddress(v.ComPort);
+    const char* portValue = port == 1016 ? kPorts[0] : port == 760 ? kPorts[1] : port == 1000 ? kPorts[2]
+                            : port == 744 ? kPorts[3] : nullptr;
+    struct Rule {
+        const char* Name;
+        std::optional<QString> Value;  // none: the line stays as it is
+    };
+    const Rule rules[] = {
+        {"_config_modem_clear", v.ClrString},
+        {"_config_modem_hangup", v.HangupString},
+        {"_config_modem_init", v.InitString},
+        {"_config_modem_dialtype",
+         v.DialString.isEmpty() ? std::nullopt : std::optional<QString>(v.DialString.right(1))},
+        {"_config_com_baud", v.Baud + ".000000"},
+        {"_cl_name", v.PlayerName},
+        {"_config_com_irq", v.Irq + ".000000"},
+        {"_config_com_port", portValue ? std::optional<QString>(portValue) : std::nullopt},
+    };
+    QByteArray out;
+    qsizetype start = 0;
+    while (start < old.size()) {
+        qsizetype end = start;
+        while (end < old.size() && old[end] != '\r' && old[end] != '\n') ++end;
+        if (end < old.size()) ++end;  // the line-end character belongs to the piece
+        QByteArray piece = old.mid(start, end - start);
+        start = end;
+        for (const Rule& rule : rules) {
+            if (piece.startsWith(rule.Name) && rule.Value) {
+                piece = QByteArray(rule.Name) + " \"" + GameBytes(*rule.Value) + '"';
+                break;
+            }
+        }
+        if (piece.size() > 2) out.append(piece).append(kCrLf);
+    }
+    return out;
+}
+
+ConfigRead ParseConfig(const QByteArray& data) {
+    ConfigRead read;
+    // characters from start (1-based) to the next-to-last
+    const auto quotedValue = [](const QString& line, qsizetype start) {
+        const qsizetype count = line.size() - start;
+        return count > 0 ? line.mid(start - 1, count) : QString();
+    };
+    for (const QByteArray& bytes : SplitLines(data)) {
+        const QString line = GameText(bytes);
+        if (line.startsWith("_config_modem_clear")) {
+            read.ClrString = quotedValue(line, 22);
+        } else if (line.startsWith("_config_modem_hangup")) {
+            read.HangupString = quotedValue(line, 23);
+        } else if (line.startsWith("_config_modem_init")) {
+            read.InitString = quotedValue(line, 21);
+        } else if (line.startsWith("_cl_name")) {
+            read.PlayerName = quotedValue(line, 11);
+        } else if (line.startsWith("_config_modem_dialtype")) {
+            read.DialString = "ATD" + (line.size() >= 26 ? QString(line[line.size() - 2]) : QString());
+        } else if (line.startsWith("_config_com_baud")) {
+            read.Baud = NumberText(NumericValue(Mid(line, 19)));
+        } else if (line.startsWith("_config_com_irq")) {
+            read.Irq = NumberText(NumericValue(Mid(line, 18)));
+        } else if (line.startsWith("_config_com_port")) {
+            const double value = line.size() >= 12 ? NumericValue(line.mid(line.size() - 12, 11)) : 0;
+            read.ComPort = value == 760 ? "COM2" : value == 1000 ? "COM3" : value == 744 ? "COM4" : "COM1";
+        }
+    }
+    return read;
+}
+
+QByteArray ServerScriptText(const ServerArray& servers, const QString& key, int selected) {
+    const QString k = ConsoleSafe(key);
+    QByteArray out;
+    QString list;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const ServerRecord& s = servers[slot];
+        if (!SlotInUse(s)) continue;
+        const QString n = QString::number(slot + 1);
+        const QString a = ConsoleSafe(s.Address), p = ConsoleSafe(s.Port), d = ConsoleSafe(s.Description);
+        AppendLine(out, "alias " + k + n + " \"port " + p + ";connect " + a + '"');
+        AppendLine(out, "alias $" + n + " \"echo " + k + n + " Server:" + a + '-' + p + ";echo Description " + d +
+                            ";echo;\"");
+        list += '$' + n + ';';
+    }
+    AppendLine(out, "alias " + k + " \"clear;disconnect;" + list + '"');
+    AppendLine(out, "bind " + k + " \"" + k + '"');
+    const ServerRecord& chosen = servers[selected];
+    if (NumericValue(chosen.Port) != 26000) AppendLine(out, "port " + ConsoleSafe(chosen.Port));
+    if (SlotInUse(chosen)) AppendLine(out, "connect " + ConsoleSafe(chosen.Address) + ' ');
+    return out;
+}
+
+QByteArray GameBytes(const QString& text) { return text.toLatin1(); }
+
+QString GameText(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+
+}  // namespace ostrel

@@ -1,0 +1,138 @@
+#pragma once
+// Plain rules of the launcher: number conversions, field corrections, the command line and the
+// byte layouts of every file it reads or writes. No widget appears here.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ostrel {
+
+inline constexpr const char* kVersion = "4.0";
+inline constexpr int kSlotCount = 20;
+
+// One server slot; "-Empty-" in Address marks a free one.
+struct ServerRecord {
+    QString Address;
+    QString Description;
+    QString ModDir;
+    QString Port;
+    std::int16_t ConnType = 0;
+    bool operator==(const ServerRecord&) const = default;
+};
+using ServerArray = std::array<ServerRecord, kSlotCount>;
+
+bool SlotInUse(const ServerRecord& slot);
+void MakeSlotFree(ServerRecord& slot);  // address, description and mod only
+
+// Decimal number at the start of a text (blanks skipped, sign, one point); 0 when there is none.
+double NumericValue(const QString& text);
+// Shortest decimal form, no blanks: 8, 57600, 8.5.
+QString NumberText(double value);
+// Rounds halves to even, as the value of a check box or a connection type is taken.
+int RoundedValue(double value);
+
+// Field corrections of the main window and the Setup window.
+QString PlayersCorrected(const QString& text);
+QString QmemCorrected(const QString& text);
+QString MspeedCorrected(const QString& text);
+QString SkillLabel(int n);
+QString SkillChanged(const QString& text);    // both steps, as on every text change
+QString SkillLostFocus(const QString& text);  // the label step only
+QString LevelChanged(const QString& text);
+QString CutLevel(const QString& text);
+struct PortRule {
+    QString Port;
+    QString Irq;
+};
+PortRule ComPortChosen(const QString& port, const QString& irq);
+int ComPortAddress(const QString& port);  // 0 when the text names no port
+
+// The game's command line, built piece by piece; every piece ends with one blank.
+enum class Connection { Normal = 0, Internet = 1, Modem = 2, IPX = 3 };
+struct LaunchOptions {
+    Connection Type = Connection::Normal;
+    QString Level;  // already cut down to the map name
+    std::optional<QString> Mod;  // selected entry of the mod list
+    QString Qmem;
+    bool ListenServ = false, Dedicated = false, Deathmatch = true, Teams = false, Noexit = false;
+    QString Players;
+    bool Nojoy = false;  // the box's value: checked means joystick enabled
+};
+struct CommandLine {
+    QString Text;       // the whole line as the game's original platform would see it
+    QStringList Args;   // the options after the game program, one argument per piece
+};
+CommandLine BuildCommandLine(const LaunchOptions& options);
+
+// Settings file: two lines of quoted-list items.
+struct LauncherSettings {
+    int Nojoy = 0;
+    int CdAuto = 0;
+    QString Qmem;
+    QString QuakeDir;
+    QString BindKey;
+};
+QByteArray SettingsFileText(const LauncherSettings& settings);
+// Items in file order; quoted items end at the next quote, bare items are trimmed.
+QStringList QuotedListItems(const QByteArray& data);
+
+// Server file: five lines a slot.
+QByteArray ServerFileText(const ServerArray& servers);
+// Slots read from the file; a slot the file does not hold completely comes back free.
+ServerArray ParseServerFile(const QByteArray& data);
+
+// Lines ended by CR LF, a lone CR or a lone LF; the line end is not part of the line.
+QList<QByteArray> SplitLines(const QByteArray& data);
+
+// The game's start-up script.
+struct AutoexecValues {
+    QString Level;
+    bool CdAuto = false;
+    bool Mlook = false;
+    int Crosshairs = 1;
+    QString Skill;
+    QString Mspeed;
+    bool Modem = false;
+    QString ComPort, Irq, Baud;
+    QStringList ExtraLines;
+    bool QuickConnect = false;  // not a single player game and no server mode checked
+    QString BindKey;
+};
+QByteArray AutoexecText(const AutoexecValues& values);
+
+struct AutoexecRead {
+    bool Mlook = false;  // only ever switches it on
+    std::optional<int> Crosshairs;
+    std::optional<QString> Mspeed;
+    std::optional<QString> Skill;
+    std::optional<int> CdAuto;
+    QStringList ExtraLines;
+};
+AutoexecRead ParseAutoexec(const QByteArray& data);
+
+// The launcher's values in the game's configuration.
+struct ConfigValues {
+    QString ClrString, HangupString, InitString, DialString, Baud, PlayerName, Irq, ComPort;
+};
+QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& values);
+
+struct ConfigRead {
+    std::optional<QString> ClrString, HangupString, InitString, PlayerName, DialString, Baud, Irq, ComPort;
+};
+ConfigRead ParseConfig(const QByteArray& data);
+
+// Quick-connect script for the game's console; selected is the chosen slot (0 to 19).
+QByteArray ServerScriptText(const ServerArray& servers, const QString& key, int selected);
+
+// The game's files are bytes; one character stands for one byte.
+QByteArray GameBytes(const QString& text);
+QString GameText(const QByteArray& bytes);
+
+}  // namespace ostrel

@@ -1,0 +1,404 @@
+#include "LauncherModule.h"
+
+#include "Form1.h"
+#include "Form2.h"
+#include "Form3.h"
+#include "Form4.h"
+#include "Form6.h"
+#include "Form7.h"
+#include "Form8.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace ostrel {
+
+namespace {
+
+const char* const kCaption = "Ostrel";
+const char* const kNoGameDir = "No game directory has been chosen yet.";
+
+const char* const kLevels[] = {
+    "start",
+    "e1m1: Slipgate Complex",
+    "e1m2: Castle of the Damned",
+    "e1m3: The Necropolis",
+    "e1m4: The Grisly Grotto",
+    "e1m5: Gloom Keep",
+    "e1m6: The Door To Chthon",
+    "e1m7: The House of Chthon",
+    "e1m8: Ziggurat Vertigo",
+    "e2m1: The Installation",
+    "e2m2: Ogre Citadel",
+    "e2m3: Crypt of Decay",
+    "e2m4: The Ebon Fortress",
+    "e2m5: The Wizard 's Manse",
+    "e2m6: The Dismal Oubliette",
+    "e2m7: Underearth",
+    "e3m1: Termination Central",
+    "e3m2: The Vaults of Zin",
+    "e3m3: The Tomb of Terror",
+    "e3m4: Satan 's Dark Delight",
+    "e3m5: Wind Tunnels",
+    "e3m6: Chambers of Torment",
+    "e3m7: The Haunted Halls",
+    "e4m1: The Sewage System",
+    "e4m2: The Tower of Despair",
+    "e4m3: The Elder God Shrine",
+    "e4m4: The Palace of Hate",
+    "e4m5: Hell 's Atrium",
+    "e4m6: The Pain Maze",
+    "e4m7: Azure Agony",
+    "e4m8: The Nameless City",
+    "end : Shub -Niggurath 's Pit",
+    "dm1 : Place of Two Deaths",
+    "dm2 : Claustrophobopolis",
+    "dm3 : The Abandoned Base",
+    "dm4 : The Bad Place",
+    "dm5 : The Cistern",
+    "dm6 : The Dark Zone",
+};
+
+QStringList Texts(std::initializer_list<const char*> texts) {
+    QStringList list;
+    for (const char* text : texts) list << text;
+    return list;
+}
+
+// Visible entries of a directory in name order.
+QStringList Listing(const QString& directory, QDir::Filters kinds) {
+    if (directory.isEmpty()) return {};
+    return QDir(directory).entryList(kinds | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+TLauncher::TLauncher(LauncherSeams seams) : Seams(std::move(seams)) {
+    Form1 = std::make_unique<TForm1>(*this);
+    Form2 = std::make_unique<TForm2>(*this);
+    Form3 = std::make_unique<TForm3>(*this);
+    Form4 = std::make_unique<TForm4>(*this);
+    Form6 = std::make_unique<TForm6>(*this);
+    Form7 = std::make_unique<TForm7>();
+    Form8 = std::make_unique<TForm8>(*this);
+}
+
+TLauncher::~TLauncher() {
+    // windows are torn down one by one; none may run a procedure on another one that is gone
+    for (QWidget* form : std::initializer_list<QWidget*>{Form1.get(), Form2.get(), Form3.get(), Form4.get(),
+                                                          Form6.get(), Form7.get(), Form8.get()}) {
+        form->blockSignals(true);
+        for (QObject* child : form->findChildren<QObject*>()) child->blockSignals(true);
+        form->removeEventFilter(form);
+    }
+}
+
+void TLauncher::Start() {
+    Form1->Form_Load();
+    if (!Form4->isVisible()) Form1->show();
+}
+
+QString TLauncher::GameDataDir() const { return QuakeDir.isEmpty() ? QString() : CaselessPath(QuakeDir, "id1"); }
+
+void TLauncher::ShowFileError(const QString& path, const QString& reason, bool writing) {
+    ShowError(QString(writing ? "Cannot write the file %1:\n%2" : "Cannot read the file %1:\n%2").arg(path, reason));
+}
+
+void TLauncher::ShowError(const QString& text) {
+    MessageRequest request;
+    request.Text = text;
+    request.Caption = kCaption;
+    request.Icon = QMessageBox::Critical;
+    Seams.Message(request);
+}
+
+void TLauncher::EndProgram() {
+    for (QWidget* form : std::initializer_list<QWidget*>{Form2.get(), Form3.get(), Form4.get(), Form6.get(),
+                                                          Form7.get(), Form8.get(), Form1.get()})
+        form->hide();
+    Seams.End();
+}
+
+void TLauncher::ClearServerList() {
+    Form1->IPBox->clear();
+    for (ServerRecord& slot : Servers) {
+        MakeSlotFree(slot);
+        slot.ConnType = 0;
+        Form1->IPBox->addItem("-Empty-");
+    }
+}
+
+bool TLauncher::WriteLauncherFiles() {
+    const QString directory = SettingsDirectory();
+    if (!QDir().mkpath(directory)) {
+        ShowFileError(JoinPath(directory, "OSTREL.INI"), "The directory cannot be created.", true);
+        return false;
+    }
+    LauncherSettings settings;
+    settings.Nojoy = Form1->Nojoy->isChecked() ? 1 : 0;
+    settings.CdAuto = Form1->CdAuto->isChecked() ? 1 : 0;
+    settings.Qmem = Form1->Qmem->currentText();
+    settings.QuakeDir = QuakeDir;
+    settings.BindKey = Form3->BindKey->text();
+    QString error;
+    const QString settingsPath = CaselessPath(directory, "OSTREL.INI");
+    if (!WriteWholeFile(settingsPath, SettingsFileText(settings), error)) {
+        ShowFileError(settingsPath, error, true);
+        return false;
+    }
+    const QString serverPath = CaselessPath(directory, "OSTREL.DAT");
+    if (!WriteWholeFile(serverPath, ServerFileText(Servers), error)) {
+        ShowFileError(serverPath, error, true);
+        return false;
+    }
+    return true;
+}
+
+void TLauncher::RefillFreeSlotsFromDiscardedFile() {
+    Form1->IPBox->clear();
+    for (ServerRecord& slot : Servers) {
+        MakeSlotFree(slot);
+        slot.Port = "26000";
+        slot.ConnType = 0;
+        Form1->IPBox->addItem("-Empty-");
+    }
+}
+
+void TLauncher::ReadLauncherFiles() {
+    const QString directory = SettingsDirectory();
+    QString error;
+
+    const QString settingsName = FindCaseless(directory, "OSTREL.INI");
+    if (!settingsName.isEmpty()) {
+        const QString path = JoinPath(directory, settingsName);
+        QByteArray data;
+        if (!ReadWholeFile(path, data, error)) {
+            ShowFileError(path, error, false);
+        } else {
+            const QStringList items = QuotedListItems(data);
+            if (NumericValue(items.value(0)) != 4) {
+                QFile::remove(path);
+                QuakeDir.clear();
+            } else {
+                // a file cut short leaves the values it does not hold as they were
+                if (items.size() > 1) Form1->Nojoy->setChecked(RoundedValue(NumericValue(items[1])) != 0);
+                if (items.size() > 2) Form1->CdAuto->setChecked(RoundedValue(NumericValue(items[2])) != 0);
+                if (items.size() > 3) SetComboText(Form1->Qmem, NumberText(NumericValue(items[3])));
+                if (items.size() > 4) QuakeDir = items[4];
+                if (items.size() > 5) Form3->BindKey->setText(items[5]);
+            }
+        }
+    }
+
+    const QString serverName = FindCaseless(directory, "OSTREL.DAT");
+    if (!serverName.isEmpty()) {
+        const QString path = JoinPath(directory, serverName);
+        QByteArray data;
+        if (QuakeDir.isEmpty()) {
+            QFile::remove(path);
+            RefillFreeSlotsFromDiscardedFile();
+        } else if (!ReadWholeFile(path, data, error)) {
+            ShowFileError(path, error, false);
+        } else {
+            Form1->IPBox->clear();
+            Servers = ParseServerFile(data);
+            for (const ServerRecord& slot : Servers)
+                Form1->IPBox->addItem(slot.Address == "-Empty-" ? QString("-Empty-") : slot.Description);
+        }
+    }
+
+    if (!QuakeDir.isEmpty()) {
+        const QString maps = CaselessPath(GameDataDir(), "maps");
+        QStringList levels;
+        for (const QString& name : Listing(maps, QDir::Files | QDir::Dirs))
+            if (name.right(3).toUpper() == "BSP") levels << name.left(name.size() - 4);
+        AddComboItems(Form1->Level, levels);
+        Form1->Level->setCurrentIndex(0);
+        SetComboText(Form1->Level, Form1->Level->itemText(0));
+
+        Form1->CmodL->addItem("*NONE*");
+        Form6->SpecialIPMod->addItem("*NONE*");
+        for (const QString& name : Listing(QuakeDir, QDir::Dirs)) {
+            if (name.toUpper() == "ID1") continue;
+            Form1->CmodL->addItem(name);
+            Form6->SpecialIPMod->addItem(name);
+        }
+        Form1->CmodL->SetListIndex(0);
+    } else {
+        Form7->Text1->setText(kVersion);
+        Form7->show();
+        Seams.Wait(Form7.get(), 25000);
+        Form7->hide();
+    }
+}
+
+void TLauncher::InitLauncherLists() {
+    ClearServerList();
+    AddComboItems(Form1->Qmem, Texts({"8", "10", "12", "16", "18", "20", "24", "32"}));
+    QStringList levels;
+    for (const char* level : kLevels) levels << level;
+    AddComboItems(Form1->Level, levels);
+    AddComboItems(Form1->Skill, Texts({"0 - Easy", "1 - Normal", "2 - Hard", "3 - Nightmare"}));
+    AddComboItems(Form3->MComPort, Texts({"COM1", "COM2", "COM3", "COM4"}));
+    AddComboItems(Form3->Mbaud, Texts({"9600", "14400", "19200", "28800", "38400", "57600"}));
+
+    Form1->Deathmatch->setChecked(true);
+    Form1->Mspeed->setText("12");
+    SetComboText(Form1->Qmem, "8");
+    SetComboText(Form3->MComPort, "COM1");
+    Form3->BindKey->setText("\\");
+
+    for (QWidget* control : std::initializer_list<QWidget*>{Form1->ListenServ, Form1->Teams, Form1->Players,
+                                                             Form1->Dedicated, Form1->Noexit, Form1->Deathmatch})
+        control->setEnabled(false);
+    Form1->IPBox->setEnabled(true);
+}
+
+bool TLauncher::WriteServerScript() {
+    if (QuakeDir.isEmpty()) {
+        ShowError(kNoGameDir);
+        return false;
+    }
+    const QString directory = GameDataDir();
+    const QString old = FindCaseless(directory, "vx.scr");
+    if (!old.isEmpty()) QFile::remove(JoinPath(directory, old));
+
+    if (Form1->IPBox->ListIndex() < 0) Form1->IPBox->SetListIndex(0);
+    const int selected = std::max(Form1->IPBox->ListIndex(), 0);
+    const QString path = CaselessPath(directory, "OSTREL.SCR");
+    QString error;
+    if (!WriteWholeFile(path, ServerScriptText(Servers, Form3->BindKey->text(), selected), error)) {
+        ShowFileError(path, error, true);
+        return false;
+    }
+    return true;
+}
+
+bool TLauncher::WriteGameConfigs() {
+    if (QuakeDir.isEmpty()) {
+        ShowError(kNoGameDir);
+        return false;
+    }
+    const QString directory = GameDataDir();
+    bool ok = true;
+    QString error;
+
+    const QString configName = FindCaseless(directory, "config.cfg");
+    if (!configName.isEmpty()) {
+        const QString configPath = JoinPath(directory, configName);
+        const QString tempPath = CaselessPath(directory, "config.tmp");
+        ConfigValues values;
+        values.ClrString = Form3->ClrString->text();
+        values.HangupString = Form3->HangupString->text();
+        values.InitString = Form3->InitString->text();
+        values.DialString = Form3->DialString->text();
+        values.Baud = Form3->Mbaud->currentText();
+        values.PlayerName = Form3->PlayerName->text();
+        values.Irq = Form3->MIrq->text();
+        values.ComPort = Form3->MComPort->currentText();
+        QByteArray old;
+        if (!ReadWholeFile(configPath, old, error)) {
+            ShowFileError(configPath, error, false);
+            ok = false;
+        } else {
+            QFile temp(tempPath);
+            const QByteArray rewritten = RewriteConfig(old, values);
+            if (!temp.open(QIODevice::WriteOnly | QIODevice::Truncate) || temp.write(rewritten) != rewritten.size() ||
+                !temp.flush()) {
+                ShowFileError(tempPath, temp.errorString(), true);
+                temp.close();
+                temp.remove();
+                ok = false;
+            } else {
+                temp.close();
+                if (!ReplaceFile(tempPath, configPath, error)) {
+                    ShowFileError(configPath, error, true);
+                    QFile::remove(tempPath);
+                    ok = false;
+                }
+            }
+        }
+    }
+
+    AutoexecValues values;
+    values.Level = Form1->Level->currentText();
+    values.CdAuto = Form1->CdAuto->isChecked();
+    values.Mlook = Form1->Mlook->isChecked();
+    values.Crosshairs = Form1->Crosshairs->isChecked() ? 1 : 0;
+    values.Skill = Form1->Skill->currentText();
+    values.Mspeed = Form1->Mspeed->text();
+    values.Modem = Form1->Modem->isChecked();
+    values.ComPort = Form3->MComPort->currentText();
+    values.Irq = Form3->MIrq->text();
+    values.Baud = Form3->Mbaud->currentText();
+    for (int i = 0; i < Form3->AddSet->count(); ++i) values.ExtraLines << Form3->AddSet->itemText(i);
+    values.QuickConnect =
+        !Form1->Normal->isChecked() && !Form1->Dedicated->isChecked() && !Form1->ListenServ->isChecked();
+    values.BindKey = Form3->BindKey->text();
+    const QString autoexecPath = CaselessPath(directory, "autoexec.cfg");
+    if (!WriteWholeFile(autoexecPath, AutoexecText(values), error)) {
+        ShowFileError(autoexecPath, error, true);
+        ok = false;
+    }
+    return ok;
+}
+
+void TLauncher::ReadGameConfigs() {
+    QComboBox* addSet = Form3->AddSet;
+    if (addSet->count() > 0) {
+        addSet->setEditText(QString());
+        addSet->clear();
+        addSet->setEditText(QString());
+    }
+    // With no game directory the files would lie at the file system's root; there is nothing to read.
+    if (QuakeDir.isEmpty()) return;
+    const QString directory = GameDataDir();
+    QString error;
+
+    const QString autoexecName = FindCaseless(directory, "autoexec.cfg");
+    if (!autoexecName.isEmpty()) {
+        const QString path = JoinPath(directory, autoexecName);
+        QByteArray data;
+        if (!ReadWholeFile(path, data, error)) {
+            ShowFileError(path, error, false);
+        } else {
+            const AutoexecRead read = ParseAutoexec(data);
+            if (read.Mlook) Form1->Mlook->setChecked(true);
+            if (read.Crosshairs) Form1->Crosshairs->setChecked(*read.Crosshairs != 0);
+            if (read.Mspeed) Form1->Mspeed->setText(*read.Mspeed);
+            if (read.Skill) SetComboText(Form1->Skill, *read.Skill);
+            if (read.CdAuto) Form1->CdAuto->setChecked(*read.CdAuto != 0);
+            AddComboItems(addSet, read.ExtraLines);
+            if (addSet->count() > 0) {
+                addSet->setCurrentIndex(0);
+                addSet->setEditText(addSet->itemText(0));
+            }
+        }
+    }
+
+    const QString configName = FindCaseless(directory, "config.cfg");
+    if (!configName.isEmpty()) {
+        const QString path = JoinPath(directory, configName);
+        QByteArray data;
+        if (!ReadWholeFile(path, data, error)) {
+            ShowFileError(path, error, false);
+        } else {
+            const ConfigRead read = ParseConfig(data);
+            if (read.ClrString) Form3->ClrString->setText(*read.ClrString);
+            if (read.HangupString) Form3->HangupString->setText(*read.HangupString);
+            if (read.InitString) Form3->InitString->setText(*read.InitString);
+            if (read.PlayerName) Form3->PlayerName->setText(*read.PlayerName);
+            if (read.DialString) Form3->DialString->setText(*read.DialString);
+            if (read.Baud) SetComboText(Form3->Mbaud, *read.Baud);
+            if (read.Irq) Form3->MIrq->setText(*read.Irq);
+            if (read.ComPort) SetComboText(Form3->MComPort, *read.ComPort);
+        }
+    }
+}
+
+}  // namespace ostrel

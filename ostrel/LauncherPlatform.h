@@ -1,0 +1,49 @@
+#pragma once
+// What the launcher needs from its platform: message boxes, the blocking wait, starting a program,
+// ending the run, the settings directory and file access with names matched as the old platform did.
+// The waits, boxes, start and end are seams that tests replace.
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace ostrel {
+
+struct MessageRequest {
+    QString Text;
+    QString Caption;
+    QMessageBox::StandardButtons Buttons = QMessageBox::Ok;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButton Default = QMessageBox::NoButton;
+};
+
+struct LauncherSeams {
+    // Blocks the only thread while the given window stays on screen.
+    std::function<void(QWidget* shown, int milliseconds)> Wait;
+    std::function<QMessageBox::StandardButton(const MessageRequest&)> Message;
+    // Starts a program detached, without a shell; false and a reason when it cannot be started.
+    std::function<bool(const QString& program, const QStringList& args, const QString& directory, QString& error)>
+        Start;
+    std::function<void()> End;
+};
+LauncherSeams DefaultSeams();
+
+// $XDG_CONFIG_HOME/ostrel, or ~/.config/ostrel when the variable is unset or not absolute.
+QString SettingsDirectory();
+QString JoinPath(const QString& directory, const QString& name);
+// The entry of the directory whose name equals name without regard to case (an exact match first);
+// the empty text when there is none.
+QString FindCaseless(const QString& directory, const QString& name);
+// Path of name in directory, spelt as on disk when such an entry exists.
+QString CaselessPath(const QString& directory, const QString& name);
+
+bool ReadWholeFile(const QString& path, QByteArray& data, QString& error);
+// Writes beside the file and renames over it, so a failure never leaves it half-written.
+bool WriteWholeFile(const QString& path, const QByteArray& data, QString& error);
+bool ReplaceFile(const QString& from, const QString& to, QString& error);
+
+}  // namespace ostrel

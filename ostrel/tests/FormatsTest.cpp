@@ -1,0 +1,440 @@
+#include "LauncherFormats.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ostrel {
+namespace {
+
+std::string S(const QString& text) { return text.toStdString(); }
+std::string S(const QByteArray& bytes) { return bytes.toStdString(); }
+
+TEST(Numbers, NumericValueAndNumberText) {
+    const struct {
+        const char* Text;
+        double Value;
+    } values[] = {
+        {"8", 8},          {"  12", 12},     {"4.0", 4},        {"4.00", 4},      {"3.5", 3.5},
+        {"-1", -1},        {"+7", 7},        {"abc", 0},        {"", 0},          {"1 - Normal", 1},
+        {"2.5.1", 2.5},    {"1 6", 16},      {"57600.000000\"", 57600},           {".5x", 0.5},
+        {"-", 0},          {"0760.000000", 760},
+    };
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.Text);
+        EXPECT_DOUBLE_EQ(NumericValue(v.Text), v.Value);
+    }
+    EXPECT_EQ(S(NumberText(8)), "8");
+    EXPECT_EQ(S(NumberText(57600)), "57600");
+    EXPECT_EQ(S(NumberText(8.5)), "8.5");
+    EXPECT_EQ(S(NumberText(-0.0)), "0");
+    EXPECT_EQ(S(NumberText(-3)), "-3");
+    EXPECT_EQ(RoundedValue(2.5), 2);  // halves go to the even neighbour
+    EXPECT_EQ(RoundedValue(3.5), 4);
+    EXPECT_EQ(RoundedValue(1e300), std::numeric_limits<int>::max());
+}
+
+TEST(FieldCorrections, TextsAfterCorrection) {
+    const struct {
+        QString (*Rule)(const QString&);
+        const char* Name;
+        const char* Typed;
+        const char* Shown;
+    } cases[] = {
+        {PlayersCorrected, "players", "20", "16"},
+        {PlayersCorrected, "players", "0", "1"},
+        {PlayersCorrected, "players", "abc", "1"},
+        {PlayersCorrected, "players", "16", "16"},
+        {PlayersCorrected, "players", "8 ", "8 "},
+        {QmemCorrected, "memory", "4", "8"},
+        {QmemCorrected, "memory", "", "8"},
+        {QmemCorrected, "memory", "14", "14"},
+        {MspeedCorrected, "speed", "", "12"},
+        {MspeedCorrected, "speed", "0", "12"},
+        {MspeedCorrected, "speed", "5", "5"},
+        {SkillChanged, "skill", "7", "1 - Normal"},
+        {SkillChanged, "skill", "-1", "1 - Normal"},
+        {SkillChanged, "skill", "2", "2 - Hard"},
+        {SkillChanged, "skill", "", "0 - Easy"},
+        {SkillChanged, "skill", "1.5", "1.5"},
+        {SkillChanged, "skill", "3 - Nightmare", "3 - Nightmare"},
+        {SkillLostFocus, "skill focus", "7", "7"},
+        {SkillLostFocus, "skill focus", "3", "3 - Nightmare"},
+        {LevelChanged, "level", "Start", "start"},
+        {LevelChanged, "level", "START", "START"},
+        {CutLevel, "cut", "e1m1: Slipgate Complex", "e1m1"},
+        {CutLevel, "cut", "dm3 : The Abandoned Base", "dm3"},
+        {CutLevel, "cut", "end : Shub -Niggurath 's Pit", "end"},
+        {CutLevel, "cut", "E1M1", "E1M1"},
+        {CutLevel, "cut", "e0m1", "e0m1"},
+        {CutLevel, "cut", "dm15", "dm1"},
+        {CutLevel, "cut", "startx", "start"},
+        {CutLevel, "cut", "mymap", "mymap"},
+        {CutLevel, "cut", "e1", "e1"},
+        {CutLevel, "cut", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " <" + c.Typed + ">");
+        EXPECT_EQ(S(c.Rule(c.Typed)), c.Shown);
+    }
+}
+
+TEST(FieldCorrections, ComPortChoice) {
+    const struct {
+        const char* Port;
+        const char* Irq;
+        const char* NewPort;
+        const char* NewIrq;
+    } cases[] = {
+        {"COM1", "3", "COM1", "4"}, {"COM2", "4", "COM2", "3"}, {"com3", "3", "COM3", "4"},
+        {"COM4", "4", "COM4", "3"}, {"COM5", "7", "COM1", "7"}, {"COMX", "5", "COM1", "5"},
+        {"", "5", "COM1", "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Port);
+        const PortRule rule = ComPortChosen(c.Port, c.Irq);
+        EXPECT_EQ(S(rule.Port), c.NewPort);
+        EXPECT_EQ(S(rule.Irq), c.NewIrq);
+    }
+}
+
+TEST(CommandLine, BuiltPieceByPiece) {
+    const auto options = [](Connection type, const char* level, std::optional<QString> mod, const char* qmem) {
+        LaunchOptions o;
+        o.Type = type;
+        o.Level = level;
+        o.Mod = std::move(mod);
+        o.Qmem = qmem;
+        o.Players = "1";
+        return o;
+    };
+    LaunchOptions single = options(Connection::Normal, "e1m1", QString("*NONE*"), "8");
+    LaunchOptions ipx = options(Connection::IPX, "dm3", QString("ctf"), "16");
+    ipx.ListenServ = true;
+    ipx.Teams = true;
+    ipx.Players = "8";
+    ipx.Nojoy = true;
+    LaunchOptions internet = options(Connection::Internet, "end", std::nullopt, "12");
+    internet.Dedicated = true;
+    internet.Deathmatch = false;
+    internet.Noexit = true;
+    internet.Players = "4";
+    internet.Nojoy = true;
+    LaunchOptions both = options(Connection::Modem, "start", std::nullopt, "8");
+    both.ListenServ = both.Dedicated = true;
+    const struct {
+        const char* Name;
+        LaunchOptions Options;
+        const char* Text;
+        QStringList Args;
+    } cases[] = {
+        {"single", single, "quake.exe -winmem 8 -nojoy ", {"-winmem", "8", "-nojoy"}},
+        {"ipx", ipx, "quake.exe -noserial -game ctf -winmem 16 +deathmatch 1 +teamplay 1 -listen 8 dm3 ",
+         {"-noserial", "-game", "ctf", "-winmem", "16", "+deathmatch", "1", "+teamplay", "1", "-listen", "8", "dm3"}},
+        {"internet", internet, "qlaunch quakeudp.dll quake.exe -mpath -winmem 12 +coop 1 +noexit 1 -dedicated 4 end ",
+         {"-winmem", "12", "+coop", "1", "+noexit", "1", "-dedicated", "4", "end"}},
+        {"both modes", both, "quake.exe -winmem 8 +deathmatch 1 -dedicated 1 start -nojoy ",
+         {"-winmem", "8", "+deathmatch", "1", "-dedicated", "1", "start", "-nojoy"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const CommandLine line = BuildCommandLine(c.Options);
+        EXPECT_EQ(S(line.Text), c.Text);
+        EXPECT_EQ(line.Args, c.Args);
+    }
+}
+
+TEST(CommandLine, TextsWithBlanksStayOneArgument) {
+    LaunchOptions o;
+    o.Mod = QString("my mod");
+    o.Qmem = "8";
+    o.Nojoy = true;
+    EXPECT_EQ(BuildCommandLine(o).Args, (QStringList{"-game", "my mod", "-winmem", "8"}));
+}
+
+TEST(SettingsFile, WrittenBytes) {
+    LauncherSettings settings{1, 0, "8", "C:\\QUAKE", "\\"};
+    EXPECT_EQ(S(SettingsFileText(settings)), "\"4.0\"\r\n1,0,\"8\",\"C:\\QUAKE\",\"\\\"\r\n");
+}
+
+TEST(SettingsFile, QuotedListItems) {
+    const struct {
+        const char* Data;
+        QStringList Items;
+    } cases[] = {
+        {"\"4.0\"\r\n1,0,\"8\",\"/games/quake\",\"\\\"\r\n", {"4.0", "1", "0", "8", "/games/quake", "\\"}},
+        {"4\n 1 , 0 ,\"a, b\",\"x\"junk,\"k\"", {"4", "1", "0", "a, b", "x", "k"}},
+        {"\"4.0\"\r\n1,0,\"8", {"4.0", "1", "0", "8"}},
+        {"", {}},
+        {"\"unterminated", {"unterminated"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Data);
+        EXPECT_EQ(QuotedListItems(c.Data), c.Items);
+    }
+}
+
+TEST(ServerFile, RoundTripKeepsEveryField) {
+    ServerArray servers;
+    for (ServerRecord& slot : servers) {
+        MakeSlotFree(slot);
+        slot.Port = "26000";
+    }
+    servers[0] = {"10.0.0.1", "Fast, low ping", "ctf", "27500", 1};
+    servers[5] = {"  spaced host  ", "", "", "26000", 3};
+    servers[19] = {"555-1234", "modem \"friend\"", "-CMod-", "x", 2};
+    const QByteArray text = ServerFileText(servers);
+    EXPECT_EQ(text.count("\r\n"), 100);
+    EXPECT_TRUE(text.startsWith("10.0.0.1\r\nFast, low ping\r\nctf\r\n27500\r\n 1\r\n-Empty-\r\n"));
+    EXPECT_EQ(ParseServerFile(text), servers);
+}
+
+TEST(ServerFile, ReadingRules) {
+    QByteArray data = "-Empty-\nsome desc\nsome mod\n27000\n 2\n";  // LF alone is accepted too
+    data += "host\r\ndesc\r\nmod\r\n26001\r\n 3\r\n";
+    data += "other\r\nd\r\nm\r\np\r\n 99999\r\n";
+    data += "cut\r\nshort\r\n";
+    const ServerArray servers = ParseServerFile(data);
+    EXPECT_EQ(servers[0], (ServerRecord{"-Empty-", "-Desc-", "-CMod-", "26000", 0}));
+    EXPECT_EQ(servers[1], (ServerRecord{"host", "desc", "mod", "26001", 3}));
+    EXPECT_EQ(servers[2].ConnType, 0);  // outside the 16-bit range
+    EXPECT_EQ(servers[3], (ServerRecord{"-Empty-", "-Desc-", "-CMod-", "26000", 0}));
+    EXPECT_EQ(servers[19], (ServerRecord{"-Empty-", "-Desc-", "-CMod-", "26000", 0}));
+}
+
+AutoexecValues NormalGame() {
+    AutoexecValues v;
+    v.Level = "start";
+    v.Skill = "1 - Normal";
+    v.Mspeed = "12";
+    v.BindKey = "\\";
+    return v;
+}
+
+const QStringList kEchoes = {"EcHo \" \"", "EcHo \"     Thankyou for using OSTREL!\"",
+                             "EcHo \"     Ostrel, the game launcher\"", "EcHo \"     Free to use and to pass on\"",
+                             "EcHo \" \"", "EcHo \" \""};
+
+QStringList Lines(const QByteArray& data) {
+    QStringList lines = QString::fromLatin1(data).split("\r\n");
+    EXPECT_EQ(lines.last(), "");
+    lines.removeLast();
+    return lines;
+}
+
+TEST(Autoexec, WrittenLines) {
+    AutoexecValues internet = NormalGame();
+    internet.QuickConnect = true;
+    AutoexecValues modem = NormalGame();
+    modem.Modem = true;
+    modem.ComPort = "COM2";
+    modem.Irq = "3";
+    modem.Baud = "57600";
+    modem.Skill = "3 - Nightmare";
+    modem.Mlook = true;
+    modem.CdAuto = true;
+    modem.Crosshairs = 0;
+    modem.ExtraLines = {"bind t +forward", "echo hello"};
+    AutoexecValues odd = NormalGame();
+    odd.Skill = "";
+    odd.Modem = true;
+    odd.ComPort = "COM9";
+    odd.Level = "e1m1: Slipgate Complex";
+    const QStringList head = {"map start", "cd off", "crosshair 1", "sensitivity 12"};
+    const struct {
+        const char* Name;
+        AutoexecValues Values;
+        QStringList Lines;
+    } cases[] = {
+        {"normal", NormalGame(), head + kEchoes},
+        {"internet", internet,
+         head + kEchoes + QStringList{"EcHo \"For a quick connect to IP list\"", "EcHo \"hit the \\ Key..\"",
+                                      "exec OSTREL.SCR"}},
+        {"modem", modem,
+         QStringList{"map start", "cd on", "+mlook", "crosshair 0", "skill 3", "sensitivity 12", "com1 port 760",
+                     "com1 irq 3", "com1 baud 57600", "com1 modem", "com1 enable", "bind t +forward", "echo hello"} +
+             kEchoes},
+        {"odd", odd,
+         QStringList{"map e1m1: Slipgate Complex", "cd off", "crosshair 1", "skill ", "sensitivity 12", "com1 port ",
+                     "com1 irq ", "com1 baud ", "com1 modem", "com1 enable"} +
+             kEchoes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Lines(AutoexecText(c.Values)), c.Lines);
+    }
+}
+
+TEST(Autoexec, ReadingTakesOnlyItsOwnLines) {
+    const AutoexecRead read = ParseAutoexec(
+        "echo hello\r\nEcHo \"x\"\r\nbind t +forward\r\nconnect 1.2.3.4\r\n+mlook\r\ncrosshair 0\r"
+        "sensitivity 7.5\r\nskill\r\ncd offx\r\nexec ostrel.scr\r\nclear\r\nmap e1m1\r\ncom1 irq 3\nport 1\r\n\r\n");
+    EXPECT_TRUE(read.Mlook);
+    EXPECT_EQ(read.Crosshairs, 0);
+    EXPECT_EQ(read.Mspeed, QString("7.5"));
+    EXPECT_EQ(read.Skill, QString("0"));
+    EXPECT_EQ(read.CdAuto, 1);
+    EXPECT_EQ(read.ExtraLines, (QStringList{"echo hello", "bind t +forward"}));
+
+    const AutoexecRead none = ParseAutoexec("cd off\r\nskill 3\r\n");
+    EXPECT_FALSE(none.Mlook);
+    EXPECT_FALSE(none.Crosshairs.has_value());
+    EXPECT_EQ(none.CdAuto, 0);
+    EXPECT_EQ(none.Skill, QString("3"));
+}
+
+TEST(Autoexec, WrittenValuesReadBack) {
+    AutoexecValues v = NormalGame();
+    v.Skill = "2 - Hard";
+    v.Mspeed = "9.5";
+    v.Mlook = true;
+    v.CdAuto = true;
+    v.Crosshairs = 0;
+    v.Modem = true;
+    v.ComPort = "COM3";
+    v.QuickConnect = true;
+    v.ExtraLines = {"bind t +forward", "echo hi", "volume 0.5"};
+    const AutoexecRead read = ParseAutoexec(AutoexecText(v));
+    EXPECT_TRUE(read.Mlook);
+    EXPECT_EQ(read.Crosshairs, 0);
+    EXPECT_EQ(read.Mspeed, QString("9.5"));
+    EXPECT_EQ(read.Skill, QString("2"));
+    EXPECT_EQ(read.CdAuto, 1);
+    EXPECT_EQ(read.ExtraLines, v.ExtraLines);
+}
+
+ConfigValues SetupValues() {
+    return {"ATZ", "ATH", "AT&F", "ATDP", "57600", "Ranger", "3", "COM2"};
+}
+
+TEST(Config, RewriteReplacesOwnLinesAndKeepsTheRest) {
+    const QByteArray old =
+        "bind \"w\" \"+forward\"\r\n_config_com_port \"1016.000000\"\r\n\r\nx\r\n_cl_name \"player\"\r\n"
+        "_config_modem_dialtype \"T\"\r\n_config_modem_clear \"ATZ\"\r\n_config_modem_hangup \"AT H\"\r\n"
+        "_config_modem_init \"\"\r\n_config_com_baud \"9600.000000\"\r\n_config_com_irq \"4.000000\"\r\n"
+        "volume \"0.7\"";
+    const QByteArray expected =
+        "bind \"w\" \"+forward\"\r\r\n_config_com_port \"0760.000000\"\r\n_cl_name \"Ranger\"\r\n"
+        "_config_modem_dialtype \"P\"\r\n_config_modem_clear \"ATZ\"\r\n_config_modem_hangup \"ATH\"\r\n"
+        "_config_modem_init \"AT&F\"\r\n_config_com_baud \"57600.000000\"\r\n_config_com_irq \"3.000000\"\r\n"
+        "volume \"0.7\"\r\n";
+    EXPECT_EQ(S(RewriteConfig(old, SetupValues())), S(expected));
+}
+
+TEST(Config, RewriteSkipsEmptyDialStringAndUnknownPort) {
+    ConfigValues v = SetupValues();
+    v.DialString = "";
+    v.ComPort = "COM7";
+    const QByteArray old = "_config_modem_dialtype \"T\"\n_config_com_port \"1000.000000\"\n";
+    EXPECT_EQ(S(RewriteConfig(old, v)), "_config_modem_dialtype \"T\"\n\r\n_config_com_port \"1000.000000\"\n\r\n");
+}
+
+TEST(Config, RewriteOfALineWithoutValueStaysOneLine) {
+    EXPECT_EQ(S(RewriteConfig("_cl_name\r\n", SetupValues())), "_cl_name \"Ranger\"\r\n");
+}
+
+TEST(Config, RewrittenFileReadsBackAndIsStable) {
+    const QByteArray old = "_config_com_port \"1016.000000\"\r\n_cl_name \"player\"\r\nkeep \"me\"\r\n"
+                           "_config_modem_dialtype \"T\"\r\n_config_com_baud \"9600.000000\"\r\n"
+                           "_config_com_irq \"4.000000\"\r\n_config_modem_init \"ATZ\"\r\n"
+                           "_config_modem_hangup \"ATH\"\r\n_config_modem_clear \"ATZ\"\r\n";
+    const QByteArray once = RewriteConfig(old, SetupValues());
+    EXPECT_EQ(RewriteConfig(once, SetupValues()), once);
+    const ConfigRead read = ParseConfig(once);
+    const ConfigValues v = SetupValues();
+    EXPECT_EQ(read.ClrString, v.ClrString);
+    EXPECT_EQ(read.HangupString, v.HangupString);
+    EXPECT_EQ(read.InitString, v.InitString);
+    EXPECT_EQ(read.DialString, v.DialString);
+    EXPECT_EQ(read.Baud, v.Baud);
+    EXPECT_EQ(read.PlayerName, v.PlayerName);
+    EXPECT_EQ(read.Irq, v.Irq);
+    EXPECT_EQ(read.ComPort, v.ComPort);
+}
+
+TEST(Config, ReadingShortAndOddLines) {
+    const struct {
+        const char* Line;
+        std::optional<QString> ConfigRead::*Field;
+        const char* Value;
+    } cases[] = {
+        {"_cl_name", &ConfigRead::PlayerName, ""},
+        {"_cl_name \"\"", &ConfigRead::PlayerName, ""},
+        {"_config_modem_dialtype \"P\"", &ConfigRead::DialString, "ATDP"},
+        {"_config_modem_dialtype", &ConfigRead::DialString, "ATD"},
+        {"_config_com_port \"0744.000000\"", &ConfigRead::ComPort, "COM4"},
+        {"_config_com_port \"1001.000000\"", &ConfigRead::ComPort, "COM1"},
+        {"_config_com_port", &ConfigRead::ComPort, "COM1"},
+        {"_config_com_baud", &ConfigRead::Baud, "0"},
+        {"_config_com_irq \"7.000000\"", &ConfigRead::Irq, "7"},
+        {"_config_modem_clear \"AT&F1\"", &ConfigRead::ClrString, "AT&F1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        EXPECT_EQ(ParseConfig(c.Line).*c.Field, QString(c.Value));
+    }
+    EXPECT_FALSE(ParseConfig("name \"x\"\r\n_CL_NAME \"y\"").PlayerName.has_value());
+}
+
+ServerArray FreeSlots() {
+    ServerArray servers;
+    for (ServerRecord& slot : servers) {
+        MakeSlotFree(slot);
+        slot.Port = "26000";
+    }
+    return servers;
+}
+
+TEST(ServerScript, LinesForUsedSlots) {
+    ServerArray servers = FreeSlots();
+    servers[0] = {"1.2.3.4", "Home", "", "26000", 1};
+    servers[2] = {"host.example", "", "", "27500", 1};
+    const QStringList expected = {
+        "alias \\1 \"port 26000;connect 1.2.3.4\"",
+        "alias $1 \"echo \\1 Server:1.2.3.4-26000;echo Description Home;echo;\"",
+        "alias \\3 \"port 27500;connect host.example\"",
+        "alias $3 \"echo \\3 Server:host.example-27500;echo Description ;echo;\"",
+        "alias \\ \"clear;disconnect;$1;$3;\"",
+        "bind \\ \"\\\"",
+        "port 27500",
+        "connect host.example ",
+    };
+    EXPECT_EQ(Lines(ServerScriptText(servers, "\\", 2)), expected);
+}
+
+TEST(ServerScript, SelectionAndNumbering) {
+    ServerArray servers = FreeSlots();
+    servers[9] = {"a", "d", "", "026000", 1};
+    servers[19] = {"b", "-Desc-", "", "26000", 1};
+    servers[4].Port = "27500";  // a free slot keeps its port
+    servers[7].Address = "";    // an empty address is a free slot
+    const QStringList tail = {"alias k \"clear;disconnect;$10;$20;\"", "bind k \"k\""};
+    const QStringList withSlots = {"alias k10 \"port 026000;connect a\"",
+                                   "alias $10 \"echo k10 Server:a-026000;echo Description d;echo;\"",
+                                   "alias k20 \"port 26000;connect b\"",
+                                   "alias $20 \"echo k20 Server:b-26000;echo Description -Desc-;echo;\""};
+    EXPECT_EQ(Lines(ServerScriptText(servers, "k", 0)), withSlots + tail);
+    EXPECT_EQ(Lines(ServerScriptText(servers, "k", 4)), withSlots + tail + QStringList{"port 27500"});
+    EXPECT_EQ(Lines(ServerScriptText(servers, "k", 9)), withSlots + tail + QStringList{"connect a "});
+    EXPECT_EQ(Lines(ServerScriptText(FreeSlots(), "\\", 0)),
+              (QStringList{"alias \\ \"clear;disconnect;\"", "bind \\ \"\\\""}));
+}
+
+TEST(ServerScript, ServerTextsCannotBreakOutOfTheirCommands) {
+    ServerArray servers = FreeSlots();
+    servers[0] = {"1.2.3.4\";quit;\"", "x\";unbindall", "", "26000;rcon", 1};
+    const QByteArray script = ServerScriptText(servers, ";", 0);
+    for (const QString& line : Lines(script)) {
+        SCOPED_TRACE(S(line));
+        const qsizetype open = line.indexOf('"');
+        // every line holds at most one quoted text and no semicolon outside it
+        EXPECT_EQ(line.count('"') == 0 || line.count('"') == 2, true);
+        EXPECT_FALSE(line.left(open < 0 ? line.size() : open).contains(';'));
+        EXPECT_FALSE(line.mid(line.lastIndexOf('"') + 1).contains(';'));
+    }
+    EXPECT_TRUE(script.contains("alias 1 \"port 26000rcon;connect 1.2.3.4quit\"\r\n"));
+    EXPECT_TRUE(script.contains("connect 1.2.3.4quit \r\n"));
+}
+
+}  // namespace
+}  // namespace ostrel
