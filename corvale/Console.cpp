@@ -160,9 +160,9 @@ Console::TLineBuf::int_type Console::TLineBuf::underflow()
                 return traits_type::eof();
             break;
         }
+        // The line end is not echoed: a new line at the bottom row would scroll the menu away.
         if (c == '\r' || c == '\n') {
             FLine.push_back('\n');
-            FOwner.FScreen << '\n';
             break;
         }
         if (c == kBackspace || c == kDelete) {

@@ -1,0 +1,262 @@
+#include "Config.h"
+#include "Console.h"
+#include "Corvale.h"
+#include "ScreenModel.h"
+#include "TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string Str(const Strings& S)
+{
+    return S.IsNull() ? "<null>" : std::string(S.String_, std::size_t(S.Length()));
+}
+
+std::string Pairs(std::initializer_list<std::pair<const char*, const char*>> List, const char* End = "\r\n")
+{
+    std::string s;
+    for (const auto& [key, value] : List)
+        s += std::string(key) + End + value + End;
+    return s;
+}
+
+std::string FileFor(const char* UtilDir, const char* OutputDir, const char* TogT, const char* Wad)
+{
+    return Pairs({{"util_dir", UtilDir}, {"output_dir", OutputDir}, {"tog_a", "0"}, {"tog_b", "0"},
+                  {"tog_c", "0"}, {"qbsp_threads", "124"}, {"tog_d", "0"}, {"project_path", "c:\\quake"},
+                  {"tog_e", "0"}, {"tog_f", "0"}, {"tog_g", "0"}, {"tog_h", "0"}, {"tog_i", "0"},
+                  {"light_threads", "124"}, {"tog_j", "0"}, {"level", "4"}, {"tog_k", "0"}, {"tog_l", "0"},
+                  {"tog_m", "0"}, {"vis_threads", "124"}, {"tog_v", "1"}, {"tog_w", "1"}, {"tog_x", "1"},
+                  {"redirect", "0"}, {"redirect_file", "c:\\quake\\output.txt"}, {"tog_t", TogT},
+                  {"wad_file", Wad}});
+}
+
+struct Dialogue {
+    std::istringstream Keys;
+    std::ostringstream Screen;
+    Console Con{Keys, Screen};
+    explicit Dialogue(const std::string& Typed) : Keys(Typed) {}
+};
+
+TEST(FirstRun, WritesTheDefaultsWithTheAnswers)
+{
+    struct Case {
+        const char* Name;
+        const char* Typed;
+        std::string File;
+    };
+    const Case cases[] = {
+        {"wad declined, trailing backslash", "y\nC:\\QUAKE\\TOOLS\\\nC:\\\nn\n",
+         FileFor("C:\\QUAKE\\TOOLS", "C:", "0", "No Wad2 file specified")},
+        {"wad accepted", "Y\n/q/tools/\n/q/out\ny\n/q/gfx/base.wad\n",
+         FileFor("/q/tools", "/q/out", "1", "/q/gfx/base.wad")},
+        {"only one separator goes", "y /q/tools// /q/out/ maybe\n", FileFor("/q/tools/", "/q/out", "0",
+                                                                            "No Wad2 file specified")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestDir dir;
+        const ConfigFile cfg(dir / "corvale.cfg");
+        Dialogue d(c.Typed);
+        EXPECT_TRUE(FirstRunDialogue(d.Con, cfg));
+        EXPECT_EQ(ReadFile(cfg.Path()), c.File);
+    }
+}
+
+TEST(FirstRun, AsksAgainUntilYesOrNo)
+{
+    TestDir dir;
+    const ConfigFile cfg(dir / "corvale.cfg");
+    Dialogue d("x\n1\nY\n/t\n/o\nn\n");
+    ASSERT_TRUE(FirstRunDialogue(d.Con, cfg));
+    const std::string out = d.Screen.str();
+    const std::string question = "     Corvale must have a config file to run.  Create a new one? (Y/N): ";
+    std::size_t count = 0;
+    for (std::size_t at = out.find(question); at != std::string::npos; at = out.find(question, at + 1))
+        ++count;
+    EXPECT_EQ(count, 3u);
+    EXPECT_NE(out.find("\n\n\n     Unable to open CORVALE.CFG for config reading.\n" + question), std::string::npos);
+
+    // The screen after the last answers, before it is cleared for the menu.
+    const std::string beforeClear = out.substr(0, out.rfind("\x1b[2J"));
+    ScreenModel screen(beforeClear);
+    EXPECT_EQ(screen.At(7, 5, 63), "I need to know what directory QBsp, Vis, and Light are located.");
+    EXPECT_EQ(screen.At(7, 8, 13), "Directory: /t");
+    EXPECT_EQ(screen.At(7, 12, 53), "What directory would you like your .BSP files placed?");
+    EXPECT_EQ(screen.At(7, 14, 13), "Directory: /o");
+    EXPECT_EQ(screen.At(7, 16, 72), "QBsp needs a Wad2 file containg texture information to make a .bsp file.");
+    EXPECT_EQ(screen.At(18, 19, 40), "Would you like this to be done? (Y/N): n");
+    EXPECT_EQ(ScreenModel(out).At(27, 1, 12), "Corvale v1.1");
+}
+
+TEST(FirstRun, DeclinedOrEndedInputCreatesNothing)
+{
+    for (const char* typed : {"n\n", "N", "x\n", ""}) {
+        SCOPED_TRACE(typed);
+        TestDir dir;
+        const ConfigFile cfg(dir / "corvale.cfg");
+        Dialogue d(typed);
+        EXPECT_FALSE(FirstRunDialogue(d.Con, cfg));
+        EXPECT_FALSE(std::filesystem::exists(cfg.Path()));
+    }
+}
+
+TEST(FirstRunDeathTest, EmptyDirectoryAnswerEnds)
+{
+    TestDir dir;
+    const ConfigFile cfg(dir / "corvale.cfg");
+    EXPECT_EXIT(
+        {
+            Dialogue d("y\n");
+            FirstRunDialogue(d.Con, cfg);
+        },
+        testing::ExitedWithCode(255), "Attempted access past end of String in \\[\\]");
+}
+
+TEST(ConfigFile, Lookups)
+{
+    TestDir dir;
+    const ConfigFile cfg(dir / "corvale.cfg");
+    WriteFile(cfg.Path(), Pairs({{"util_dir", "tog_b"},
+                                 {"tog_a", "2"},
+                                 {"tog_b", "1"},
+                                 {"tog_c", "1"},
+                                 {"level", "7"},
+                                 {"qbsp_threads", "  -3"},
+                                 {"light_threads", "many"},
+                                 {"project_path", "c:\\my quake\\proj "},
+                                 {"wad_file", ""}}));
+    struct Flag {
+        const char* Key;
+        bool Value;
+    };
+    // util_dir's value line reads "tog_b": the first line equal to the key wins, and 0 follows it.
+    for (const Flag& f : {Flag{"tog_a", false}, Flag{"tog_b", false}, Flag{"tog_c", true}, Flag{"tog_x", false}}) {
+        SCOPED_TRACE(f.Key);
+        EXPECT_EQ(cfg.GetValue(f.Key), f.Value);
+    }
+    EXPECT_EQ(cfg.GetInt("level"), 7);
+    EXPECT_EQ(cfg.GetInt("qbsp_threads"), -3);
+    EXPECT_EQ(cfg.GetInt("light_threads"), 0);
+    EXPECT_EQ(cfg.GetInt("vis_threads"), 0);
+    EXPECT_EQ(Str(cfg.GetString("project_path")), "c:\\my quake\\proj ");
+    EXPECT_EQ(Str(cfg.GetString("wad_file")), "");
+    EXPECT_EQ(Str(cfg.GetString("redirect_file")), "");
+    EXPECT_EQ(Str(cfg.GetString("util_dir")), "tog_b");
+
+    WriteFile(cfg.Path(), Pairs({{"tog_a", "1"}, {"project_path", "/q"}}, "\n"));
+    EXPECT_TRUE(cfg.GetValue("tog_a"));
+    EXPECT_EQ(Str(cfg.GetString("project_path")), "/q");
+}
+
+TEST(ConfigFileDeathTest, LookupWithoutFileEndsWithMessage)
+{
+    TestDir dir;
+    const ConfigFile cfg(dir / "corvale.cfg");
+    EXPECT_EXIT(cfg.GetValue("tog_a"), testing::ExitedWithCode(255), "cannot open .*corvale.cfg");
+}
+
+Settings Sample(std::size_t Maps)
+{
+    Settings s(Maps);
+    s.UtilDir = "/q/tools";
+    s.OutputDir = "/q/out";
+    s.RedirectFile = "/q/log.txt";
+    s.redir = true;
+    for (std::size_t k = 0; k < Maps; ++k) {
+        MapSettings& m = s.Maps[k];
+        const bool odd = k % 2 == 1;
+        m.tog_a = m.tog_c = m.tog_e = m.tog_g = m.tog_i = m.tog_k = m.tog_m = m.tog_w = m.tog_t = odd;
+        m.tog_b = m.tog_d = m.tog_f = m.tog_h = m.tog_j = m.tog_l = m.tog_v = m.tog_x = !odd;
+        m.c1 = int(k) + 1;
+        m.i1 = int(k) + 10;
+        m.j1 = int(k);
+        m.m1 = -int(k);
+        m.ProjPath = Strings((std::string("/proj/") + std::to_string(k)).c_str());
+        m.WadFile = Strings((std::string("/wad/") + std::to_string(k) + ".wad").c_str());
+    }
+    return s;
+}
+
+void ExpectSameMap(const MapSettings& A, const MapSettings& B)
+{
+    EXPECT_EQ(std::string(ConfigText([&] { Settings s(1); s.Maps[0] = A; return s; }(), 0)),
+              std::string(ConfigText([&] { Settings s(1); s.Maps[0] = B; return s; }(), 0)));
+}
+
+TEST(ConfigFile, SaveWritesTheCurrentMapAndLoadReadsItBack)
+{
+    TestDir dir;
+    const ConfigFile cfg(dir / "corvale.cfg");
+    const Settings saved = Sample(4);
+    ASSERT_TRUE(cfg.Save(saved, 3));
+    const std::string file = ReadFile(cfg.Path());
+    const std::string start = "util_dir\r\n/q/tools\r\noutput_dir\r\n/q/out\r\ntog_a\r\n1\r\n";
+    EXPECT_EQ(file.substr(0, start.size()), start);
+    EXPECT_NE(file.find("\r\nqbsp_threads\r\n4\r\n"), std::string::npos);
+    EXPECT_NE(file.find("\r\nredirect\r\n1\r\nredirect_file\r\n/q/log.txt\r\ntog_t\r\n1\r\nwad_file\r\n/wad/3.wad\r\n"),
+              std::string::npos);
+    EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
+
+    Settings loaded(2);
+    cfg.Load(loaded, 1);
+    ExpectSameMap(loaded.Maps[1], saved.Maps[3]);
+    ExpectSameMap(loaded.Maps[0], MapSettings{});
+    EXPECT_EQ(Str(loaded.UtilDir), "/q/tools");
+    EXPECT_EQ(Str(loaded.OutputDir), "/q/out");
+    EXPECT_EQ(Str(loaded.RedirectFile), "/q/log.txt");
+    EXPECT_TRUE(loaded.redir);
+}
+
+TEST(ConfigFile, RestoreLeavesTheDirectoriesAndOtherMaps)
+{
+    TestDir dir;
+    const ConfigFile cfg(dir / "corvale.cfg");
+    ASSERT_TRUE(cfg.Save(Sample(2), 1));
+    Settings s = Sample(3);
+    s.UtilDir = "/mine/tools";
+    s.OutputDir = "/mine/out";
+    s.redir = false;
+    s.RedirectFile = "other";
+    cfg.Restore(s, 2);
+    ExpectSameMap(s.Maps[2], Sample(2).Maps[1]);
+    ExpectSameMap(s.Maps[0], Sample(3).Maps[0]);
+    EXPECT_EQ(Str(s.UtilDir), "/mine/tools");
+    EXPECT_EQ(Str(s.OutputDir), "/mine/out");
+    EXPECT_TRUE(s.redir);
+    EXPECT_EQ(Str(s.RedirectFile), "/q/log.txt");
+}
+
+TEST(ConfigFile, FailedSaveLeavesTheFileAndSaysSo)
+{
+    TestDir dir;
+    const ConfigFile missingDir(dir / "no/such/dir/corvale.cfg");
+    EXPECT_FALSE(missingDir.Save(Sample(1), 0));
+
+    const ConfigFile cfg(dir / "corvale.cfg");
+    WriteFile(cfg.Path(), "old");
+    std::filesystem::create_directory(dir / "corvale.cfg.d");
+    const ConfigFile overDir(dir / "corvale.cfg.d");
+    EXPECT_FALSE(overDir.Save(Sample(1), 0));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "corvale.cfg.d"));
+    EXPECT_EQ(ReadFile(cfg.Path()), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path), {}), 2);
+}
+
+TEST(ConfigFile, DropTrailingSeparator)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\QUAKE\\TOOLS\\", "C:\\QUAKE\\TOOLS"}, {"C:\\", "C:"}, {"/q/tools//", "/q/tools/"},
+        {"/q/tools", "/q/tools"}, {"x", "x"}};
+    for (const auto& [typed, stored] : cases) {
+        Strings dirName(typed);
+        DropTrailingSeparator(dirName);
+        EXPECT_EQ(Str(dirName), stored);
+    }
+}
+
+} // namespace
