@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Bitmap.h"
 #include "platform/CheckedArithmetic.h"
 #include "platform/Exceptions.h"
 #include "platform/Geometry.h"
@@ -9,6 +10,9 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+class TMy256Palette;
+class TStream;
 
 // An ordered list of objects that frees its items, from the last to the first, when it is destroyed.
 // With OwnsItems cleared it lets go of its items without freeing them: for items that someone else frees.
@@ -70,6 +74,14 @@ private:
     }
     std::vector<std::unique_ptr<T>> FItems;
 };
+
+// An 8-bit bitmap of width x height pixels whose colour table is the palette's entries at the time of
+// the call, filled from width x height palette indices at the stream's position (rows top to bottom).
+// The stream then stands after those bytes. Throws EReadError ("Stream read error") when the stream holds
+// fewer bytes, and Exception "Create256ColorBitmapFromStream error : could not create handle for bitmap"
+// when no bitmap of that size can be made.
+std::unique_ptr<TBitmap> Create256ColorBitmapFromStream(TStream& stream, TMy256Palette& palette, std::int32_t width,
+                                                        std::int32_t height);
 
 // Throw EIntOverflow when the difference does not fit.
 inline std::int32_t RectWidth(const TRect& r) { return CheckedSub(r.Right, r.Left); }

@@ -1,0 +1,342 @@
+#include "library/PaletteUnit.h"
+
+#include "platform/Exceptions.h"
+
+#include "tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TRgb = std::array<std::uint8_t, 768>;
+
+TMemoryStream StreamOf(const std::string& text) {
+    return TMemoryStream({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+std::string Saved(TMy256Palette& palette) {
+    TMemoryStream out;
+    palette.SaveToStream(out);
+    return {out.Bytes().begin(), out.Bytes().end()};
+}
+
+TRgb RgbOf(const TMy256Palette& palette) {
+    TRgb rgb;
+    for (std::size_t i = 0; i < 256; ++i) {
+        rgb[i * 3] = palette.Entries()[i].peRed;
+        rgb[i * 3 + 1] = palette.Entries()[i].peGreen;
+        rgb[i * 3 + 2] = palette.Entries()[i].peBlue;
+    }
+    return rgb;
+}
+
+TRgb RandomRgb(unsigned seed) {
+    std::mt19937 rng(seed);
+    TRgb rgb;
+    for (auto& v : rgb) v = static_cast<std::uint8_t>(rng());
+    return rgb;
+}
+
+// An ASCII palette text of the given values, laid out by the caller's separator choice.
+std::string Jasc(const std::vector<std::string>& values, const std::string& header = "JASC-PAL\r\n0100\r\n256\r\n",
+                 const std::string& separator = " ") {
+    std::string text = header;
+    for (const std::string& v : values) text += v + separator;
+    return text;
+}
+
+std::vector<std::string> ValuesOf(const TRgb& rgb) {
+    std::vector<std::string> values;
+    for (const std::uint8_t v : rgb) values.push_back(std::to_string(v));
+    return values;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    if (start != text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+HPALETTE HandleOf(std::size_t count, std::uint8_t flags = 0) {
+    std::vector<TPaletteEntry> entries(count);
+    for (std::size_t i = 0; i < count; ++i)
+        entries[i] = {static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i), 7, flags};
+    return CreatePalette(0x300, entries);
+}
+
+TEST(Palette, NewPaletteSavesTheDefaultEntriesInBothForms) {
+    TMy256Palette palette;
+    const std::vector<std::string> lines = Lines(Saved(palette));
+    ASSERT_EQ(lines.size(), 259u);
+    EXPECT_EQ(lines[0], "JASC-PAL");
+    EXPECT_EQ(lines[1], "0100");
+    EXPECT_EQ(lines[2], "256");
+    EXPECT_EQ(lines[3], "0 0 255");
+    EXPECT_EQ(lines[3 + 128], "128 64 127");
+    EXPECT_EQ(lines[258], "255 127 0");
+    EXPECT_EQ(Saved(palette).substr(Saved(palette).size() - 2), "\r\n");
+
+    palette.SaveFormat = TMy256Palette::sfRaw;
+    const std::string raw = Saved(palette);
+    ASSERT_EQ(raw.size(), 768u);
+    EXPECT_EQ(raw.substr(0, 3), std::string("\0\0\xff", 3));
+    EXPECT_EQ(raw.substr(765), std::string("\xff\x7f\0", 3));
+}
+
+TEST(Palette, BothFormsRoundTrip) {
+    for (const std::uint8_t format : {TMy256Palette::sfAscii, TMy256Palette::sfRaw}) {
+        SCOPED_TRACE(int{format});
+        const TRgb rgb = RandomRgb(format + 1u);
+        TMy256Palette source;
+        TMemoryStream raw({rgb.data(), rgb.size()});
+        source.LoadFromStream(raw);
+        source.SaveFormat = format;
+        TMemoryStream saved = StreamOf(Saved(source));
+        TMy256Palette loaded;
+        loaded.LoadFromStream(saved);
+        EXPECT_EQ(RgbOf(loaded), rgb);
+    }
+}
+
+TEST(Palette, LoadAcceptsAnySeparatorsAndSignedValues) {
+    const TRgb rgb = RandomRgb(3);
+    std::vector<std::string> values = ValuesOf(rgb);
+    values[0] = "+" + values[0];
+    values[1] = "00" + values[1];
+    const std::string texts[] = {
+        Jasc(values, "JASC-PAL\n0100\n256\n", "\n"),
+        Jasc(values, "JASC-PAL0100,256;", ",\t"),
+        Jasc(values, "JASC-PAL 0100 +256 ", " \r\n\r\n"),
+    };
+    for (const std::string& text : texts) {
+        TMemoryStream stream = StreamOf(text);
+        TMy256Palette palette;
+        palette.LoadFromStream(stream);
+        EXPECT_EQ(RgbOf(palette), rgb);
+    }
+}
+
+TEST(Palette, FailedLoadsChangeNothing) {
+    const std::vector<std::string> good = ValuesOf(RandomRgb(4));
+    std::vector<std::string> word = good, big = good, negative = good, overlong = good;
+    word[4] = "red";
+    big[4] = "300";
+    negative[4] = "-1";
+    overlong[4] = "99999999999";
+    const std::vector<std::string> short700(good.begin(), good.begin() + 700);
+    const struct {
+        const char* Name;
+        std::string Text, Error;
+    } cases[] = {
+        {"RawOneByteShort", std::string(767, '\x10'), "Stream read error"},
+        {"ShorterThanMagic", "JASC-PA", "Stream read error"},
+        {"Version", Jasc(good, "JASC-PAL\r\n0101\r\n256\r\n"),
+         "TMy256Palette.LoadFromStream error. Excepted : \"0100\" found \"0101\""},
+        {"Count", Jasc(good, "JASC-PAL\r\n0100\r\n255\r\n"),
+         "TMy256Palette.LoadFromStream error. Excepted : \"256\" found \"255\""},
+        {"CountNotNumber", Jasc(good, "JASC-PAL\r\n0100\r\n2x6\r\n"),
+         "TMy256Palette.LoadFromStream error. Excepted : \"256\" found \"2x6\""},
+        {"Word", Jasc(word), "TMy256Palette.LoadFromStream error. Excepted number found \"red\""},
+        {"EndsAfter700", Jasc(short700), "TMy256Palette.LoadFromStream error. Excepted number found \"\""},
+        {"Overlong", Jasc(overlong), "TMy256Palette.LoadFromStream error. Excepted number found \"99999999999\""},
+        {"Above255", Jasc(big), "Range check error"},
+        {"Negative", Jasc(negative), "Range check error"},
+        {"MagicIsCaseSensitiveSoRawIsShort", "jasc-pal\r\n0100", "Stream read error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMy256Palette palette;
+        const TRgb before = RgbOf(palette);
+        palette.GetHandle();
+        TMemoryStream stream = StreamOf(c.Text);
+        EXPECT_EQ(MESSAGE_OF(palette.LoadFromStream(stream)), c.Error);
+        EXPECT_EQ(RgbOf(palette), before);
+        EXPECT_NE(palette.Handle(), nullptr);
+    }
+}
+
+TEST(Palette, RawLoadStopsAfter768BytesAndKeepsFlagsAndSaveFormat) {
+    TMy256Palette palette;
+    palette.SetHandle(HandleOf(256, 4));
+    palette.SaveFormat = TMy256Palette::sfRaw;
+    std::string text = Jasc(ValuesOf(RandomRgb(5)));
+    TMemoryStream ascii = StreamOf(text);
+    palette.LoadFromStream(ascii);
+    EXPECT_EQ(palette.Handle(), nullptr);
+    EXPECT_EQ(palette.Entries()[9].peFlags, 4);
+    EXPECT_EQ(palette.GetColor(9) >> 24, 4u);
+    EXPECT_EQ(Saved(palette).size(), 768u);
+
+    std::string raw(800, '\x01');
+    TMemoryStream stream = StreamOf(raw);
+    palette.LoadFromStream(stream);
+    EXPECT_EQ(stream.Position(), 768);
+}
+
+TEST(Palette, UnknownSaveFormatWritesNothing) {
+    TMy256Palette palette;
+    palette.SaveFormat = 2;
+    TMemoryStream out;
+    EXPECT_EQ(MESSAGE_OF(palette.SaveToStream(out)), "TMy256Palette.Save error : unknown save format");
+    EXPECT_EQ(out.Size(), 0);
+}
+
+TEST(Palette, HandleFollowsTheEntries) {
+    TMy256Palette palette;
+    const HPALETTE first = palette.GetHandle();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Count(), 256u);
+    EXPECT_EQ(first->Version(), 0x300);
+    EXPECT_EQ(first->Entries()[128], (TPaletteEntry{128, 64, 127, 0}));
+    EXPECT_EQ(palette.GetHandle(), first);
+
+    const TRgb rgb = RandomRgb(6);
+    TMemoryStream raw({rgb.data(), rgb.size()});
+    palette.LoadFromStream(raw);
+    EXPECT_EQ(palette.Handle(), nullptr);
+    EXPECT_EQ(palette.GetHandle()->Entries()[1], (TPaletteEntry{rgb[3], rgb[4], rgb[5], 0}));
+    EXPECT_TRUE(palette.OwnsHandle());
+
+    const HPALETTE copy = palette.CopyHandle();
+    EXPECT_NE(copy, palette.GetHandle());
+    EXPECT_TRUE(std::equal(copy->Entries().begin(), copy->Entries().end(), palette.GetHandle()->Entries().begin()));
+    EXPECT_EQ(TMy256Palette::CopyPalette(nullptr), nullptr);
+}
+
+TEST(Palette, ForeignAndCopiedHandles) {
+    TMy256Palette palette;
+    const HPALETTE foreign = HandleOf(256, 4);
+    palette.SetHandle(foreign);
+    EXPECT_EQ(palette.Handle(), foreign);
+    EXPECT_FALSE(palette.OwnsHandle());
+    EXPECT_EQ(palette.Entries()[0], (TPaletteEntry{255, 0, 7, 4}));
+    EXPECT_EQ(palette.GetColor(0), 0x040700FFu);
+    EXPECT_EQ(palette.GetRGBQuad(0), (TRGBQuad{7, 0, 255, 4}));
+
+    TMy256Palette other;
+    const HPALETTE small = HandleOf(16);
+    const TRgb before = RgbOf(other);
+    const std::string lessThan = "TMy256Palette.ConvertHPaletteToEntries error : Palette contains less then 256 colors";
+    EXPECT_EQ(MESSAGE_OF(other.SetHandle(small)), lessThan);
+    EXPECT_EQ(other.Handle(), small);
+    EXPECT_EQ(MESSAGE_OF(other.SetHandle(small)), "");  // the handle it holds: nothing happens
+
+    EXPECT_EQ(MESSAGE_OF(other.AssignHandleCopy(small)), lessThan);
+    ASSERT_NE(other.Handle(), nullptr);
+    EXPECT_NE(other.Handle(), small);
+    EXPECT_EQ(other.Handle()->Count(), 16u);
+    EXPECT_TRUE(other.OwnsHandle());
+    EXPECT_EQ(RgbOf(other), before);
+    EXPECT_EQ(other.NearestIndex(RGB(255, 0, 7)), 0);
+
+    palette.AssignHandleCopy(nullptr);
+    EXPECT_EQ(palette.Handle(), nullptr);
+    EXPECT_EQ(palette.Entries()[0], (TPaletteEntry{0, 0, 255, 0}));
+}
+
+TEST(Palette, SharedByReferenceCount) {
+    TMy256Palette::Release(nullptr);
+    auto* palette = new TMy256Palette();
+    EXPECT_EQ(palette->RefCount(), 1);
+    TMy256Palette::AddRef(palette);
+    TMy256Palette::Release(palette);
+    EXPECT_EQ(palette->RefCount(), 1);
+    {
+        TPaletteRef holder(palette);
+        TPaletteRef second = holder;
+        EXPECT_EQ(palette->RefCount(), 3);
+    }
+    EXPECT_EQ(palette->RefCount(), 1);
+    TMy256Palette::Release(palette);  // the last: leak checkers see whether it went
+
+    TPaletteRef created = TPaletteRef::Create();
+    EXPECT_EQ(created->RefCount(), 1);
+}
+
+std::uint8_t PlainScan(const TMy256Palette& palette, TColor c) {
+    int best = 0, bestDistance = 1 << 30;
+    for (int i = 0; i < 256; ++i) {
+        const TPaletteEntry& e = palette.Entries()[static_cast<std::size_t>(i)];
+        const int dr = e.peRed - GetRValue(c), dg = e.peGreen - GetGValue(c), db = e.peBlue - GetBValue(c);
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return static_cast<std::uint8_t>(best);
+}
+
+// The lookup structure must give exactly what a plain scan gives, ties to the lowest index included.
+TEST(Palette, NearestIndexEqualsAPlainScan) {
+    struct TCase {
+        const char* Name;
+        TRgb Rgb;
+    };
+    std::vector<TCase> cases;
+    TMy256Palette defaults;
+    cases.push_back({"Default", RgbOf(defaults)});
+    cases.push_back({"Random", RandomRgb(11)});
+    TRgb ties = RandomRgb(12);
+    for (std::size_t i = 0; i < 768; ++i) ties[i] = static_cast<std::uint8_t>(ties[i] & 0xC0);  // many equal entries
+    cases.push_back({"ManyDuplicates", ties});
+    TRgb grey{};
+    for (std::size_t i = 0; i < 768; ++i) grey[i] = static_cast<std::uint8_t>((i / 3) & 0xF0);
+    cases.push_back({"GreyRamp", grey});
+    TRgb one{};
+    cases.push_back({"AllBlack", one});
+    if (const std::string lmp = FixtureOrSkip("librequake/palette.lmp"); !lmp.empty()) {
+        TMy256Palette game;
+        game.LoadFromFile(lmp);
+        cases.push_back({"GamePalette", RgbOf(game)});
+    }
+
+    std::mt19937 rng(99);
+    std::vector<TColor> colors;
+    for (int i = 0; i < 40000; ++i) colors.push_back(rng() & 0xFFFFFF);
+    for (int v = 0; v < 256; v += 1) colors.push_back(RGB(static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v)));
+    for (int r = 0; r < 256; r += 17)  // both sides of cell edges
+        for (int g = 0; g < 256; g += 17)
+            for (int b = 0; b < 256; b += 17) {
+                colors.push_back(RGB(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)));
+                colors.push_back(RGB(static_cast<std::uint8_t>(r | 7), static_cast<std::uint8_t>(g | 7), static_cast<std::uint8_t>(b | 7)));
+            }
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMy256Palette palette;
+        TMemoryStream raw({c.Rgb.data(), c.Rgb.size()});
+        palette.LoadFromStream(raw);
+        std::size_t mismatches = 0;
+        for (const TColor color : colors)
+            if (palette.NearestIndex(color | 0xAB000000) != PlainScan(palette, color)) ++mismatches;
+        EXPECT_EQ(mismatches, 0u);
+    }
+}
+
+TEST(Palette, OutsideRawAndAsciiFilesGiveTheSameColours) {
+    REQUIRE_FIXTURE(lmp, "librequake/palette.lmp");
+    REQUIRE_FIXTURE(pal, "generated/lq_palette_jasc.pal");
+    TMy256Palette raw, ascii;
+    raw.LoadFromFile(lmp);
+    ascii.LoadFromFile(pal);
+    EXPECT_EQ(RgbOf(raw), RgbOf(ascii));
+    EXPECT_EQ(raw.Entries()[0], (TPaletteEntry{0, 0, 0, 0}));
+    EXPECT_EQ(raw.Entries()[255], (TPaletteEntry{159, 91, 83, 0}));
+
+    TTempDir dir;
+    raw.SaveFormat = TMy256Palette::sfRaw;
+    raw.SaveToFile(dir.File("copy.lmp"));
+    EXPECT_EQ(ReadFileBytes(dir.File("copy.lmp")), ReadFileBytes(lmp));
+}
+
+} // namespace
