@@ -1,0 +1,301 @@
+#include "library/LibWadFileUnit.h"
+
+#include "platform/CheckedArithmetic.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageSink.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 12;
+constexpr std::size_t kRecordSize = 32;
+constexpr std::size_t kNameSize = 16;
+
+std::int32_t GetI32(const std::uint8_t* p) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+    return static_cast<std::int32_t>(v);
+}
+
+void PutI32(std::uint8_t* p, std::int32_t value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Name fields may fill all 16 bytes without a terminating zero.
+std::string NameOf(const std::uint8_t* field) {
+    const auto* end = std::find(field, field + kNameSize, std::uint8_t{0});
+    return std::string(field, end);
+}
+
+void ReadRecord(const std::uint8_t* p, TQuickWadEntryInfo& entry) {
+    entry.FilePos = GetI32(p);
+    entry.Size = GetI32(p + 4);
+    entry.UncompressedSize = GetI32(p + 8);
+    entry.WadType = static_cast<char>(p[12]);
+    entry.Compression = p[13];
+    entry.EntryType = EntryTypeOfWadType(entry.WadType);
+    entry.Id = NameOf(p + 16);
+}
+
+void WriteRecord(std::uint8_t* p, const TQuickWadEntryInfo& entry) {
+    PutI32(p, entry.FilePos);
+    PutI32(p + 4, entry.Size);
+    PutI32(p + 8, entry.UncompressedSize);
+    p[12] = static_cast<std::uint8_t>(entry.WadType);
+    p[13] = entry.Compression;
+    p[14] = 0xFF;
+    p[15] = 0xFF;
+    std::memset(p + 16, 0, kNameSize);
+    std::memcpy(p + 16, entry.Id.data(), std::min(entry.Id.size(), kNameSize));
+}
+
+// Ids are equal when they differ only in the case of A-Z.
+std::string FoldedId(std::string id) {
+    for (char& c : id)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return id;
+}
+
+std::unique_ptr<TQuickWadEntryInfo> NewEntry(const std::string& id, std::int32_t entryType,
+                                             std::unique_ptr<TMemoryStream>& stream) {
+    auto entry = std::make_unique<TQuickWadEntryInfo>();
+    entry->Size = RangeCast<std::int32_t>(stream->Size());
+    entry->Id = id;
+    entry->EntryType = entryType;
+    entry->WadType = WadTypeOfEntryType(entryType);
+    entry->FilePos = 0;
+    entry->UncompressedSize = entry->Size;
+    entry->Compression = 0;
+    return entry;
+}
+
+} // namespace
+
+std::int32_t EntryTypeOfWadType(char wadType) {
+    switch (wadType) {
+    case '@': return etPalette;
+    case 'B': return etFlatSizeGraphic;
+    case 'D': return etMipMap;
+    case 'E': return etConsolePicture;
+    default: return etUnknown;
+    }
+}
+
+char WadTypeOfEntryType(std::int32_t entryType) {
+    switch (entryType) {
+    case etConsolePicture: return 'E';
+    case etFlatSizeGraphic: return 'B';
+    case etMipMap: return 'D';
+    case etPalette: return '@';
+    default: return 0;
+    }
+}
+
+void TWadEntryInfo::Assign(const TPersistent* source) {
+    if (const auto* info = dynamic_cast<const TWadEntryInfo*>(source)) {
+        FilePos = info->FilePos;
+        UncompressedSize = info->UncompressedSize;
+        WadType = info->WadType;
+        Compression = info->Compression;
+        TLibFileEntryInfo::Assign(source);
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TQuickWadEntryInfo::Assign(const TPersistent* source) {
+    if (const auto* info = dynamic_cast<const TQuickWadEntryInfo*>(source)) {
+        Stream = info->Stream;
+        TWadEntryInfo::Assign(source);
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+TQuickWadFile::~TQuickWadFile() { Clear(); }
+
+void TQuickWadFile::Clear() {
+    for (std::size_t i = Entries.Count(); i-- > 0;) static_cast<TQuickWadEntryInfo*>(Entries[i])->Stream.reset();
+    TLibInternalDirFile::Clear();
+}
+
+std::unique_ptr<TLibFileEntryInfoList> TQuickWadFile::GetEntryInfoList() {
+    auto list = std::make_unique<TLibFileEntryInfoList>();
+    for (std::size_t i = 0; i < Entries.Count(); ++i) {
+        auto info = std::make_unique<TQuickWadEntryInfo>();
+        try {
+            info->Assign(Entries[i]);
+        } catch (const Exception&) {
+            continue;
+        }
+        list->Add(std::move(info));
+    }
+    return list;
+}
+
+std::unique_ptr<TLibFileEntryInfo> TQuickWadFile::GetEntryInfo(const std::string& id) {
+    const std::ptrdiff_t index = IndexOf(id);
+    if (index < 0) return nullptr;
+    auto info = std::make_unique<TQuickWadEntryInfo>();
+    info->Assign(Entries[static_cast<std::size_t>(index)]);
+    return info;
+}
+
+TMemoryStream* TQuickWadFile::GetStream(const std::string& id) {
+    const std::ptrdiff_t index = IndexOf(id);
+    if (index < 0) return nullptr;
+    TMemoryStream* stream = static_cast<TQuickWadEntryInfo*>(Entries[static_cast<std::size_t>(index)])->Stream.get();
+    stream->SetPosition(0);
+    return stream;
+}
+
+void TQuickWadFile::Remove(const std::string& id) {
+    const std::ptrdiff_t index = IndexOf(id);
+    if (index < 0) throw Exception("TQuickWadFile.Remove error : File does not contains an entry with id : " + id);
+    Entries.Delete(static_cast<std::size_t>(index));
+}
+
+void TQuickWadFile::Add(std::string& id, std::int32_t entryType, std::unique_ptr<TMemoryStream>& stream) {
+    NormalizeId(id);
+    if (Exists(id)) throw Exception("TQuickWadFile.Add error : File already contains an entry with id : " + id);
+    std::unique_ptr<TQuickWadEntryInfo> entry = NewEntry(id, entryType, stream);
+    Entries.Add(std::move(entry));
+    static_cast<TQuickWadEntryInfo*>(Entries[Entries.Count() - 1])->Stream = std::move(stream);
+}
+
+void TQuickWadFile::Replace(const std::string& id, std::int32_t entryType, std::unique_ptr<TMemoryStream>& stream) {
+    const std::ptrdiff_t index = IndexOf(id);
+    if (index < 0) throw Exception("TQuickWadFile.Replace error : File does not contains an entry with id : " + id);
+    std::unique_ptr<TQuickWadEntryInfo> fresh = NewEntry(id, entryType, stream);
+    auto* entry = static_cast<TQuickWadEntryInfo*>(Entries[static_cast<std::size_t>(index)]);
+    entry->Size = fresh->Size;
+    entry->Id = fresh->Id;
+    entry->EntryType = fresh->EntryType;
+    entry->WadType = fresh->WadType;
+    entry->FilePos = fresh->FilePos;
+    entry->UncompressedSize = fresh->UncompressedSize;
+    entry->Compression = fresh->Compression;
+    entry->Stream = std::move(stream);
+}
+
+void TQuickWadFile::LoadFromStream(TStream& stream) { Load(stream); }
+
+void TQuickWadFile::Load(TStream& stream) {
+    const std::int64_t base = stream.Position();
+    std::array<std::uint8_t, kHeaderSize> header{};
+    if (stream.Read(header.data(), 4) != 4 || std::memcmp(header.data(), "WAD2", 4) != 0)
+        throw Exception("TQuickWadFile.Load error : Stream not wad2 file");
+    stream.ReadBuffer(header.data() + 4, kHeaderSize - 4);
+    const std::int32_t count = GetI32(header.data() + 4);
+    const std::int32_t directory = GetI32(header.data() + 8);
+    // A directory outside the stream has no record to read: each then counts as beginning outside the file.
+    stream.SetPosition(directory >= 0 && directory <= stream.Size() ? directory : stream.Size());
+    ReadDirectory(stream, base, count);
+}
+
+void TQuickWadFile::ReadDirectory(TStream& stream, std::int64_t base, std::int32_t count) {
+    Clear();
+    std::int64_t negativeSize = 0, beginningOutside = 0, endOutside = 0, duplicateId = 0;
+    try {
+        if (count < 0)
+            throw Exception("TQuickWadFile.ReadDirectory error : Negative number of directory entries " +
+                            std::to_string(count));
+        const std::int64_t streamSize = stream.Size();
+        const std::int64_t available = std::max<std::int64_t>(0, streamSize - stream.Position());
+        const auto whole = static_cast<std::int32_t>(std::min<std::int64_t>(count, available / kRecordSize));
+        if (whole < count) {
+            // Records that cannot be read whole: one cut by the end of the stream, the rest wholly past it.
+            const bool cut = available % static_cast<std::int64_t>(kRecordSize) != 0;
+            endOutside += cut ? 1 : 0;
+            beginningOutside += count - whole - (cut ? 1 : 0);
+        }
+        std::vector<std::uint8_t> records(static_cast<std::size_t>(whole) * kRecordSize);
+        stream.ReadBuffer(records.data(), records.size());
+
+        const auto base32 = RangeCast<std::int32_t>(base);
+        std::unordered_set<std::string> kept;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(whole); ++i) {
+            auto entry = std::make_unique<TQuickWadEntryInfo>();
+            ReadRecord(records.data() + i * kRecordSize, *entry);
+            if (entry->Size < 0) {
+                ++negativeSize;
+                continue;
+            }
+            const std::int32_t begin = CheckedAdd(base32, entry->FilePos);
+            if (entry->FilePos < 0 || streamSize < begin) {
+                ++beginningOutside;
+                continue;
+            }
+            if (streamSize < CheckedAdd(begin, entry->Size)) {
+                ++endOutside;
+                continue;
+            }
+            if (!kept.insert(FoldedId(entry->Id)).second) {
+                ++duplicateId;
+                continue;
+            }
+            Entries.Add(std::move(entry));
+        }
+
+        for (std::size_t i = 0; i < Entries.Count(); ++i) {
+            auto* entry = static_cast<TQuickWadEntryInfo*>(Entries[i]);
+            auto data = std::make_shared<TMemoryStream>();
+            data->SetSize(entry->Size);
+            stream.SetPosition(base + entry->FilePos);
+            stream.ReadBuffer(data->Memory(), static_cast<std::size_t>(entry->Size));
+            entry->Stream = std::move(data);
+        }
+    } catch (...) {
+        Clear();
+        throw;
+    }
+
+    if (negativeSize + beginningOutside + endOutside + duplicateId == 0) return;
+    std::string text = "Warning!\n\rSome entries were discarded due to directory errors";
+    const std::pair<const char*, std::int64_t> counters[] = {{"Negative size          : ", negativeSize},
+                                                             {"Beginning outside file : ", beginningOutside},
+                                                             {"End outside file       : ", endOutside},
+                                                             {"Duplicate id           : ", duplicateId}};
+    for (const auto& [label, n] : counters)
+        if (n > 0) text += "\n\r" + std::string(label) + std::to_string(n);
+    ShowMessage(text);
+}
+
+void TQuickWadFile::SaveToStream(TStream& stream) {
+    const std::int64_t base = stream.Position();
+    std::array<std::uint8_t, kHeaderSize> header{'W', 'A', 'D', '2'};
+    PutI32(header.data() + 4, RangeCast<std::int32_t>(Entries.Count()));
+    stream.WriteBuffer(header.data(), header.size());
+
+    static constexpr std::uint8_t kPad[4] = {0, 1, 2, 3};
+    for (std::size_t i = 0; i < Entries.Count(); ++i) {
+        auto* entry = static_cast<TQuickWadEntryInfo*>(Entries[i]);
+        entry->FilePos = RangeCast<std::int32_t>(stream.Position() - base);
+        if (entry->Size > 0) {
+            if (!entry->Stream || entry->Stream->Size() < entry->Size) throw EReadError();
+            stream.WriteBuffer(entry->Stream->Memory(), static_cast<std::size_t>(entry->Size));
+        }
+        const auto offset = static_cast<std::size_t>((stream.Position() - base) % 4);
+        if (offset != 0) stream.WriteBuffer(kPad + offset, 4 - offset);
+    }
+
+    const std::int64_t directory = stream.Position();
+    std::vector<std::uint8_t> records(Entries.Count() * kRecordSize);
+    for (std::size_t i = 0; i < Entries.Count(); ++i)
+        WriteRecord(records.data() + i * kRecordSize, *static_cast<TQuickWadEntryInfo*>(Entries[i]));
+    stream.WriteBuffer(records.data(), records.size());
+    const std::int64_t end = stream.Position();
+
+    std::uint8_t position[4];
+    PutI32(position, RangeCast<std::int32_t>(directory));
+    stream.SetPosition(base + 8);
+    stream.WriteBuffer(position, sizeof position);
+    stream.SetPosition(end);
+}
