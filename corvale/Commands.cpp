@@ -95,3 +95,27 @@ bool SameDirectory(const std::string& A, const std::string& B)
     std::error_code ec;
     return fs::equivalent(A, B, ec) && !ec && fs::is_directory(A, ec);
 }
+
+std::optional<std::string> ReadWholeFile(const std::string& Path)
+{
+    const int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string text;
+    char block[65536];
+    for (;;) {
+        const ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = errno;
+            close(fd);
+            if (n < 0) {
+                errno = error;
+                return std::nullopt;
+            }
+            return text;
+        }
+        text.append(block, std::size_t(n));
+    }
+}

@@ -23,5 +23,8 @@ void DeleteFile(const std::string& Path, std::ostream& Err);
 // False, with a message on Err, when it could not.
 bool CopyIntoDir(const std::string& File, const std::string& Dir, std::ostream& Err);
 
+// The whole content of a file; empty when it cannot be opened or read (a directory, say).
+std::optional<std::string> ReadWholeFile(const std::string& Path);
+
 // True when the two paths name the same directory.
 bool SameDirectory(const std::string& A, const std::string& B);

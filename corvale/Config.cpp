@@ -1,14 +1,17 @@
 #include "Config.h"
 
+#include "Commands.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <string>
 #include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,15 +26,16 @@ Strings WithoutCR(const Strings& Line)
     return Line;
 }
 
-// Opens the file and reads lines up to the first one equal to Key; the stream then stands after it.
-bool FindKey(const std::string& Path, const Strings& Key, std::ifstream& In)
+// Reads the file and its lines up to the first one equal to Key; the stream then stands after it.
+bool FindKey(const std::string& Path, const Strings& Key, std::istringstream& In)
 {
-    In.open(Path, std::ios::binary);
-    if (!In.is_open()) {
+    const std::optional<std::string> text = ReadWholeFile(Path);
+    if (!text) {
         std::cerr << "\ncorvale: cannot open " << Path << " to read the settings: " << std::strerror(errno)
                   << "\n";
         std::exit(-1);
     }
+    In.str(*text);
     Strings line;
     while (In.good()) {
         line.GetLine(In, kLine, '\n');
@@ -72,8 +76,7 @@ std::string Flag(bool On)
 
 bool ConfigFile::CanOpen() const
 {
-    std::ifstream in(cfg_file, std::ios::binary);
-    return in.is_open();
+    return ReadWholeFile(cfg_file).has_value();
 }
 
 bool ConfigFile::GetValue(const Strings& Key) const
@@ -83,7 +86,7 @@ bool ConfigFile::GetValue(const Strings& Key) const
 
 int ConfigFile::GetInt(const Strings& Key) const
 {
-    std::ifstream in;
+    std::istringstream in;
     int value = 0;
     if (FindKey(cfg_file, Key, in) && !ReadNumber(in, value))
         value = 0;
@@ -92,7 +95,7 @@ int ConfigFile::GetInt(const Strings& Key) const
 
 Strings ConfigFile::GetString(const Strings& Key) const
 {
-    std::ifstream in;
+    std::istringstream in;
     if (!FindKey(cfg_file, Key, in))
         return Strings("");
     Strings line;

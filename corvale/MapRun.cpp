@@ -3,10 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
-#include <sstream>
 
 namespace {
 
@@ -174,17 +171,13 @@ std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile)
 bool InsertWad(const Strings& MapPath, const Strings& WadFile, std::ostream& Err)
 {
     const std::string path = Text(MapPath);
-    std::ifstream in(path, std::ios::binary);
-    std::string text;
-    if (in.is_open())
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
+    const std::optional<std::string> text = ReadWholeFile(path);
+    if (!text) {
         Err << "corvale: cannot read " << path << "; the wad path was not written into it.\n";
         Err.flush();
         return false;
     }
-    in.close();
-    if (!WriteFileWhole(path, ReplaceWadLines(text, WadFile))) {
+    if (!WriteFileWhole(path, ReplaceWadLines(*text, WadFile))) {
         Err << "corvale: cannot write the wad path into " << path << "; the map was left as it was.\n";
         Err.flush();
         return false;

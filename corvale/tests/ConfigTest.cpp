@@ -157,7 +157,11 @@ TEST(ConfigFileDeathTest, LookupWithoutFileEndsWithMessage)
 {
     TestDir dir;
     const ConfigFile cfg(dir / "corvale.cfg");
+    EXPECT_FALSE(cfg.CanOpen());
     EXPECT_EXIT(cfg.GetValue("tog_a"), testing::ExitedWithCode(255), "cannot open .*corvale.cfg");
+    std::filesystem::create_directory(cfg.Path());
+    EXPECT_FALSE(cfg.CanOpen());
+    EXPECT_EXIT(cfg.GetString("util_dir"), testing::ExitedWithCode(255), "cannot open .*corvale.cfg");
 }
 
 Settings Sample(std::size_t Maps)
