@@ -1,5 +1,7 @@
 #include "platform/Bitmap.h"
 
+#include "platform/CheckedArithmetic.h"
+
 #include <limits>
 #include <new>
 
@@ -21,3 +23,8 @@ std::unique_ptr<TBitmap> TBitmap::CreateDIBSection(std::int32_t width, std::int3
         return nullptr;
     }
 }
+
+TBitmap::TBitmap(std::int32_t width, std::int32_t height)
+    : FPixelFormat(TPixelFormat::pf32bit), FWidth(CheckRange(width, 0, std::numeric_limits<std::int32_t>::max())),
+      FHeight(CheckRange(height, 0, std::numeric_limits<std::int32_t>::max())),
+      FColors(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight), 0) {}
