@@ -204,9 +204,12 @@ Strings operator&(const Strings& S1, const Strings& S2)
         return S2;
     if (S2.String_ == nullptr)
         return S1;
-    Strings s = Strings::FromChars(S1.String_, unsigned(S1.Length_) + unsigned(S2.Length_), "S.String_ != 0");
-    if (S2.Length_ > 0)
-        std::memcpy(s.String_ + S1.Length_, S2.String_, std::size_t(S2.Length_));
+    Strings s;
+    const std::size_t n1 = std::size_t(S1.Length_), n2 = std::size_t(S2.Length_);
+    s.String_ = Allocate(n1 + n2 + 1, "S.String_ != 0");
+    std::memcpy(s.String_, S1.String_, n1);
+    std::memcpy(s.String_ + n1, S2.String_, n2 + 1);
+    s.Length_ = static_cast<int>(n1 + n2);
     return s;
 }
 

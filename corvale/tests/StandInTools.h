@@ -13,8 +13,8 @@ inline void WriteStandInTools(const std::filesystem::path& Dir)
     std::filesystem::create_directories(Dir);
     const std::string common =
         "#!/bin/sh\n"
-        "tool=$(basename \"$0\")\n"
-        "{ printf '%s' \"$tool\"; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; echo; } >> \"$(dirname \"$0\")/calls.log\"\n"
+        "tool=${0##*/}\n"
+        "{ printf '%s' \"$tool\"; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; echo; } >> \"${0%/*}/calls.log\"\n"
         "map=; level=\n"
         "for a in \"$@\"; do map=$level; level=$a; done\n"
         "echo \"$tool output for $level\"\n";
