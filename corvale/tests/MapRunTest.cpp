@@ -198,6 +198,7 @@ TEST_F(RunFixture, EachMapInTurnWithItsOwnSettings)
 {
     WriteFile((Work / "maps/a.map").string(), kMap);
     WriteFile((Work / "b.map").string(), kMap);
+    fs::permissions(Work / "b.map", fs::perms(0640));
     Settings s = Make(2);
     s.Maps[0].tog_t = true;
     s.Maps[0].WadFile = "/w/a.wad";
@@ -225,6 +226,7 @@ TEST_F(RunFixture, EachMapInTurnWithItsOwnSettings)
     };
     EXPECT_EQ(InWork("maps/a.map"), withWad("/w/a.wad"));
     EXPECT_EQ(InWork("b.map"), withWad("/w/b.wad"));
+    EXPECT_EQ(fs::status(Work / "b.map").permissions(), fs::perms(0640));
     // qbsp saw the rewritten map; the level went to the output directory with light's and vis' work.
     EXPECT_EQ(ReadFile((Output / "a.bsp").string()), withWad("/w/a.wad") + "lit\nvis\n");
     EXPECT_EQ(ReadFile((Output / "b.bsp").string()), withWad("/w/b.wad"));

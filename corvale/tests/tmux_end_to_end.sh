@@ -10,6 +10,7 @@ sock="corvale-e2e-$$-$RANDOM"
 tmx() { tmux -L "$sock" "$@"; }
 cleanup() { tmx kill-server 2>/dev/null || true; rm -rf "$root"; }
 trap cleanup EXIT
+unset TMUX
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=${TERM:-xterm}
 [ "$TERM" = dumb ] && export TERM=xterm
 
