@@ -8,9 +8,17 @@ namespace ostrel {
 
 TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && Click) Click();
-    });
+    // A mouse press moves the current entry before it selects it, code selects before it moves;
+    // Click runs once the two agree on a new entry.
+    connect(this, &QListWidget::currentRowChanged, this, [this] { SelectionMoved(); });
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] { SelectionMoved(); });
+}
+
+void TListBox::SelectionMoved() {
+    const int index = ListIndex();
+    if (index == FReported) return;
+    FReported = index;
+    if (index >= 0 && Click) Click();
 }
 
 int TListBox::ListIndex() const {
@@ -40,6 +48,7 @@ void TListBox::Deselect() {
     const QSignalBlocker blocker(this);
     setCurrentRow(-1);
     clearSelection();
+    FReported = -1;
 }
 
 void TListBox::SelectText(const QString& text) {

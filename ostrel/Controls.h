@@ -22,6 +22,10 @@ public:
     void Deselect();  // leaves the list without a selection; raises nothing
     // Selects the entry whose text equals text; when none does, the list is left without a selection.
     void SelectText(const QString& text);
+
+private:
+    void SelectionMoved();
+    int FReported = -1;
 };
 
 // Directory list: entry ".." (except at the root) and the visible subdirectories of Path.

@@ -31,6 +31,7 @@ QComboBox* EditableCombo(QWidget* parent, const char* name, const char* text) {
     auto* box = Named(new QComboBox(parent), name);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);  // typed text stays as typed; the field procedures decide what it becomes
     box->setEditText(text);
     return box;
 }

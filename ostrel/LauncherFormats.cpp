@@ -1,5 +1,6 @@
 #include "LauncherFormats.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -369,7 +370,9 @@ QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
                 break;
             }
         }
-        if (piece.size() > 2) out.append(piece).append(kCrLf);
+        // pieces that are only a line end go (else every CR LF would leave a blank line); any text stays
+        const bool text = std::any_of(piece.begin(), piece.end(), [](char c) { return c != '\r' && c != '\n'; });
+        if (text) out.append(piece).append(kCrLf);
     }
     return out;
 }

@@ -1,4 +1,5 @@
 #include "LauncherFormats.h"
+#include "QtPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -312,12 +313,12 @@ TEST(Config, RewriteReplacesOwnLinesAndKeepsTheRest) {
         "bind \"w\" \"+forward\"\r\n_config_com_port \"1016.000000\"\r\n\r\nx\r\n_cl_name \"player\"\r\n"
         "_config_modem_dialtype \"T\"\r\n_config_modem_clear \"ATZ\"\r\n_config_modem_hangup \"AT H\"\r\n"
         "_config_modem_init \"\"\r\n_config_com_baud \"9600.000000\"\r\n_config_com_irq \"4.000000\"\r\n"
-        "volume \"0.7\"";
+        "volume \"0.7\"\r\n\n\r\r\nab";
     const QByteArray expected =
-        "bind \"w\" \"+forward\"\r\r\n_config_com_port \"0760.000000\"\r\n_cl_name \"Ranger\"\r\n"
+        "bind \"w\" \"+forward\"\r\r\n_config_com_port \"0760.000000\"\r\nx\r\r\n_cl_name \"Ranger\"\r\n"
         "_config_modem_dialtype \"P\"\r\n_config_modem_clear \"ATZ\"\r\n_config_modem_hangup \"ATH\"\r\n"
         "_config_modem_init \"AT&F\"\r\n_config_com_baud \"57600.000000\"\r\n_config_com_irq \"3.000000\"\r\n"
-        "volume \"0.7\"\r\n";
+        "volume \"0.7\"\r\r\nab\r\n";
     EXPECT_EQ(S(RewriteConfig(old, SetupValues())), S(expected));
 }
 

@@ -1,1 +1,346 @@
-#include <gtest/gtest.h>
+#include "TestLauncher.h"
+
+#include "Form1.h"
+#include "Form3.h"
+#include "Form4.h"
+#include "Form6.h"
+#include "Form7.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace ostrel::test {
+namespace {
+
+QStringList Entries(const QListWidget* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i) entries << list->item(i)->text();
+    return entries;
+}
+
+QStringList Entries(const QComboBox* box) {
+    QStringList entries;
+    for (int i = 0; i < box->count(); ++i) entries << box->itemText(i);
+    return entries;
+}
+
+QByteArray FreeSlotLines(const char* port) {
+    return QByteArray("-Empty-\r\n-Desc-\r\n-CMod-\r\n") + port + "\r\n 0\r\n";
+}
+
+using Procedures = LauncherTest;
+
+TEST_F(Procedures, FirstStartWithoutFiles) {
+    TLauncher& l = NewLauncher();
+    TForm1& f = *l.Form1;
+    EXPECT_EQ(f.Level->currentText(), "start");
+    EXPECT_EQ(f.Level->count(), 38);
+    EXPECT_EQ(f.Level->itemText(37), "dm6 : The Dark Zone");
+    EXPECT_EQ(f.Skill->currentText(), "1 - Normal");
+    EXPECT_EQ(Entries(f.Qmem), (QStringList{"8", "10", "12", "16", "18", "20", "24", "32"}));
+    EXPECT_EQ(f.Qmem->currentText(), "8");
+    EXPECT_EQ(f.Mspeed->text(), "12");
+    EXPECT_EQ(l.Form3->MComPort->currentText(), "COM1");
+    EXPECT_EQ(l.Form3->Mbaud->count(), 6);
+    EXPECT_EQ(l.Form3->Mbaud->currentText(), "57600");
+    EXPECT_EQ(l.Form3->BindKey->text(), "\\");
+    EXPECT_TRUE(f.Deathmatch->isChecked());
+    for (QWidget* off : std::initializer_list<QWidget*>{f.Deathmatch, f.ListenServ, f.Dedicated, f.Teams, f.Noexit,
+                                                         f.Players})
+        EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
+    EXPECT_TRUE(f.IPBox->isEnabled());
+    EXPECT_EQ(Entries(f.IPBox), QStringList(20, "-Empty-"));
+    EXPECT_EQ(l.Servers[0].Port, "");  // nothing was read
+    EXPECT_TRUE(l.QuakeDir.isEmpty());
+    EXPECT_EQ(Waits, std::vector<int>{25000});
+    EXPECT_TRUE(SplashShownDuringWait);
+    EXPECT_FALSE(l.Form7->isVisible());
+    EXPECT_FALSE(l.Form7->OKButton->isVisible());
+    EXPECT_TRUE(l.Form4->isVisible());
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(Exists(SettingsDir()));
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(Procedures, SettingsVersion) {
+    const struct {
+        const char* Version;
+        bool Accepted;
+    } cases[] = {{"\"4.0\"", true}, {"4", true}, {"\"4.00\"", true}, {"\"3.5\"", false}, {"abc", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Version);
+        Waits.clear();
+        MakeGame();
+        Write(SettingsDir() + "/OSTREL.INI",
+              QByteArray(c.Version) + "\r\n0,1,\"16\",\"" + GameDir().toUtf8() + "\",\"k\"\r\n");
+        Write(SettingsDir() + "/OSTREL.DAT", FreeSlotLines("27500").repeated(19) + "host\r\nd\r\nm\r\n1\r\n 1\r\n");
+        TLauncher& l = NewLauncher();
+        EXPECT_EQ(Exists(SettingsDir() + "/OSTREL.INI"), c.Accepted);
+        EXPECT_EQ(Exists(SettingsDir() + "/OSTREL.DAT"), c.Accepted);
+        EXPECT_EQ(l.QuakeDir, c.Accepted ? GameDir() : QString());
+        EXPECT_EQ(Waits.size(), c.Accepted ? 0u : 1u);
+        EXPECT_EQ(l.Form4->isVisible(), !c.Accepted);
+        EXPECT_EQ(l.Form1->IPBox->count(), 20);
+        EXPECT_EQ(l.Form1->IPBox->item(19)->text(), c.Accepted ? "d" : "-Empty-");
+        EXPECT_EQ(l.Servers[3].Port, c.Accepted ? "26000" : "26000");
+        EXPECT_EQ(l.Form1->CdAuto->isChecked(), c.Accepted);
+        EXPECT_EQ(l.Form1->Qmem->currentText(), c.Accepted ? "16" : "8");
+        EXPECT_EQ(l.Form3->BindKey->text(), c.Accepted ? "k" : "\\");
+    }
+}
+
+TEST_F(Procedures, SettingsValuesAsRead) {
+    MakeGame();
+    const QString mixedCase = Root.path() + "/Games/Quake";
+    ASSERT_TRUE(QDir().mkpath(mixedCase + "/id1"));
+    Write(SettingsDir() + "/ostrel.ini", "\"4.0\"\r\n1,0,\"abc\",\"" + mixedCase.toUtf8() + "\",\"#\"\r\n");
+    TLauncher& l = NewLauncher();
+    EXPECT_TRUE(l.Form1->Nojoy->isChecked());
+    EXPECT_FALSE(l.Form1->CdAuto->isChecked());
+    EXPECT_EQ(l.Form1->Qmem->currentText(), "0");
+    EXPECT_EQ(l.QuakeDir, mixedCase);  // kept as on disk
+    EXPECT_EQ(l.Form3->BindKey->text(), "#");
+    EXPECT_TRUE(l.Form1->isVisible());
+}
+
+TEST_F(Procedures, SettingsFileCutShortKeepsTheRest) {
+    MakeGame();
+    Write(SettingsDir() + "/OSTREL.INI", "\"4.0\"\r\n0,1,\"12\",\"" + GameDir().toUtf8() + "\"");
+    TLauncher& l = NewLauncher();
+    EXPECT_EQ(l.QuakeDir, GameDir());
+    EXPECT_EQ(l.Form1->Qmem->currentText(), "12");
+    EXPECT_EQ(l.Form3->BindKey->text(), "\\");
+}
+
+TEST_F(Procedures, ServerFileAsRead) {
+    MakeGame();
+    QByteArray servers = " 10.0.0.1 \r\nFast, low ping\r\nctf\r\n27500\r\n 3\r\n";
+    servers += "-Empty-\r\nleft over\r\nrogue\r\n1234\r\n 2\r\n";
+    servers += "host\r\n\r\n\r\n26000\r\n 1\r\n";
+    servers += FreeSlotLines("26000").repeated(17);
+    WriteSettings(GameDir(), servers);
+    TLauncher& l = NewLauncher();
+    EXPECT_EQ(l.Servers[0], (ServerRecord{" 10.0.0.1 ", "Fast, low ping", "ctf", "27500", 3}));
+    EXPECT_EQ(l.Servers[1], (ServerRecord{"-Empty-", "-Desc-", "-CMod-", "26000", 0}));
+    QStringList expected = {"Fast, low ping", "-Empty-", ""};
+    expected += QStringList(17, "-Empty-");
+    EXPECT_EQ(Entries(l.Form1->IPBox), expected);
+}
+
+TEST_F(Procedures, MapsAndModsOfTheGameDirectory) {
+    MakeGame({"e1m1.bsp", "mymap.BSP", "notes.txt", "xbsp"}, {"ctf", "rogue", ".hidden"});
+    Write(GameDir() + "/readme.txt", "not a mod");
+    WriteSettings(GameDir());
+    TLauncher& l = NewLauncher();
+    const QStringList levels = Entries(l.Form1->Level);
+    ASSERT_EQ(levels.size(), 41);
+    EXPECT_EQ(levels.mid(38), (QStringList{"e1m1", "mymap", ""}));
+    EXPECT_EQ(l.Form1->Level->currentText(), "start");
+    EXPECT_EQ(Entries(l.Form1->CmodL), (QStringList{"*NONE*", "ctf", "rogue"}));
+    EXPECT_EQ(Entries(l.Form6->SpecialIPMod), (QStringList{"*NONE*", "ctf", "rogue"}));
+    EXPECT_EQ(l.Form1->CmodL->Text(), "*NONE*");
+    EXPECT_EQ(l.Form6->SpecialIPMod->ListIndex(), -1);
+}
+
+TEST_F(Procedures, LauncherFilesRoundTrip) {
+    MakeGame({}, {"ctf"});
+    TLauncher& l = NewLauncher(false);
+    l.Form1->Form_Load();
+    l.QuakeDir = GameDir();
+    l.Form1->Nojoy->setChecked(true);
+    l.Form1->CdAuto->setChecked(true);
+    SetComboText(l.Form1->Qmem, "24");
+    l.Form3->BindKey->setText("]");
+    l.Servers[0] = {"1.2.3.4", "Fast, low ping", "ctf", "27500", 1};
+    l.Servers[7] = {"  555-1234 ", "", "", "26000", 2};
+    l.Servers[19] = {"ipxhost", "d", "*NONE*", "", 3};
+    ASSERT_TRUE(l.WriteLauncherFiles());
+    EXPECT_EQ(Read(SettingsDir() + "/OSTREL.INI"),
+              "\"4.0\"\r\n1,1,\"24\",\"" + GameDir().toUtf8() + "\",\"]\"\r\n");
+    EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.DAT").startsWith("1.2.3.4\r\nFast, low ping\r\nctf\r\n27500\r\n 1\r\n"));
+    const ServerArray written = l.Servers;
+
+    TLauncher& again = NewLauncher();
+    EXPECT_TRUE(again.Form1->Nojoy->isChecked());
+    EXPECT_TRUE(again.Form1->CdAuto->isChecked());
+    EXPECT_EQ(again.Form1->Qmem->currentText(), "24");
+    EXPECT_EQ(again.QuakeDir, GameDir());
+    EXPECT_EQ(again.Form3->BindKey->text(), "]");
+    for (int i : {0, 7, 19}) EXPECT_EQ(again.Servers[i], written[i]) << i;
+    EXPECT_EQ(again.Form1->IPBox->item(0)->text(), "Fast, low ping");
+    EXPECT_EQ(again.Form1->IPBox->item(1)->text(), "-Empty-");
+}
+
+TEST_F(Procedures, ServerFileOfAFirstRun) {
+    MakeGame();
+    TLauncher& l = NewLauncher();
+    l.QuakeDir = GameDir();
+    ASSERT_TRUE(l.WriteLauncherFiles());  // creates the settings directory
+    EXPECT_EQ(Read(SettingsDir() + "/OSTREL.DAT"), FreeSlotLines("").repeated(20));
+    TLauncher& again = NewLauncher();
+    for (const ServerRecord& slot : again.Servers) EXPECT_EQ(slot, (ServerRecord{"-Empty-", "-Desc-", "-CMod-", "26000", 0}));
+}
+
+TEST_F(Procedures, ClearServerListKeepsPorts) {
+    MakeGame();
+    WriteSettings(GameDir(), "a\r\nb\r\nc\r\n27500\r\n 3\r\n" + FreeSlotLines("26000").repeated(19));
+    TLauncher& l = NewLauncher();
+    l.ClearServerList();
+    EXPECT_EQ(l.Servers[0], (ServerRecord{"-Empty-", "-Desc-", "-CMod-", "27500", 0}));
+    EXPECT_EQ(Entries(l.Form1->IPBox), QStringList(20, "-Empty-"));
+}
+
+// Sets the controls that the game files carry.
+void SetGameControls(TLauncher& l) {
+    TForm1& f = *l.Form1;
+    TForm3& s = *l.Form3;
+    f.SelectOption(f.Modem);
+    SetComboText(f.Skill, "3");
+    f.Mspeed->setText("7.5");
+    f.Mlook->setChecked(true);
+    f.Crosshairs->setChecked(false);
+    f.CdAuto->setChecked(true);
+    SetComboText(s.MComPort, "COM2");
+    s.MIrq->setText("3");
+    SetComboText(s.Mbaud, "57600");
+    s.AddSet->addItems({"bind t +forward", "echo hello"});
+    s.PlayerName->setText("Ranger");
+    s.InitString->setText("AT&F");
+    s.HangupString->setText("ATH0");
+    s.ClrString->setText("ATZ1");
+    s.DialString->setText("ATDP");
+}
+
+TEST_F(Procedures, GameConfigsWrittenAndReadBack) {
+    MakeGame();
+    WriteSettings(GameDir());
+    const QByteArray config = "bind \"w\" \"+forward\"\r\n_cl_name \"player\"\r\n\r\nx\r\n_config_com_port "
+                              "\"1016.000000\"\r\n_config_com_irq \"4.000000\"\r\n_config_com_baud "
+                              "\"9600.000000\"\r\n_config_modem_dialtype \"T\"\r\n_config_modem_clear \"ATZ\"\r\n"
+                              "_config_modem_init \"ATZ\"\r\n_config_modem_hangup \"ATH\"\r\nvolume \"0.7\"\r\n";
+    Write(Id1() + "/config.cfg", config);
+    TLauncher& l = NewLauncher();
+    SetGameControls(l);
+    ASSERT_TRUE(l.WriteGameConfigs());
+    EXPECT_FALSE(Exists(Id1() + "/config.tmp"));
+    EXPECT_EQ(CrLfLines(Read(Id1() + "/autoexec.cfg")).mid(0, 13),
+              (QStringList{"map start", "cd on", "+mlook", "crosshair 0", "skill 3", "sensitivity 7.5",
+                           "com1 port 760", "com1 irq 3", "com1 baud 57600", "com1 modem", "com1 enable",
+                           "bind t +forward", "echo hello"}));
+    const QByteArray rewritten = Read(Id1() + "/config.cfg");
+    // the game's own lines stay, one-character lines included; blank lines go
+    EXPECT_TRUE(rewritten.startsWith("bind \"w\" \"+forward\"\r\r\n_cl_name \"Ranger\"\r\nx\r\r\n"
+                                     "_config_com_port \"0760.000000\"\r\n"));
+    EXPECT_TRUE(rewritten.endsWith("volume \"0.7\"\r\r\n"));
+
+    TLauncher& again = NewLauncher();
+    TForm1& f = *again.Form1;
+    TForm3& s = *again.Form3;
+    EXPECT_EQ(f.Skill->currentText(), "3 - Nightmare");
+    EXPECT_EQ(f.Mspeed->text(), "7.5");
+    EXPECT_TRUE(f.Mlook->isChecked());
+    EXPECT_FALSE(f.Crosshairs->isChecked());
+    EXPECT_TRUE(f.CdAuto->isChecked());
+    EXPECT_EQ(Entries(s.AddSet), (QStringList{"bind t +forward", "echo hello"}));
+    EXPECT_EQ(s.AddSet->currentText(), "bind t +forward");
+    EXPECT_EQ(s.MComPort->currentText(), "COM2");
+    EXPECT_EQ(s.MIrq->text(), "3");
+    EXPECT_EQ(s.Mbaud->currentText(), "57600");
+    EXPECT_EQ(s.PlayerName->text(), "Ranger");
+    EXPECT_EQ(s.InitString->text(), "AT&F");
+    EXPECT_EQ(s.HangupString->text(), "ATH0");
+    EXPECT_EQ(s.ClrString->text(), "ATZ1");
+    EXPECT_EQ(s.DialString->text(), "ATDP");
+}
+
+TEST_F(Procedures, ReadingLeavesWhatTheFilesDoNotHold) {
+    MakeGame();
+    WriteSettings(GameDir());
+    Write(Id1() + "/autoexec.cfg", "skill\r\nunbindall\r\n");
+    TLauncher& l = NewLauncher(false);
+    l.Form1->Mlook->setChecked(true);
+    l.Form1->Form_Load();
+    EXPECT_TRUE(l.Form1->Mlook->isChecked());
+    EXPECT_EQ(l.Form1->Skill->currentText(), "0 - Easy");
+    EXPECT_EQ(l.Form3->PlayerName->text(), "Player");  // no config.cfg
+    EXPECT_EQ(Entries(l.Form3->AddSet), QStringList{"unbindall"});
+    l.Form3->AddSet->addItem("typed later");
+    QFile::remove(Id1() + "/autoexec.cfg");
+    l.ReadGameConfigs();  // the extra lines live only in the file
+    EXPECT_EQ(l.Form3->AddSet->count(), 0);
+}
+
+TEST_F(Procedures, NoConfigFileIsMadeWhenThereIsNone) {
+    MakeGame();
+    WriteSettings(GameDir());
+    TLauncher& l = NewLauncher();
+    ASSERT_TRUE(l.WriteGameConfigs());
+    EXPECT_FALSE(Exists(Id1() + "/config.cfg"));
+    EXPECT_FALSE(Exists(Id1() + "/config.tmp"));
+    EXPECT_TRUE(Exists(Id1() + "/autoexec.cfg"));
+}
+
+TEST_F(Procedures, GameFilesKeepTheirCaseOnDisk) {
+    MakeGame();
+    QDir(GameDir()).rename("id1", "ID1");
+    WriteSettings(GameDir());
+    Write(GameDir() + "/ID1/CONFIG.CFG", "_cl_name \"old\"\r\n");
+    Write(GameDir() + "/ID1/AUTOEXEC.CFG", "echo mine\r\n");
+    Write(GameDir() + "/ID1/VX.SCR", "old script");
+    TLauncher& l = NewLauncher();
+    EXPECT_EQ(l.Form3->PlayerName->text(), "old");
+    l.Form3->PlayerName->setText("new");
+    ASSERT_TRUE(l.WriteGameConfigs());
+    ASSERT_TRUE(l.WriteServerScript());
+    EXPECT_EQ(QDir(GameDir() + "/ID1").entryList(QDir::Files, QDir::Name),
+              (QStringList{"AUTOEXEC.CFG", "CONFIG.CFG", "OSTREL.SCR"}));
+    EXPECT_EQ(Read(GameDir() + "/ID1/CONFIG.CFG"), "_cl_name \"new\"\r\n");
+}
+
+TEST_F(Procedures, ServerScriptSelectsTheFirstSlotWhenNoneIs) {
+    MakeGame();
+    WriteSettings(GameDir(), "1.2.3.4\r\nHome\r\n\r\n27500\r\n 1\r\n" + FreeSlotLines("26000").repeated(19));
+    TLauncher& l = NewLauncher();
+    ASSERT_EQ(l.Form1->IPBox->ListIndex(), -1);
+    ASSERT_TRUE(l.WriteServerScript());
+    EXPECT_EQ(l.Form1->IPBox->ListIndex(), 0);
+    EXPECT_EQ(l.Form1->IPBoxDesc->text(), "1.2.3.4");  // as a click on the entry shows it
+    const QStringList lines = CrLfLines(Read(Id1() + "/OSTREL.SCR"));
+    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{"port 27500", "connect 1.2.3.4 "}));
+}
+
+TEST_F(Procedures, FilesThatCannotBeWrittenAreNamed) {
+    MakeGame();
+    WriteSettings(GameDir());
+    const QByteArray config = "_cl_name \"old\"\r\nkeep \"me\"\r\n";
+    Write(Id1() + "/config.cfg", config);
+    TLauncher& l = NewLauncher();
+
+    ASSERT_TRUE(QDir().mkpath(Id1() + "/config.tmp"));  // the rewrite cannot make its temporary file
+    EXPECT_FALSE(l.WriteGameConfigs());
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].Text.contains(Id1() + "/config.tmp")) << Messages[0].Text.toStdString();
+    EXPECT_EQ(Read(Id1() + "/config.cfg"), config);
+    EXPECT_TRUE(Exists(Id1() + "/autoexec.cfg"));  // still written
+
+    Messages.clear();
+    QDir(Id1()).removeRecursively();
+    EXPECT_FALSE(l.WriteGameConfigs());
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].Text.contains(Id1() + "/autoexec.cfg")) << Messages[0].Text.toStdString();
+
+    Messages.clear();
+    QDir(SettingsDir()).removeRecursively();
+    Write(SettingsDir(), "a file where the directory belongs");
+    EXPECT_FALSE(l.WriteLauncherFiles());
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].Text.contains(SettingsDir() + "/OSTREL.INI")) << Messages[0].Text.toStdString();
+}
+
+}  // namespace
+}  // namespace ostrel::test

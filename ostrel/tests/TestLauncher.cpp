@@ -52,7 +52,7 @@ void LauncherTest::MakeGame(const QStringList& maps, const QStringList& mods) {
 
 void LauncherTest::WriteSettings(const QString& quakeDir, const QByteArray& servers) {
     ASSERT_TRUE(QDir().mkpath(SettingsDir()));
-    Write(SettingsDir() + "/OSTREL.INI", "\"4.0\"\r\n1,0,\"8\",\"" + quakeDir.toUtf8() + "\",\"\\\"\r\n");
+    Write(SettingsDir() + "/OSTREL.INI", "\"4.0\"\r\n0,0,\"8\",\"" + quakeDir.toUtf8() + "\",\"\\\"\r\n");
     if (!servers.isEmpty()) Write(SettingsDir() + "/OSTREL.DAT", servers);
 }
 

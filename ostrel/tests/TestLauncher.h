@@ -3,6 +3,7 @@
 // waits, message boxes, program start and end are recorded instead of done.
 
 #include "LauncherModule.h"
+#include "QtPrinting.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,1 +1,542 @@
-#include <gtest/gtest.h>
+#include "TestLauncher.h"
+
+#include "Form1.h"
+#include "Form2.h"
+#include "Form3.h"
+#include "Form4.h"
+#include "Form6.h"
+#include "Form7.h"
+#include "Form8.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <functional>
+
+namespace ostrel::test {
+namespace {
+
+// Check boxes and option buttons react only on their mark and caption, at the left of a stretched control.
+void Click(QWidget* widget) {
+    const bool marked = qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, marked ? QPoint(6, widget->height() / 2) : QPoint());
+}
+
+void ClickEntry(QListWidget* list, int row) {
+    list->doItemsLayout();  // entries just added have no place on screen until the list is laid out
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+void DoubleClickEntry(QListWidget* list, const QString& text) {
+    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text.toStdString();
+    list->doItemsLayout();
+    const QPoint at = list->visualItemRect(found[0]).center();
+    // a double click arrives after the press and release of the first click
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+void Activate(QWidget* window) {
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+// Gives the field the focus, replaces its text by typing, and leaves the focus there.
+void Type(QWidget* field, const QString& text) {
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Delete);
+    else
+        QTest::keyClicks(field, text);  // the first key replaces the selected text
+}
+
+QStringList Entries(const QListWidget* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i) entries << list->item(i)->text();
+    return entries;
+}
+
+class Windows : public LauncherTest {
+protected:
+    // A game directory with a stand-in game program, settings naming it, and the main window active.
+    TLauncher& ReadyLauncher(const QByteArray& servers = {}) {
+        MakeGame({"mymap.bsp"}, {"ctf"});
+        Write(GameDir() + "/quake.exe", "#!/bin/sh\n");
+        QFile::setPermissions(GameDir() + "/quake.exe", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        WriteSettings(GameDir(), servers);
+        TLauncher& l = NewLauncher();
+        Activate(l.Form1.get());
+        return l;
+    }
+};
+
+QByteArray FreeSlots(int count) { return QByteArray("-Empty-\r\n-Desc-\r\n-CMod-\r\n26000\r\n 0\r\n").repeated(count); }
+
+TEST_F(Windows, LaunchBuildsTheCommandLine) {
+    const struct {
+        const char* Name;
+        std::function<void(TForm1&)> Choose;
+        QStringList Args;
+        const char* ShownLevel;
+    } cases[] = {
+        {"single player",
+         [](TForm1& f) {
+             f.Level->setCurrentIndex(1);  // "e1m1: Slipgate Complex" from the list
+         },
+         {"-winmem", "8", "-nojoy"},
+         "e1m1"},
+        {"IPX listen server",
+         [](TForm1& f) {
+             Click(f.IPXGame);
+             ClickEntry(f.CmodL, 1);
+             Type(f.Qmem, "16");
+             Click(f.ListenServ);
+             Click(f.Teams);
+             Type(f.Players, "8");
+             f.Level->setCurrentIndex(34);
+             Click(f.Nojoy);
+         },
+         {"-noserial", "-game", "ctf", "-winmem", "16", "+deathmatch", "1", "+teamplay", "1", "-listen", "8", "dm3"},
+         "dm3"},
+        {"Internet dedicated server",
+         [](TForm1& f) {
+             Click(f.Internet);
+             Type(f.Qmem, "12");
+             Click(f.Dedicated);
+             Click(f.Deathmatch);
+             Click(f.Noexit);
+             Type(f.Players, "4");
+             f.Level->setCurrentIndex(31);
+             Click(f.Nojoy);
+         },
+         {"-winmem", "12", "+coop", "1", "+noexit", "1", "-dedicated", "4", "end"},
+         "end"},
+        {"typed map of the game directory",
+         [](TForm1& f) {
+             Type(f.Level, "mymap");
+             Click(f.Nojoy);
+         },
+         {"-winmem", "8"},
+         "mymap"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Starts.clear();
+        Ends = 0;
+        TLauncher& l = ReadyLauncher();
+        c.Choose(*l.Form1);
+        Click(l.Form1->Pellux);
+        ASSERT_EQ(Starts.size(), 1u);
+        EXPECT_EQ(Starts[0].Program, GameDir() + "/quake.exe");
+        EXPECT_EQ(Starts[0].Args, c.Args);
+        EXPECT_EQ(Starts[0].Directory, GameDir());
+        EXPECT_EQ(l.Form1->Level->currentText(), c.ShownLevel);
+        EXPECT_EQ(CrLfLines(Read(Id1() + "/autoexec.cfg")).value(0), QString("map ") + c.ShownLevel);
+        EXPECT_TRUE(Exists(Id1() + "/OSTREL.SCR"));
+        EXPECT_TRUE(Exists(SettingsDir() + "/OSTREL.DAT"));
+        EXPECT_EQ(Ends, 1);
+        EXPECT_FALSE(l.Form1->isVisible());
+        EXPECT_TRUE(Messages.empty());
+    }
+}
+
+TEST_F(Windows, LaunchStartsTheGameProgramFromTheGameDirectory) {
+    TLauncher& l = ReadyLauncher();
+    const QString record = Root.path() + "/record.txt";
+    const QString game = Root.path() + "/stand-in-game";
+    Write(game, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > \"" + record.toUtf8() + ".part\"\n"
+                "mv \"" + record.toUtf8() + ".part\" \"" + record.toUtf8() + "\"\n");
+    QFile::setPermissions(game, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("OSTREL_GAME", game.toUtf8());
+    RealStart = true;
+    Click(l.Form1->IPXGame);
+    ClickEntry(l.Form1->CmodL, 1);
+    Click(l.Form1->Pellux);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Exists(record); }, 10000)) << "the stand-in game did not run";
+    EXPECT_EQ(QString::fromUtf8(Read(record)).split('\n', Qt::SkipEmptyParts),
+              (QStringList{QDir(GameDir()).canonicalPath(), "[-noserial]", "[-game]", "[ctf]", "[-winmem]", "[8]",
+                           "[-nojoy]"}));
+    EXPECT_EQ(Ends, 1);
+}
+
+TEST_F(Windows, MenuLaunchRunsTheSameLaunch) {
+    TLauncher& l = ReadyLauncher();
+    l.Form1->vxfrommenu->trigger();
+    ASSERT_EQ(Starts.size(), 1u);
+    EXPECT_EQ(Starts[0].Args, (QStringList{"-winmem", "8", "-nojoy"}));
+}
+
+TEST_F(Windows, GameThatCannotBeStartedIsNamedAndTheLauncherStays) {
+    const struct {
+        const char* Name;
+        std::function<void()> Break;
+        const char* Named;
+    } cases[] = {
+        {"no quake.exe", [this] { QFile::remove(GameDir() + "/quake.exe"); }, "/quake.exe"},
+        {"OSTREL_GAME missing", [] { qputenv("OSTREL_GAME", "/no/such/game"); }, "/no/such/game"},
+        {"not executable",
+         [this] { QFile::setPermissions(GameDir() + "/quake.exe", QFile::ReadOwner | QFile::WriteOwner); },
+         "/quake.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Messages.clear();
+        Starts.clear();
+        Ends = 0;
+        qunsetenv("OSTREL_GAME");
+        TLauncher& l = ReadyLauncher();
+        c.Break();
+        Click(l.Form1->Pellux);
+        EXPECT_TRUE(Starts.empty());
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_TRUE(Messages[0].Text.contains(c.Named)) << Messages[0].Text.toStdString();
+        EXPECT_EQ(Ends, 0);
+        EXPECT_TRUE(l.Form1->isVisible());
+    }
+}
+
+TEST_F(Windows, FieldCorrections) {
+    const struct {
+        const char* Field;
+        const char* Typed;
+        const char* Shown;
+    } cases[] = {
+        {"Players", "20", "16"}, {"Players", "0", "1"},     {"Players", "abc", "1"},     {"Players", "9", "9"},
+        {"Qmem", "4", "8"},      {"Qmem", "14", "14"},      {"Mspeed", "", "12"},        {"Mspeed", "7", "7"},
+        {"Skill", "7", "1 - Normal"}, {"Skill", "3", "3 - Nightmare"}, {"Skill", "2", "2 - Hard"},
+        {"Level", "Start", "start"},  {"Level", "E1M1", "E1M1"},
+    };
+    TLauncher& l = ReadyLauncher();
+    TForm1& f = *l.Form1;
+    Click(f.Internet);  // lets the number of players be typed
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + " <" + c.Typed + ">");
+        QWidget* field = f.findChild<QWidget*>(c.Field);
+        ASSERT_NE(field, nullptr);
+        Type(field, c.Typed);
+        f.IPBoxDesc->setFocus(Qt::TabFocusReason);
+        auto* line = qobject_cast<QLineEdit*>(field);
+        EXPECT_EQ(line ? line->text() : qobject_cast<QComboBox*>(field)->currentText(), c.Shown);
+    }
+}
+
+TEST_F(Windows, MouseSpeedEmptiesOnFocusAndClick) {
+    TLauncher& l = ReadyLauncher();
+    TForm1& f = *l.Form1;
+    f.Mspeed->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(f.Mspeed->text(), "");
+    QTest::keyClicks(f.Mspeed, "5");
+    Click(f.Mspeed);
+    EXPECT_EQ(f.Mspeed->text(), "");
+    f.IPBoxDesc->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(f.Mspeed->text(), "12");
+}
+
+TEST_F(Windows, ConnectionTypeEnablesServerControls) {
+    TLauncher& l = ReadyLauncher();
+    TForm1& f = *l.Form1;
+    const auto enabled = [&f] {
+        QString states;
+        for (QWidget* w : std::initializer_list<QWidget*>{f.Players, f.ListenServ, f.Dedicated, f.Teams, f.Noexit,
+                                                           f.Deathmatch, f.IPBox})
+            states += w->isEnabled() ? '1' : '0';
+        return states;
+    };
+    Click(f.Internet);
+    EXPECT_EQ(enabled(), "1111111");
+    Type(f.Players, "6");
+    Click(f.Modem);
+    EXPECT_EQ(enabled(), "0111111");
+    EXPECT_EQ(f.Players->text(), "1");
+    Click(f.ListenServ);
+    EXPECT_FALSE(f.Dedicated->isEnabled());
+    Click(f.IPXGame);
+    EXPECT_EQ(enabled(), "1111111");  // both modes may now be checked
+    Click(f.Dedicated);
+    EXPECT_TRUE(f.ListenServ->isChecked() && f.Dedicated->isChecked());
+    EXPECT_FALSE(f.ListenServ->isEnabled());
+    Click(f.Normal);
+    EXPECT_EQ(enabled(), "0000001");
+    EXPECT_FALSE(f.ListenServ->isChecked());
+    EXPECT_FALSE(f.Dedicated->isChecked());
+}
+
+TEST_F(Windows, FirstRunToAChosenGameDirectory) {
+    MakeGame({"e1m1.bsp"}, {"rogue"});
+    ASSERT_TRUE(QDir().mkpath(Home() + "/notquake"));
+    TLauncher& l = NewLauncher();
+    EXPECT_EQ(Waits, std::vector<int>{25000});
+    ASSERT_TRUE(l.Form4->isVisible());
+    EXPECT_FALSE(l.Form1->isVisible());
+    Activate(l.Form4.get());
+    EXPECT_EQ(l.Form4->DirSelect->Path(), QDir(Home()).absolutePath());
+
+    DoubleClickEntry(l.Form4->DirSelect, "notquake");  // no game there: the window stays
+    EXPECT_TRUE(l.Form4->isVisible());
+    EXPECT_TRUE(l.QuakeDir.isEmpty());
+    DoubleClickEntry(l.Form4->DirSelect, "..");
+    DoubleClickEntry(l.Form4->DirSelect, "quake");
+
+    EXPECT_FALSE(l.Form4->isVisible());
+    EXPECT_TRUE(l.Form1->isVisible());
+    EXPECT_EQ(l.QuakeDir, GameDir());
+    EXPECT_EQ(Waits.size(), 1u);  // the splash only once
+    EXPECT_EQ(Read(SettingsDir() + "/OSTREL.INI"), "\"4.0\"\r\n0,0,\"8\",\"" + GameDir().toUtf8() + "\",\"\\\"\r\n");
+    EXPECT_EQ(l.Form1->Level->itemText(38), "e1m1");
+    EXPECT_EQ(Entries(l.Form1->CmodL), (QStringList{"*NONE*", "rogue"}));
+    EXPECT_EQ(l.Servers[0].Port, "26000");
+
+    TLauncher& next = NewLauncher();  // the next start goes straight to the main window
+    EXPECT_EQ(Waits.size(), 1u);
+    EXPECT_TRUE(next.Form1->isVisible());
+    EXPECT_FALSE(next.Form4->isVisible());
+}
+
+TEST_F(Windows, FirstRunDriveListAndWayOut) {
+    TLauncher& l = NewLauncher();
+    Activate(l.Form4.get());
+    l.Form4->DriveSelect->setCurrentIndex(0);
+    EXPECT_EQ(l.Form4->DirSelect->Path(), "/");
+    EXPECT_FALSE(Entries(l.Form4->DirSelect).contains(".."));
+    Click(l.Form4->Oopsy);
+    EXPECT_EQ(Ends, 1);
+    EXPECT_FALSE(l.Form4->isVisible());
+    EXPECT_FALSE(Exists(SettingsDir() + "/OSTREL.INI"));
+}
+
+TEST_F(Windows, SetupSaveAndCancel) {
+    TLauncher& l = ReadyLauncher();
+    Write(Id1() + "/config.cfg", "_cl_name \"Ranger\"\r\n_config_com_irq \"4.000000\"\r\n");
+    l.ReadGameConfigs();
+    TForm3& s = *l.Form3;
+    Click(l.Form1->Setup);
+    EXPECT_FALSE(l.Form1->isVisible());
+    Activate(&s);
+
+    Type(s.PlayerName, "Changed");
+    Type(s.BindKey, "]");
+    Click(s.CancelButton);
+    EXPECT_EQ(s.PlayerName->text(), "Ranger");  // read again from the game's file
+    EXPECT_EQ(s.BindKey->text(), "]");          // not held there
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_TRUE(l.Form1->isVisible());
+
+    Click(l.Form1->Setup);
+    Activate(&s);
+    Type(s.PlayerName, "Saved");
+    Click(s.OKButton);
+    EXPECT_EQ(Read(Id1() + "/config.cfg"), "_cl_name \"Saved\"\r\n_config_com_irq \"4.000000\"\r\n");
+    EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.INI").endsWith(",\"]\"\r\n"));
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_TRUE(l.Form1->isVisible());
+}
+
+TEST_F(Windows, SetupClearIpListAsksFirst) {
+    TLauncher& l = ReadyLauncher("1.2.3.4\r\nHome\r\n\r\n26000\r\n 1\r\n" + FreeSlots(19));
+    Answer = QMessageBox::No;
+    Click(l.Form3->ClearIPBox);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, "This will ERASE all your IP's! Are you Sure?");
+    EXPECT_EQ(Messages[0].Caption, "ATTENTION!");
+    EXPECT_EQ(Messages[0].Buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(Messages[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(Messages[0].Default, QMessageBox::No);
+    EXPECT_EQ(l.Servers[0].Address, "1.2.3.4");
+    Answer = QMessageBox::Yes;
+    Click(l.Form3->ClearIPBox);
+    EXPECT_EQ(l.Servers[0].Address, "-Empty-");
+    EXPECT_EQ(Entries(l.Form1->IPBox), QStringList(20, "-Empty-"));
+    EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.DAT").startsWith("1.2.3.4"));  // nothing written yet
+}
+
+TEST_F(Windows, SetupPortChoiceAndExtraLines) {
+    TLauncher& l = ReadyLauncher();
+    TForm3& s = *l.Form3;
+    Activate(&s);
+    s.MComPort->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(s.MComPort, Qt::Key_Down);  // COM1 to COM2 from the list
+    EXPECT_EQ(s.MComPort->currentText(), "COM2");
+    EXPECT_EQ(s.MIrq->text(), "3");
+    QTest::keyClick(s.MComPort, Qt::Key_Down);
+    EXPECT_EQ(s.MIrq->text(), "4");
+    Type(s.MComPort, "COM4");  // typing does not run the rule
+    EXPECT_EQ(s.MIrq->text(), "4");
+
+    Type(s.AddSet, "bind t +forward");
+    QTest::keyClick(s.AddSet, Qt::Key_Return);
+    Type(s.AddSet, "echo hi");
+    s.PlayerName->setFocus(Qt::TabFocusReason);
+    Type(s.AddSet, "bind t +forward");
+    QTest::keyClick(s.AddSet, Qt::Key_Return);
+    ASSERT_EQ(s.AddSet->count(), 2);
+    EXPECT_EQ(s.AddSet->currentIndex(), 0);
+    QTest::keyClick(s.AddSet, Qt::Key_Backspace);  // removes the selected line
+    EXPECT_EQ(s.AddSet->count(), 1);
+    EXPECT_EQ(s.AddSet->itemText(0), "echo hi");
+    EXPECT_EQ(s.AddSet->currentText(), "bind t +forwar");
+    QTest::keyClick(s.AddSet, Qt::Key_Backspace);  // the text is no entry any more
+    EXPECT_EQ(s.AddSet->count(), 1);
+}
+
+TEST_F(Windows, ServerDialogAddEditDelete) {
+    TLauncher& l = ReadyLauncher();
+    TForm1& f = *l.Form1;
+    TForm6& d = *l.Form6;
+    Click(f.AddIP);
+    EXPECT_FALSE(f.isVisible());
+    ASSERT_TRUE(d.isVisible());
+    EXPECT_EQ(f.IPBox->ListIndex(), 0);
+    EXPECT_EQ(d.PortNum->text(), "26000");
+    Activate(&d);
+    Type(d.NewIP, "10.0.0.7");
+    Type(d.IPDesc, "Friday game");
+    Type(d.PortNum, "27500");
+    ClickEntry(d.SpecialIPMod, 1);
+    Click(d.Internet);
+    Click(d.OK);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(l.Servers[0], (ServerRecord{"10.0.0.7", "Friday game", "ctf", "27500", 1}));
+    EXPECT_TRUE(f.Internet->isChecked());
+    EXPECT_EQ(Entries(f.IPBox), (QStringList{"Friday game"} + QStringList(19, "-Desc-")));
+    EXPECT_EQ(f.IPBox->ListIndex(), -1);
+
+    Click(f.Normal);
+    ClickEntry(f.CmodL, 0);
+    ClickEntry(f.IPBox, 0);  // shows the server and switches to its mod and type
+    EXPECT_EQ(f.IPBoxDesc->text(), "10.0.0.7");
+    EXPECT_EQ(f.CmodL->Text(), "ctf");
+    EXPECT_TRUE(f.Internet->isChecked());
+
+    Click(f.AddIP);  // second server, no description, no mod
+    Activate(&d);
+    Type(d.NewIP, "555-1234");
+    ClickEntry(d.SpecialIPMod, 0);
+    EXPECT_EQ(d.SpecialIPMod->ListIndex(), -1);
+    Click(d.Modem);
+    Click(d.OK);
+    EXPECT_EQ(l.Servers[1], (ServerRecord{"555-1234", "-Desc-", "", "26000", 2}));
+    ClickEntry(f.IPBox, 1);
+    EXPECT_EQ(f.IPBoxDesc->text(), "No Description");
+
+    Click(f.EditIPBox);  // the placeholder description shows as an empty field
+    EXPECT_EQ(d.NewIP->text(), "555-1234");
+    EXPECT_EQ(d.IPDesc->text(), "");
+    EXPECT_TRUE(f.Modem->isChecked());
+    Click(d.Cancel);
+    EXPECT_TRUE(f.isVisible());
+
+    ClickEntry(f.IPBox, 0);
+    Click(f.DelIP);
+    EXPECT_EQ(l.Servers[0].Address, "-Empty-");
+    EXPECT_EQ(l.Servers[0].Port, "27500");
+    EXPECT_EQ(Entries(f.IPBox), (QStringList{"-Empty-", "555-1234"} + QStringList(18, "-Empty-")));
+    EXPECT_EQ(f.IPBox->ListIndex(), -1);
+    Click(f.DelIP);  // nothing selected: nothing happens
+    EXPECT_EQ(l.Servers[1].Address, "555-1234");
+
+    Click(f.Quit);  // the slots reach the server file
+    EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.DAT").contains("-Empty-\r\n-Desc-\r\n-CMod-\r\n27500\r\n 1\r\n555-1234\r\n"));
+}
+
+TEST_F(Windows, AddWithEveryServerUsed) {
+    QByteArray servers;
+    for (int i = 0; i < 20; ++i) servers += "host" + QByteArray::number(i) + "\r\nd\r\n\r\n26000\r\n 1\r\n";
+    TLauncher& l = ReadyLauncher(servers);
+    Click(l.Form1->AddIP);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, "You do not have any free slots... Delete one first!");
+    EXPECT_EQ(Messages[0].Caption, "Alert!");
+    EXPECT_EQ(Messages[0].Buttons, QMessageBox::Ok);
+    EXPECT_TRUE(l.Form1->isVisible());
+    EXPECT_FALSE(l.Form6->isVisible());
+    EXPECT_EQ(l.Servers[19].Address, "host19");
+}
+
+TEST_F(Windows, QuitExitAndCloseBox) {
+    {
+        TLauncher& l = ReadyLauncher();
+        QFile::remove(SettingsDir() + "/OSTREL.INI");
+        Click(l.Form1->Quit);
+        EXPECT_EQ(Ends, 1);
+        EXPECT_TRUE(Exists(SettingsDir() + "/OSTREL.INI"));
+        EXPECT_TRUE(Exists(Id1() + "/autoexec.cfg"));
+        EXPECT_FALSE(Exists(Id1() + "/OSTREL.SCR"));
+    }
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Exit");
+        Ends = 0;
+        TLauncher& l = ReadyLauncher();
+        QFile::remove(SettingsDir() + "/OSTREL.INI");
+        QFile::remove(Id1() + "/autoexec.cfg");
+        if (closeBox)
+            l.Form1->close();
+        else
+            l.Form1->Exit->trigger();
+        EXPECT_EQ(Ends, 1);
+        EXPECT_FALSE(Exists(SettingsDir() + "/OSTREL.INI"));
+        EXPECT_FALSE(Exists(Id1() + "/autoexec.cfg"));
+    }
+}
+
+TEST_F(Windows, StartupScriptEditor) {
+    TLauncher& l = ReadyLauncher();
+    l.Form1->EditConfig->trigger();  // no file yet: the editor does not open
+    EXPECT_FALSE(l.Form8->isVisible());
+    EXPECT_TRUE(l.Form1->isVisible());
+
+    Write(Id1() + "/autoexec.cfg", "map start\r\necho hi\r\n");
+    l.Form1->EditConfig->trigger();
+    ASSERT_TRUE(l.Form8->isVisible());
+    EXPECT_FALSE(l.Form1->isVisible());
+    EXPECT_EQ(l.Form8->File->text(), Id1() + "/autoexec.cfg");
+    Click(l.Form8->SaveButton);  // saved unchanged: one more empty line
+    EXPECT_EQ(Read(Id1() + "/autoexec.cfg"), "map start\r\necho hi\r\n\r\n");
+    EXPECT_TRUE(l.Form1->isVisible());
+
+    l.Form1->EditConfig->trigger();
+    Activate(l.Form8.get());
+    l.Form8->EditBox->setFocus();
+    QTest::keyClicks(l.Form8->EditBox, "bind x");
+    Click(l.Form8->CancelButton);
+    EXPECT_EQ(Read(Id1() + "/autoexec.cfg"), "map start\r\necho hi\r\n\r\n");
+    EXPECT_TRUE(l.Form1->isVisible());
+}
+
+TEST_F(Windows, SplashAndAbout) {
+    TLauncher& l = ReadyLauncher();
+    l.Form1->Splash->trigger();
+    ASSERT_TRUE(l.Form7->isVisible());
+    EXPECT_TRUE(l.Form7->OKButton->isVisible());
+    EXPECT_TRUE(l.Form7->OKButton->isEnabled());
+    EXPECT_EQ(l.Form7->Text1->text(), "4.0");
+    EXPECT_TRUE(l.Form1->isVisible());
+    Click(l.Form7->OKButton);
+    EXPECT_FALSE(l.Form7->isVisible());
+
+    l.Form1->About->trigger();
+    ASSERT_TRUE(l.Form2->isVisible());
+    EXPECT_EQ(l.Form2->VersionDisplay->text(), "4.0");
+    QTest::keyClick(l.Form2.get(), Qt::Key_X);
+    EXPECT_FALSE(l.Form2->isVisible());
+    EXPECT_TRUE(l.Form1->isVisible());
+}
+
+}  // namespace
+}  // namespace ostrel::test
