@@ -13,6 +13,15 @@
 
 namespace {
 
+// "m<k>.map", built by appending (g++ 12 at -O3 warns wrongly about inserting in front of a string).
+std::string NumberedMap(std::size_t K, const char* Ext = ".map")
+{
+    std::string s = "m";
+    s += std::to_string(K);
+    s += Ext;
+    return s;
+}
+
 std::string Str(const Strings& S)
 {
     return S.IsNull() ? "<null>" : std::string(S.String_, std::size_t(S.Length()));
@@ -171,13 +180,13 @@ TEST(Menu, MovingBetweenMaps)
         SCOPED_TRACE(std::to_string(c.Maps) + " maps, keys " + c.Keys);
         std::vector<Strings> maps;
         for (int k = 0; k < c.Maps; ++k)
-            maps.emplace_back(("m" + std::to_string(k) + ".map").c_str());
+            maps.emplace_back(NumberedMap(std::size_t(k)).c_str());
         MenuRun run(std::string(c.Keys) + "\r", maps);
         run.Run();
         EXPECT_EQ(run.M->index, c.Index);
         const ScreenModel screen = run.Waiting();
         EXPECT_EQ(screen.At(65, 16, int(std::string(c.Message).size())), c.Message);
-        EXPECT_EQ(screen.At(19, 3, 8), "m" + std::to_string(c.Index) + ".map  ");
+        EXPECT_EQ(screen.At(19, 3, 8), NumberedMap(c.Index, ".map  "));
     }
 }
 

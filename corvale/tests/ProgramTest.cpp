@@ -14,6 +14,15 @@ extern char** environ;
 
 namespace {
 
+// "m<k>.map", built by appending (g++ 12 at -O3 warns wrongly about inserting in front of a string).
+std::string NumberedMap(std::size_t K, const char* Ext = ".map")
+{
+    std::string s = "m";
+    s += std::to_string(K);
+    s += Ext;
+    return s;
+}
+
 namespace fs = std::filesystem;
 
 struct Finished {
@@ -123,20 +132,20 @@ TEST(Program, MoreThanThirtyMaps)
     WriteStandInTools(tools);
     std::vector<std::string> maps;
     for (int k = 0; k < 32; ++k) {
-        maps.push_back("m" + std::to_string(k) + ".map");
+        maps.push_back(NumberedMap(std::size_t(k)));
         WriteFile((root.Path / maps.back()).string(), "{\n}\n");
     }
     const std::string typed = "y\n" + tools.string() + "\n" + root.Path.string() + "\nn\n";
     // Past map 29, switch qbsp's nojunc on for the last map only, and vis and light off everywhere.
     std::string keys;
     for (int k = 0; k < 32; ++k)
-        keys += "vw" + std::string(k == 31 ? "a" : "") + "n";
+        keys += std::string("vw") + (k == 31 ? "a" : "") + "n";
     const Finished f = RunProgram(root.Path, maps, typed + keys + "\r");
     EXPECT_EQ(f.Status, 0) << f.Err;
     std::string expected;
     for (int k = 0; k < 32; ++k)
-        expected += "qbsp " + std::string(k == 31 ? "[-nojunc] " : "") + "[m" + std::to_string(k) + ".map] [m" +
-                    std::to_string(k) + ".bsp]\n";
+        expected += std::string("qbsp ") + (k == 31 ? "[-nojunc] " : "") + "[" + NumberedMap(std::size_t(k)) + "] [" +
+                    NumberedMap(std::size_t(k), ".bsp") + "]\n";
     EXPECT_EQ(ReadFile((tools / "calls.log").string()), expected);
 }
 
