@@ -424,7 +424,14 @@ TEST_F(Windows, ServerDialogAddEditDelete) {
     EXPECT_EQ(f.CmodL->Text(), "ctf");
     EXPECT_TRUE(f.Internet->isChecked());
 
+    Click(f.Normal);
+    ClickEntry(f.CmodL, 0);
     Click(f.AddIP);  // second server, no description, no mod
+    // "+" showed every slot in turn: the mod and type are those of the last described one
+    EXPECT_EQ(f.CmodL->Text(), "ctf");
+    EXPECT_TRUE(f.Internet->isChecked());
+    EXPECT_EQ(f.IPBoxDesc->text(), "No Description");
+    EXPECT_EQ(f.IPBox->ListIndex(), 1);
     Activate(&d);
     Type(d.NewIP, "555-1234");
     ClickEntry(d.SpecialIPMod, 0);
@@ -478,6 +485,16 @@ TEST_F(Windows, QuitExitAndCloseBox) {
         EXPECT_TRUE(Exists(SettingsDir() + "/OSTREL.INI"));
         EXPECT_TRUE(Exists(Id1() + "/autoexec.cfg"));
         EXPECT_FALSE(Exists(Id1() + "/OSTREL.SCR"));
+    }
+    {
+        Ends = 0;
+        TLauncher& l = ReadyLauncher();
+        QDir(Id1()).removeRecursively();
+        Click(l.Form1->Quit);  // the game's files cannot be written: say so and stay
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_TRUE(Messages[0].Text.contains(Id1() + "/autoexec.cfg"));
+        EXPECT_EQ(Ends, 0);
+        EXPECT_TRUE(l.Form1->isVisible());
     }
     for (const bool closeBox : {false, true}) {
         SCOPED_TRACE(closeBox ? "close box" : "Exit");
