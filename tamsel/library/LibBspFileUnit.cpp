@@ -1,0 +1,255 @@
+#include "library/LibBspFileUnit.h"
+
+#include "platform/CheckedArithmetic.h"
+#include "platform/Exceptions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 4 + 8 * kBspLumpCount;
+constexpr std::int32_t kMaxTextures = 1024;
+// The smallest texture lump a level is loaded with: the loader refuses shorter ones.
+constexpr std::size_t kMinTextureLump = 40;
+
+std::int32_t GetI32(const std::uint8_t* p) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+    return static_cast<std::int32_t>(v);
+}
+
+void PutI32(std::uint8_t* p, std::int32_t value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+void ReadHeader(const std::uint8_t* p, TBspHeader& header) {
+    header.Version = GetI32(p);
+    for (std::size_t i = 0; i < kBspLumpCount; ++i) {
+        header.Lumps[i].Offset = GetI32(p + 4 + 8 * i);
+        header.Lumps[i].Length = GetI32(p + 8 + 8 * i);
+    }
+}
+
+void WriteHeader(std::uint8_t* p, const TBspHeader& header) {
+    PutI32(p, header.Version);
+    for (std::size_t i = 0; i < kBspLumpCount; ++i) {
+        PutI32(p + 4 + 8 * i, header.Lumps[i].Offset);
+        PutI32(p + 8 + 8 * i, header.Lumps[i].Length);
+    }
+}
+
+[[noreturn]] void LoadError(const std::string& detail) {
+    throw Exception("TQuickBspFile.LoadFromStream error : " + detail);
+}
+
+// The slots of a texture lump, each as its data's extent within the lump; a slot without texture has none.
+struct TSlot {
+    bool HasData = false;
+    std::size_t Begin = 0, End = 0;
+};
+
+std::vector<TSlot> ReadSlots(std::span<const std::uint8_t> lump) {
+    const std::int32_t count = GetI32(lump.data());
+    if (count > kMaxTextures) LoadError("NumberOfTextures > 1024 - unable to handle.");
+    if (count < 0) LoadError("NumberOfTextures < 0 - unable to handle.");
+    const auto n = static_cast<std::size_t>(count);
+    if (4 * n > lump.size() - 4) throw EReadError();
+
+    // Slot offsets with -1 taken as 0 (no texture), followed by the lump's length.
+    const auto length = static_cast<std::int64_t>(lump.size());
+    std::vector<std::int64_t> offsets(n + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t offset = GetI32(lump.data() + 4 + 4 * i);
+        if (offset < -1 || offset > length) throw EReadError();
+        offsets[i] = offset == -1 ? 0 : offset;
+    }
+    offsets[n] = length;
+
+    std::vector<TSlot> slots(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int64_t begin = offsets[i];
+        if (begin == 0) continue;
+        std::int64_t end = offsets[i + 1];
+        // The writer puts -1 wherever a slot has no texture, so a texture may be followed by such a slot,
+        // and other tools order textures freely: the data then end where the next texture up begins.
+        if (end == 0 || end < begin) {
+            end = length;
+            for (std::size_t j = 0; j < n; ++j)
+                if (offsets[j] > begin) end = std::min(end, offsets[j]);
+        }
+        slots[i] = {true, static_cast<std::size_t>(begin), static_cast<std::size_t>(end)};
+    }
+    return slots;
+}
+
+} // namespace
+
+void TBspMipEntryInfo::Assign(const TPersistent* source) {
+    if (const auto* info = dynamic_cast<const TBspMipEntryInfo*>(source)) {
+        Stream = info->Stream;
+        TLibFileEntryInfo::Assign(source);
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+TQuickBspFile::~TQuickBspFile() { ClearAll(); }
+
+void TQuickBspFile::Clear() {
+    for (std::size_t i = Entries.Count(); i-- > 0;) static_cast<TBspMipEntryInfo*>(Entries[i])->Stream.reset();
+    TLibInternalDirFile::Clear();
+}
+
+void TQuickBspFile::ClearAll() {
+    Lumps.FreeItems();
+    Clear();
+}
+
+TMemoryStream* TQuickBspFile::GetStream(const std::string& id) {
+    const std::ptrdiff_t index = IndexOf(id);
+    if (index < 0) return nullptr;
+    TMemoryStream* stream = static_cast<TBspMipEntryInfo*>(Entries[static_cast<std::size_t>(index)])->Stream.get();
+    stream->SetPosition(0);
+    return stream;
+}
+
+void TQuickBspFile::Replace(const std::string& id, std::int32_t entryType, std::unique_ptr<TMemoryStream>& stream) {
+    const std::ptrdiff_t index = IndexOf(id);
+    if (index < 0) throw Exception("TQucikBspFile.Replace error : File does not contains an entry with id : " + id);
+    if (entryType != etMipMap) throw Exception("TQucikBspFile.Replace error : Can only replace with entries of type MipMap");
+    const auto size = RangeCast<std::int32_t>(stream->Size());
+    auto* entry = static_cast<TBspMipEntryInfo*>(Entries[static_cast<std::size_t>(index)]);
+    entry->Size = size;
+    entry->Id = id;
+    entry->EntryType = etMipMap;
+    entry->Stream = std::move(stream);
+}
+
+void TQuickBspFile::LoadFromStream(TStream& stream) {
+    ClearAll();
+    const std::int64_t base = stream.Position();
+    std::int64_t furthest = base;
+    try {
+        std::uint8_t header[kHeaderSize];
+        stream.ReadBuffer(header, sizeof header);
+        ReadHeader(header, Header);
+        if (Header.Version != kBspVersion)
+            LoadError("Wrong bsp version, expected version " + std::to_string(kBspVersion) + " found " +
+                      std::to_string(Header.Version));
+        if (Header.Lumps[kBspTextureLump].Length < static_cast<std::int32_t>(kMinTextureLump))
+            LoadError("BSP file does not contain texture info");
+
+        const std::int64_t streamSize = stream.Size();
+        for (int i = 0; i < kBspLumpCount; ++i) {
+            const TBspHeader::TLump& lump = Header.Lumps[static_cast<std::size_t>(i)];
+            auto data = std::make_unique<TMemoryStream>();
+            if (lump.Length != 0) {
+                if (lump.Offset < 0 || lump.Length < 0)
+                    LoadError("Negative offset or length of lump " + std::to_string(i));
+                if (base + lump.Offset > streamSize || lump.Length > streamSize - (base + lump.Offset))
+                    throw EReadError();
+                data->SetSize(lump.Length);
+                stream.SetPosition(base + lump.Offset);
+                stream.ReadBuffer(data->Memory(), static_cast<std::size_t>(lump.Length));
+                furthest = std::max(furthest, base + lump.Offset + lump.Length);
+            } else if (lump.Offset >= 0 && base + lump.Offset <= streamSize) {
+                furthest = std::max(furthest, base + lump.Offset);
+            }
+            Lumps.Add(std::move(data));
+        }
+
+        const std::span<const std::uint8_t> textures = Lumps[kBspTextureLump]->Bytes();
+        for (const TSlot& slot : ReadSlots(textures)) {
+            auto entry = std::make_unique<TBspMipEntryInfo>();
+            entry->Stream = std::make_shared<TMemoryStream>(textures.subspan(slot.Begin, slot.End - slot.Begin));
+            if (slot.HasData) {
+                const std::span<const std::uint8_t> data = entry->Stream->Bytes();
+                const auto name = data.first(std::min<std::size_t>(16, data.size()));
+                entry->Id.assign(name.begin(), std::find(name.begin(), name.end(), std::uint8_t{0}));
+                entry->Size = static_cast<std::int32_t>(data.size());
+                entry->EntryType = etMipMap;
+            } else {
+                entry->Id = "dummy_entry";
+                entry->Size = 0;
+                entry->EntryType = etUnknown;
+            }
+            Entries.Add(std::move(entry));
+        }
+    } catch (...) {
+        ClearAll();
+        stream.SetPosition(base);
+        throw;
+    }
+    stream.SetPosition(furthest);
+}
+
+void TQuickBspFile::SaveToStream(TStream& stream) {
+    const std::int64_t base = stream.Position();
+    try {
+        if (Lumps.Count() != kBspLumpCount) throw Exception("TQuickBspFile.SaveToStream error : No level loaded");
+        TBspHeader header = Header;
+        std::uint8_t placeholder[kHeaderSize];
+        WriteHeader(placeholder, header);
+        stream.WriteBuffer(placeholder, sizeof placeholder);
+
+        for (int i = 0; i < kBspLumpCount; ++i) {
+            TBspHeader::TLump& lump = header.Lumps[static_cast<std::size_t>(i)];
+            const std::int64_t start = stream.Position();
+            lump.Offset = RangeCast<std::int32_t>(start - base);
+            if (i != kBspTextureLump) {
+                const std::span<const std::uint8_t> bytes = Lumps[static_cast<std::size_t>(i)]->Bytes();
+                stream.WriteBuffer(bytes.data(), bytes.size());
+            } else {
+                const std::size_t n = Entries.Count();
+                std::int64_t dataSize = 0;
+                for (std::size_t e = 0; e < n; ++e) {
+                    const auto* entry = static_cast<const TBspMipEntryInfo*>(Entries[e]);
+                    if (entry->EntryType == etMipMap) dataSize += entry->Stream->Size();
+                }
+                // A lump too short for the loader would make the saved level unreadable: the gap goes
+                // between the offset table and the textures, where nothing reads it.
+                const std::size_t tableSize = 4 + 4 * n;
+                const std::size_t pad =
+                    tableSize + static_cast<std::size_t>(dataSize) < kMinTextureLump
+                        ? kMinTextureLump - tableSize - static_cast<std::size_t>(dataSize)
+                        : 0;
+                std::vector<std::uint8_t> table(tableSize + pad, 0);
+                PutI32(table.data(), RangeCast<std::int32_t>(n));
+                std::int64_t running = static_cast<std::int64_t>(tableSize + pad);
+                for (std::size_t e = 0; e < n; ++e) {
+                    const auto* entry = static_cast<const TBspMipEntryInfo*>(Entries[e]);
+                    if (entry->EntryType == etMipMap) {
+                        PutI32(table.data() + 4 + 4 * e, RangeCast<std::int32_t>(running));
+                        running += entry->Stream->Size();
+                    } else {
+                        PutI32(table.data() + 4 + 4 * e, -1);
+                    }
+                }
+                stream.WriteBuffer(table.data(), table.size());
+                for (std::size_t e = 0; e < n; ++e) {
+                    const auto* entry = static_cast<const TBspMipEntryInfo*>(Entries[e]);
+                    if (entry->EntryType != etMipMap) continue;
+                    const std::span<const std::uint8_t> bytes = entry->Stream->Bytes();
+                    stream.WriteBuffer(bytes.data(), bytes.size());
+                }
+            }
+            lump.Length = RangeCast<std::int32_t>(stream.Position() - start);
+        }
+
+        const std::int64_t end = stream.Position();
+        std::uint8_t bytes[kHeaderSize];
+        WriteHeader(bytes, header);
+        stream.SetPosition(base);
+        stream.WriteBuffer(bytes, sizeof bytes);
+        stream.SetPosition(end);
+        Header = header;
+    } catch (...) {
+        stream.SetPosition(base);
+        throw;
+    }
+}

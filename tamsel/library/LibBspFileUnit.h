@@ -1,0 +1,70 @@
+#pragma once
+
+#include "library/LibFileUnit.h"
+#include "library/ListUnit.h"
+#include "platform/Streams.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A texture slot of a level: its id, size and type, with its data. The library's description and its
+// copies share the stream.
+class TBspMipEntryInfo : public TLibFileEntryInfo {
+public:
+    std::string_view ClassName() const override { return "TBspMipEntryInfo"; }
+    // Takes the stream reference, id, size and type from a TBspMipEntryInfo; throws EConvertError for
+    // anything else.
+    void Assign(const TPersistent* source) override;
+
+    std::shared_ptr<TMemoryStream> Stream;
+};
+
+constexpr int kBspLumpCount = 15;
+constexpr int kBspTextureLump = 2;
+constexpr std::int32_t kBspVersion = 29;
+
+// The 124-byte header of a version 29 level.
+struct TBspHeader {
+    struct TLump {
+        std::int32_t Offset = 0;
+        std::int32_t Length = 0;
+    };
+    std::int32_t Version = 0;
+    std::array<TLump, kBspLumpCount> Lumps{};
+};
+
+// The mip textures of a compiled level as a library. The level is held as its 15 lumps; only the texture
+// lump is taken apart into entries and rebuilt on saving, the other lumps are written back unchanged.
+class TQuickBspFile : public TLibInternalDirFile {
+public:
+    static constexpr std::string_view StaticClassName = "TQuickBspFile";
+    static constexpr TLibFileCapabilities ClassCapabilities = lfcSaveToFile | lfcDirectory | lfcGetStream | lfcReplace;
+
+    TQuickBspFile() = default;
+    ~TQuickBspFile() override;
+
+    std::string_view ClassName() const override { return StaticClassName; }
+    TLibFileCapabilities Capabilities() const override { return ClassCapabilities; }
+
+    // The stream of the first entry with that id (empty for a slot without texture), or null.
+    TMemoryStream* GetStream(const std::string& id) override;
+    // Throws Exception "TQucikBspFile.Replace error : File does not contains an entry with id : <id>" or
+    // "TQucikBspFile.Replace error : Can only replace with entries of type MipMap".
+    void Replace(const std::string& id, std::int32_t entryType, std::unique_ptr<TMemoryStream>& stream) override;
+    // Replaces the whole contents and leaves the stream at the end of the lump that ends last. Throws
+    // Exception for a wrong version, a missing or damaged texture lump, and EReadError for lumps or textures
+    // that reach past the data; the library is then empty and the stream back at its start.
+    void LoadFromStream(TStream& stream) override;
+    // Writes the lumps in index order back to back after the header. Needs a loaded level; on a failure the
+    // stream is moved back to where the level starts.
+    void SaveToStream(TStream& stream) override;
+    void Clear() override;
+    // Clear, and the lumps go too.
+    void ClearAll();
+
+    TBspHeader Header;
+    TMyList<TMemoryStream> Lumps;
+};
