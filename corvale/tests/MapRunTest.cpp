@@ -5,7 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <sstream>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -334,6 +337,30 @@ TEST_F(RunFixture, MissingToolIsReportedAndTheRunGoesOn)
 }
 
 using RunFixtureDeathTest = RunFixture;
+
+TEST_F(RunFixtureDeathTest, MapStaysWhenTheCopyCannotBeWritten)
+{
+    const std::string map = (Work / "maps/big.map").string();
+    const std::string text = std::string(kMap) + std::string(100000, 'x') + "\n";
+    WriteFile(map, text);
+    // A file size limit makes the writing of the copy fail part way, even for a user who may write anywhere.
+    const auto insertUnderLimit = [&map] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 4096;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::ostringstream err;
+        const bool written = InsertWad(Strings(map.c_str()), "/w/x.wad", err);
+        std::fputs(err.str().c_str(), stderr);
+        std::exit(written ? 1 : 0);
+    };
+    EXPECT_EXIT(insertUnderLimit(), testing::ExitedWithCode(0), "cannot write the wad path into .*big.map; the map was left as it was");
+    EXPECT_EQ(ReadFile(map), text);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(Work / "maps"))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"big.map"});
+}
 
 TEST_F(RunFixtureDeathTest, NameWithoutMapStopsAtItsTurn)
 {
