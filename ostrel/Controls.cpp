@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include <QDir>
+#include <QFont>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -63,9 +64,8 @@ void TListBox::SelectText(const QString& text) {
 
 TDirListBox::TDirListBox(const QString& path, QWidget* parent) : QListWidget(parent), FPath(QDir::cleanPath(path)) {
     Fill();
-    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* entry) {
-        SetPath(entry->text() == ".." ? QDir::cleanPath(FPath + "/..") : QDir(FPath).filePath(entry->text()));
-    });
+    connect(this, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* entry) { SetPath(entry->data(Qt::UserRole).toString()); });
 }
 
 void TDirListBox::SetPath(const QString& path) {
@@ -78,9 +78,23 @@ void TDirListBox::SetPath(const QString& path) {
 
 void TDirListBox::Fill() {
     clear();
+    QStringList ancestors;  // from the root down to the directory itself
+    for (QDir up(FPath);; ) {
+        ancestors.prepend(up.absolutePath());
+        if (up.isRoot() || !up.cdUp()) break;
+    }
+    for (const QString& path : ancestors) {
+        auto* entry = new QListWidgetItem(path, this);
+        entry->setData(Qt::UserRole, path);
+        if (path == FPath) {
+            QFont bold = entry->font();
+            bold.setBold(true);
+            entry->setFont(bold);
+        }
+    }
     const QDir dir(FPath);
-    if (!dir.isRoot()) addItem("..");
-    addItems(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name));
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        (new QListWidgetItem(name, this))->setData(Qt::UserRole, dir.filePath(name));
 }
 
 int ComboListIndex(const QComboBox* box) {

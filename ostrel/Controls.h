@@ -28,7 +28,7 @@ private:
     int FReported = -1;
 };
 
-// Directory list: entry ".." (except at the root) and the visible subdirectories of Path.
+// Directory list: Path and each directory above it as full paths, then Path's visible subdirectories by name.
 // A double click opens an entry; Change runs whenever Path changes.
 class TDirListBox : public QListWidget {
 public:

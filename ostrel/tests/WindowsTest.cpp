@@ -290,7 +290,7 @@ TEST_F(Windows, FirstRunToAChosenGameDirectory) {
     DoubleClickEntry(l.Form4->DirSelect, "notquake");  // no game there: the window stays
     EXPECT_TRUE(l.Form4->isVisible());
     EXPECT_TRUE(l.QuakeDir.isEmpty());
-    DoubleClickEntry(l.Form4->DirSelect, "..");
+    DoubleClickEntry(l.Form4->DirSelect, QDir(Home()).absolutePath());  // back up
     DoubleClickEntry(l.Form4->DirSelect, "quake");
 
     EXPECT_FALSE(l.Form4->isVisible());
@@ -313,7 +313,8 @@ TEST_F(Windows, FirstRunDriveListAndWayOut) {
     Activate(l.Form4.get());
     l.Form4->DriveSelect->setCurrentIndex(0);
     EXPECT_EQ(l.Form4->DirSelect->Path(), "/");
-    EXPECT_FALSE(Entries(l.Form4->DirSelect).contains(".."));
+    EXPECT_EQ(Entries(l.Form4->DirSelect).value(0), "/");
+    EXPECT_TRUE(Entries(l.Form4->DirSelect).contains("tmp"));
     Click(l.Form4->Oopsy);
     EXPECT_EQ(Ends, 1);
     EXPECT_FALSE(l.Form4->isVisible());
