@@ -87,7 +87,7 @@ TEST_F(Procedures, SettingsVersion) {
         EXPECT_EQ(l.Form4->isVisible(), !c.Accepted);
         EXPECT_EQ(l.Form1->IPBox->count(), 20);
         EXPECT_EQ(l.Form1->IPBox->item(19)->text(), c.Accepted ? "d" : "-Empty-");
-        EXPECT_EQ(l.Servers[3].Port, c.Accepted ? "26000" : "26000");
+        EXPECT_EQ(l.Servers[3].Port, "26000");  // read as a free slot, or discarded
         EXPECT_EQ(l.Form1->CdAuto->isChecked(), c.Accepted);
         EXPECT_EQ(l.Form1->Qmem->currentText(), c.Accepted ? "16" : "8");
         EXPECT_EQ(l.Form3->BindKey->text(), c.Accepted ? "k" : "\\");

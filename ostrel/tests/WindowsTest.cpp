@@ -76,6 +76,9 @@ class Windows : public LauncherTest {
 protected:
     // A game directory with a stand-in game program, settings naming it, and the main window active.
     TLauncher& ReadyLauncher(const QByteArray& servers = {}) {
+        Launcher.reset();
+        QDir(GameDir()).removeRecursively();  // nothing left from an earlier case of a table
+        QDir(SettingsDir()).removeRecursively();
         MakeGame({"mymap.bsp"}, {"ctf"});
         Write(GameDir() + "/quake.exe", "#!/bin/sh\n");
         QFile::setPermissions(GameDir() + "/quake.exe", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
