@@ -252,18 +252,30 @@ void TFlatGraphic::SetBitmap(const TBitmap& Bitmap)
         data->SetSize(std::int64_t{FWidth} * FHeight);
         std::uint8_t* out = data->Memory();
         TMy256Palette& palette = *GetPalette256();
-        // neighbouring pixels often share a colour, so the last answer is kept
-        std::uint32_t lastColor = 0;
-        std::uint8_t lastIndex = palette.NearestIndex(0);
-        for (std::int32_t y = 0; y < FHeight; ++y)
-            for (std::int32_t x = 0; x < FWidth; ++x) {
-                const std::uint32_t color = FBitmap->Pixel(x, y);
-                if (color != lastColor) {
-                    lastColor = color;
-                    lastIndex = palette.NearestIndex(color);
-                }
-                *out++ = lastIndex;
+        const TBitmap& bitmap = *FBitmap;
+        if (bitmap.PixelFormat() == TPixelFormat::pf8bit) {
+            // an 8-bit bitmap has at most 256 colours: map each once
+            std::array<std::uint8_t, 256> nearest;
+            for (std::size_t i = 0; i < nearest.size(); ++i) {
+                const TRGBQuad& q = bitmap.ColorTable()[i];
+                nearest[i] = palette.NearestIndex(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue));
             }
+            for (std::int32_t y = 0; y < FHeight; ++y)
+                for (const std::uint8_t* in = bitmap.ScanLine(y); in != bitmap.ScanLine(y) + FWidth; ++in)
+                    *out++ = nearest[*in];
+        } else {
+            // neighbouring pixels often share a colour, so the last answer is kept
+            TColor lastColor = 0;
+            std::uint8_t lastIndex = palette.NearestIndex(0);
+            for (std::int32_t y = 0; y < FHeight; ++y)
+                for (const TColor* in = bitmap.ColorLine(y); in != bitmap.ColorLine(y) + FWidth; ++in) {
+                    if (*in != lastColor) {
+                        lastColor = *in;
+                        lastIndex = palette.NearestIndex(lastColor);
+                    }
+                    *out++ = lastIndex;
+                }
+        }
         FData = std::move(data);
     } catch (...) {
         FreeData();
