@@ -24,11 +24,13 @@ public:
 // The class library's graphic: a picture that draws itself on a canvas, loads and saves itself through
 // streams, files and the clipboard, and tells its owner when it changed. Used on the one GUI thread only.
 class TGraphic : public TPersistent {
+    // The nineteen graphic operations come first, in the class library's order; AssignTo stays protected, as
+    // in TPersistent.
+protected:
+    void AssignTo(TPersistent& Dest) const override;
+
 public:
-    std::string_view ClassName() const override { return "TGraphic"; }
-
-    // The nineteen graphic operations, in the class library's order (AssignTo is protected, as in TPersistent).
-
+    // Defines the binary property "Data", read by ReadData and written by WriteData.
     virtual void DefineProperties(TFiler& Filer);
     // Takes the values of Source; the base hands over to Source's AssignTo, which fails with EConvertError
     // "Cannot assign a %s to a %s".
@@ -41,9 +43,11 @@ public:
     virtual bool GetEmpty() = 0;
     virtual std::int32_t GetHeight() = 0;
     virtual std::int32_t GetWidth() = 0;
+    // LoadFromStream, unless a class reads its form data otherwise.
     virtual void ReadData(TStream& Stream);
     virtual void SetHeight(std::int32_t Value) = 0;
     virtual void SetWidth(std::int32_t Value) = 0;
+    // SaveToStream, unless a class writes its form data otherwise.
     virtual void WriteData(TStream& Stream);
     virtual void LoadFromFile(const std::string& FileName);
     // Writes beside the file and replaces it only when all was written.
@@ -57,12 +61,13 @@ public:
 
     bool Modified() const { return FModified; }
     void SetModified(bool Value) { FModified = Value; }
+    std::string_view ClassName() const override { return "TGraphic"; }
+
     // Called after every change signal; the graphic does not own what it calls.
     std::function<void(TGraphic&)> OnChange;
 
 protected:
     TGraphic() = default;
-    void AssignTo(TPersistent& Dest) const override;
     // The change signal: marks the graphic modified and fires OnChange.
     void Changed();
 

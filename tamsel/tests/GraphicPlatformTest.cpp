@@ -143,3 +143,62 @@ TEST(GraphicPlatform, PictureRegistriesFindClassesByFormatAndExtension)
         lmp += format.Extension == "lmp";
     EXPECT_EQ(lmp, 1u);
 }
+
+TEST(GraphicPlatform, PictureFileLoadsThroughTheExtensionRegistry)
+{
+    TTempDir dir;
+    TFlatSizeGraphic original;
+    TMemoryStream record(TBytes{2, 0, 0, 0, 1, 0, 0, 0, 7, 9});
+    original.LoadFromStream(record);
+    original.SaveToFile(dir.File("brick.LMP"));
+    EXPECT_EQ(ReadFileBytes(dir.File("brick.LMP")), (TBytes{2, 0, 0, 0, 1, 0, 0, 0, 7, 9, 0, 0}));
+
+    auto loaded = TPicture::FileFormatForExtension(".LMP")->GraphicClass.New();
+    loaded->LoadFromFile(dir.File("brick.LMP"));
+    EXPECT_TRUE(loaded->Equals(&original));
+    TFlatGraphic console;
+    console.Assign(&original);
+    EXPECT_FALSE(loaded->Equals(&console)) << "another class is never equal";
+    TFlatSizeGraphic other;
+    TMemoryStream otherRecord(TBytes{2, 0, 0, 0, 1, 0, 0, 0, 7, 8});
+    other.LoadFromStream(otherRecord);
+    EXPECT_FALSE(loaded->Equals(&other));
+    EXPECT_EQ(MESSAGE_OF(loaded->LoadFromFile(dir.File("missing.lmp"))), "Cannot open file " + dir.File("missing.lmp"));
+}
+
+TEST(GraphicPlatform, FormDataIsTheStreamForm)
+{
+    struct TFormFiler final : TFiler {
+        void DefineBinaryProperty(const std::string& Name, const std::function<void(TStream&)>& ReadData,
+                                  const std::function<void(TStream&)>& WriteData, bool HasData) override
+        {
+            Names.push_back(Name);
+            Written = HasData;
+            if (HasData)
+                WriteData(Data);
+            Data.SetPosition(0);
+            Reader = ReadData;
+        }
+        std::vector<std::string> Names;
+        bool Written = false;
+        TMemoryStream Data;
+        std::function<void(TStream&)> Reader;
+    };
+    TFlatSizeGraphic empty;
+    TFormFiler nothing;
+    empty.DefineProperties(nothing);
+    EXPECT_EQ(nothing.Names, std::vector<std::string>{"Data"});
+    EXPECT_FALSE(nothing.Written);
+
+    TFlatSizeGraphic picture;
+    TMemoryStream record(TBytes{1, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0});
+    picture.LoadFromStream(record);
+    TFormFiler filer;
+    picture.DefineProperties(filer);
+    EXPECT_EQ(filer.Data.Bytes().size(), 12u);
+    TFormFiler into;
+    TFlatSizeGraphic copy;
+    copy.DefineProperties(into);
+    into.Reader(filer.Data);
+    EXPECT_TRUE(copy.Equals(&picture));
+}
