@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -244,14 +245,7 @@ void TQuickWadFile::ReadDirectory(TStream& stream, std::int64_t base, std::int32
             Entries.Add(std::move(entry));
         }
 
-        for (std::size_t i = 0; i < Entries.Count(); ++i) {
-            auto* entry = static_cast<TQuickWadEntryInfo*>(Entries[i]);
-            auto data = std::make_shared<TMemoryStream>();
-            data->SetSize(entry->Size);
-            stream.SetPosition(base + entry->FilePos);
-            stream.ReadBuffer(data->Memory(), static_cast<std::size_t>(entry->Size));
-            entry->Stream = std::move(data);
-        }
+        ReadEntryData(stream, base, streamSize);
     } catch (...) {
         Clear();
         throw;
@@ -268,30 +262,76 @@ void TQuickWadFile::ReadDirectory(TStream& stream, std::int64_t base, std::int32
     ShowMessage(text);
 }
 
+void TQuickWadFile::ReadEntryData(TStream& stream, std::int64_t base, std::int64_t streamSize) {
+    // Entries are read in the order of their data through a window of the stream, so that a library of
+    // many small entries costs a few large reads instead of a seek and a read for each entry.
+    constexpr std::int64_t kWindow = 1 << 20;
+    std::vector<TQuickWadEntryInfo*> byPosition;
+    for (std::size_t i = 0; i < Entries.Count(); ++i) byPosition.push_back(static_cast<TQuickWadEntryInfo*>(Entries[i]));
+    std::stable_sort(byPosition.begin(), byPosition.end(),
+                     [](const TQuickWadEntryInfo* a, const TQuickWadEntryInfo* b) { return a->FilePos < b->FilePos; });
+
+    std::vector<std::uint8_t> window;
+    std::int64_t windowStart = 0;
+    for (TQuickWadEntryInfo* entry : byPosition) {
+        const std::int64_t begin = base + entry->FilePos;
+        const auto size = static_cast<std::size_t>(entry->Size);
+        if (size == 0) {
+            entry->Stream = std::make_shared<TMemoryStream>();
+            continue;
+        }
+        if (size > static_cast<std::size_t>(kWindow) / 2) {
+            auto data = std::make_shared<TMemoryStream>();
+            data->SetSize(entry->Size);
+            stream.SetPosition(begin);
+            stream.ReadBuffer(data->Memory(), size);
+            entry->Stream = std::move(data);
+            continue;
+        }
+        if (begin < windowStart || begin + entry->Size > windowStart + std::ssize(window)) {
+            windowStart = begin;
+            window.resize(static_cast<std::size_t>(std::min(kWindow, streamSize - begin)));
+            stream.SetPosition(begin);
+            stream.ReadBuffer(window.data(), window.size());
+        }
+        const auto offset = static_cast<std::size_t>(begin - windowStart);
+        entry->Stream = std::make_shared<TMemoryStream>(std::span<const std::uint8_t>(window).subspan(offset, size));
+    }
+}
+
 void TQuickWadFile::SaveToStream(TStream& stream) {
     const std::int64_t base = stream.Position();
     std::array<std::uint8_t, kHeaderSize> header{'W', 'A', 'D', '2'};
     PutI32(header.data() + 4, RangeCast<std::int32_t>(Entries.Count()));
     stream.WriteBuffer(header.data(), header.size());
 
+    // Many small entries go to a file in large writes; positions are counted here for the same reason.
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < Entries.Count(); ++i) total += Entries[i]->Size + 3;
+    TWriter writer(stream, static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 20)));
     static constexpr std::uint8_t kPad[4] = {0, 1, 2, 3};
+    std::int64_t offset = kHeaderSize;
     for (std::size_t i = 0; i < Entries.Count(); ++i) {
         auto* entry = static_cast<TQuickWadEntryInfo*>(Entries[i]);
-        entry->FilePos = RangeCast<std::int32_t>(stream.Position() - base);
+        entry->FilePos = RangeCast<std::int32_t>(offset);
         if (entry->Size > 0) {
             if (!entry->Stream || entry->Stream->Size() < entry->Size) throw EReadError();
-            stream.WriteBuffer(entry->Stream->Memory(), static_cast<std::size_t>(entry->Size));
+            writer.Write(entry->Stream->Memory(), static_cast<std::size_t>(entry->Size));
+            offset += entry->Size;
         }
-        const auto offset = static_cast<std::size_t>((stream.Position() - base) % 4);
-        if (offset != 0) stream.WriteBuffer(kPad + offset, 4 - offset);
+        if (offset % 4 != 0) {
+            writer.Write(kPad + offset % 4, static_cast<std::size_t>(4 - offset % 4));
+            offset += 4 - offset % 4;
+        }
     }
 
-    const std::int64_t directory = stream.Position();
+    const std::int64_t directory = base + offset;
     std::vector<std::uint8_t> records(Entries.Count() * kRecordSize);
     for (std::size_t i = 0; i < Entries.Count(); ++i)
         WriteRecord(records.data() + i * kRecordSize, *static_cast<TQuickWadEntryInfo*>(Entries[i]));
-    stream.WriteBuffer(records.data(), records.size());
-    const std::int64_t end = stream.Position();
+    writer.Write(records.data(), records.size());
+    writer.FlushBuffer();
+    const std::int64_t end = directory + std::ssize(records);
 
     std::uint8_t position[4];
     PutI32(position, RangeCast<std::int32_t>(directory));

@@ -68,6 +68,10 @@ public:
     // base. Damaged records are dropped and counted in a warning. Throws Exception for a negative count and
     // EIntOverflow when a record's position and size overflow; the library is then empty.
     virtual void ReadDirectory(TStream& stream, std::int64_t base, std::int32_t count);
+
+private:
+    // Gives every entry a stream with its data; each lies inside the stream (checked by ReadDirectory).
+    void ReadEntryData(TStream& stream, std::int64_t base, std::int64_t streamSize);
 };
 
 // The entry type of a WAD2 type character, and the character written for an entry type.
