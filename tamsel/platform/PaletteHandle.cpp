@@ -1,96 +1,185 @@
 #include "platform/PaletteHandle.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <cstring>
 #include <limits>
-
-TLogicalPalette::TLogicalPalette(std::uint16_t version, std::span<const TPaletteEntry> entries)
-    : FVersion(version), FEntries(entries.begin(), entries.end()) {
-    assert(!FEntries.empty() && FEntries.size() <= std::numeric_limits<std::uint16_t>::max() + std::size_t{1});
-}
-
-TLogicalPalette::~TLogicalPalette() = default;
+#include <map>
+#include <string>
 
 namespace {
 
-constexpr int kCellBits = 3;             // a cell spans 8 values per channel
-constexpr int kCellsPerAxis = 256 >> kCellBits;
-constexpr int kBlockCells = 4;           // cells per block edge in the coarse pass
-
 struct TBox {
     int Lo[3];
-    int Hi[3];
+    int Span;
 };
 
-// Least and greatest squared distance from any colour in the box to the entry.
-void BoxDistances(const TBox& box, const TPaletteEntry& e, int& least, int& greatest) {
-    const int c[3] = {e.peRed, e.peGreen, e.peBlue};
-    least = 0;
-    greatest = 0;
-    for (int axis = 0; axis < 3; ++axis) {
-        const int lo = box.Lo[axis], hi = box.Hi[axis], v = c[axis];
-        const int near = v < lo ? lo - v : v > hi ? v - hi : 0;
-        const int far = std::max(v - lo, hi - v);
-        least += near * near;
-        greatest += far * far;
-    }
-}
+using TChildLists = std::array<std::vector<std::uint8_t>, 8>;
 
-// The entries among candidates that can be nearest to a colour of the box, in the order given.
-void Prune(const TBox& box, const std::vector<TPaletteEntry>& entries, const std::vector<std::uint16_t>& candidates,
-           std::vector<int>& least, std::vector<std::uint16_t>& out) {
-    least.resize(candidates.size());
-    int bound = std::numeric_limits<int>::max();
+// Halves the box on every axis; for each of the 8 children, the candidates that can be nearest to some
+// colour of it, in the order given: those whose least distance to the child is within the least of all
+// greatest distances. Per axis a child is the low or the high half, so the distances are worked out once.
+void PruneChildren(const TBox& box, const std::vector<TPaletteEntry>& entries,
+                   const std::vector<std::uint8_t>& candidates, TChildLists& out) {
+    const int half = box.Span / 2;
+    std::array<std::array<int, 8>, 256> least;
+    std::array<int, 8> bound;
+    bound.fill(std::numeric_limits<int>::max());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        int greatest;
-        BoxDistances(box, entries[candidates[i]], least[i], greatest);
-        bound = std::min(bound, greatest);
+        const TPaletteEntry& e = entries[candidates[i]];
+        const int c[3] = {e.peRed, e.peGreen, e.peBlue};
+        int nearSq[3][2], farSq[3][2];
+        for (int axis = 0; axis < 3; ++axis)
+            for (int side = 0; side < 2; ++side) {
+                const int lo = box.Lo[axis] + side * half, hi = lo + half - 1, v = c[axis];
+                const int near = v < lo ? lo - v : v > hi ? v - hi : 0;
+                const int far = std::max(v - lo, hi - v);
+                nearSq[axis][side] = near * near;
+                farSq[axis][side] = far * far;
+            }
+        for (int child = 0; child < 8; ++child) {
+            const int sr = (child >> 2) & 1, sg = (child >> 1) & 1, sb = child & 1;
+            least[i][static_cast<std::size_t>(child)] = nearSq[0][sr] + nearSq[1][sg] + nearSq[2][sb];
+            bound[static_cast<std::size_t>(child)] =
+                std::min(bound[static_cast<std::size_t>(child)], farSq[0][sr] + farSq[1][sg] + farSq[2][sb]);
+        }
     }
-    out.clear();
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-        if (least[i] <= bound) out.push_back(candidates[i]);
+    for (std::size_t child = 0; child < 8; ++child) {
+        out[child].clear();
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (least[i][child] <= bound[child]) out[child].push_back(candidates[i]);
+    }
 }
 
 } // namespace
 
-const TLogicalPalette::TNearestGrid& TLogicalPalette::BuildGrid() const {
-    std::lock_guard lock(FGridLock);
-    if (const TNearestGrid* built = FGrid.load(std::memory_order_acquire)) return *built;
+// What can be nearest in a box can only be what can be nearest in a box around it, so each halving
+// measures only its parent's candidates.
+struct TLogicalPalette::TGridBuilder {
+    const std::vector<TPaletteEntry>& Entries;
+    TNearestGrid& Grid;
+    std::vector<std::uint8_t> All;
+    std::array<TChildLists, 8> Levels;
+
+    void Refine(const TBox& box, const std::vector<std::uint8_t>& candidates, std::size_t level) {
+        const int half = box.Span / 2;
+        TChildLists& children = Levels[level];
+        PruneChildren(box, Entries, candidates, children);
+        for (int child = 0; child < 8; ++child) {
+            const TBox sub{{box.Lo[0] + ((child >> 2) & 1) * half, box.Lo[1] + ((child >> 1) & 1) * half,
+                            box.Lo[2] + (child & 1) * half},
+                           half};
+            const std::vector<std::uint8_t>& mine = children[static_cast<std::size_t>(child)];
+            // More entries than can be nearest only make a lookup measure more, so a short enough list
+            // serves every cell of the box as it stands.
+            if (mine.size() <= SlotCount)
+                Fill(sub, mine);
+            else if (half > 4)
+                Refine(sub, mine, level + 1);
+            else
+                Overflow(sub, mine);
+        }
+    }
+
+    static std::uint32_t CellAt(const TBox& box, int r, int g, int b) {
+        return TNearestGrid::CellOf(RGB(static_cast<std::uint8_t>(box.Lo[0] + r), static_cast<std::uint8_t>(box.Lo[1] + g),
+                                        static_cast<std::uint8_t>(box.Lo[2] + b)));
+    }
+
+    std::map<std::array<std::uint8_t, sizeof(TNearestGrid::TCell)>, std::uint16_t> RecordIds;
+    std::map<std::string, std::uint16_t> RunIds;  // by the list's bytes
+
+    // Up to SlotCount entries of the list from first on, a short record repeating its first slot.
+    TNearestGrid::TCell RecordOf(const std::vector<std::uint8_t>& list, std::size_t first) const {
+        TNearestGrid::TCell slots;
+        for (std::size_t i = 0; i < SlotCount; ++i) {
+            const std::uint8_t index = list[first + i < list.size() ? first + i : first];
+            const TPaletteEntry& e = Entries[index];
+            slots.RedGreen[2 * i] = e.peRed;
+            slots.RedGreen[2 * i + 1] = e.peGreen;
+            slots.Blue[i] = e.peBlue;
+            slots.Index[i] = index;
+        }
+        return slots;
+    }
+
+    void Fill(const TBox& box, const std::vector<std::uint8_t>& list) {
+        const TNearestGrid::TCell slots = RecordOf(list, 0);
+        std::array<std::uint8_t, sizeof slots> key;
+        std::memcpy(key.data(), &slots, sizeof slots);
+        auto found = RecordIds.find(key);
+        if (found == RecordIds.end()) {
+            if (Grid.Records.size() >= TNearestGrid::kLong) return Overflow(box, list);
+            found = RecordIds.emplace(key, static_cast<std::uint16_t>(Grid.Records.size())).first;
+            Grid.Records.push_back(slots);
+        }
+        SetCells(box, found->second);
+    }
+
+    void Overflow(const TBox& box, const std::vector<std::uint8_t>& list) {
+        const std::string key(list.begin(), list.end());
+        auto found = RunIds.find(key);
+        if (found == RunIds.end()) {
+            // Past the last id such cells measure every entry: slower, still exact.
+            const std::size_t last = TNearestGrid::kLong - 1;
+            if (Grid.Runs.size() > last) return SetCells(box, TNearestGrid::kLong | last);
+            const std::vector<std::uint8_t>& stored = Grid.Runs.size() < last ? list : All;
+            const TNearestGrid::TRun run{static_cast<std::uint32_t>(Grid.RunRecords.size()),
+                                         static_cast<std::uint32_t>((stored.size() + SlotCount - 1) / SlotCount)};
+            for (std::size_t first = 0; first < stored.size(); first += SlotCount)
+                Grid.RunRecords.push_back(RecordOf(stored, first));
+            found = RunIds.emplace(Grid.Runs.size() < last ? key : std::string(), static_cast<std::uint16_t>(Grid.Runs.size())).first;
+            Grid.Runs.push_back(run);
+        }
+        SetCells(box, TNearestGrid::kLong | found->second);
+    }
+
+    void SetCells(const TBox& box, int id) {
+        for (int r = 0; r < box.Span; r += 4)
+            for (int g = 0; g < box.Span; g += 4)
+                for (int b = 0; b < box.Span; b += 4) Grid.CellIds[CellAt(box, r, g, b)] = static_cast<std::uint16_t>(id);
+    }
+};
+
+TLogicalPalette::TLogicalPalette(std::uint16_t version, std::span<const TPaletteEntry> entries)
+    : FVersion(version), FEntries(entries.begin(), entries.end()) {
+    assert(!FEntries.empty());
+}
+
+TLogicalPalette::~TLogicalPalette() = default;
+
+std::uint32_t TLogicalPalette::NearestIndexFirst(TColor color) const {
+    if (FEntries.size() > 256) {
+        const int r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
+        std::uint32_t best = 0;
+        int bestDistance = std::numeric_limits<int>::max();
+        for (std::size_t i = 0; i < FEntries.size(); ++i) {
+            const int dr = FEntries[i].peRed - r, dg = FEntries[i].peGreen - g, db = FEntries[i].peBlue - b;
+            const int d = dr * dr + dg * dg + db * db;
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = static_cast<std::uint32_t>(i);
+            }
+        }
+        return best;
+    }
 
     auto grid = std::make_unique<TNearestGrid>();
-    grid->Cells.resize(std::size_t{kCellsPerAxis} * kCellsPerAxis * kCellsPerAxis);
-    std::vector<std::uint16_t> all(FEntries.size());
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint16_t>(i);
-
-    // Coarse blocks first: what can be nearest in a cell can be nearest in the block around it, so each
-    // cell only has to measure its block's candidates.
-    std::vector<int> least;
-    std::vector<std::uint16_t> blockCandidates, cellCandidates;
-    const int cellSpan = 1 << kCellBits;
-    for (int br = 0; br < kCellsPerAxis; br += kBlockCells)
-        for (int bg = 0; bg < kCellsPerAxis; bg += kBlockCells)
-            for (int bb = 0; bb < kCellsPerAxis; bb += kBlockCells) {
-                const int span = cellSpan * kBlockCells;
-                const TBox block{{br * cellSpan, bg * cellSpan, bb * cellSpan},
-                                 {br * cellSpan + span - 1, bg * cellSpan + span - 1, bb * cellSpan + span - 1}};
-                Prune(block, FEntries, all, least, blockCandidates);
-                for (int r = br; r < br + kBlockCells; ++r)
-                    for (int g = bg; g < bg + kBlockCells; ++g)
-                        for (int b = bb; b < bb + kBlockCells; ++b) {
-                            const TBox cell{{r * cellSpan, g * cellSpan, b * cellSpan},
-                                            {r * cellSpan + cellSpan - 1, g * cellSpan + cellSpan - 1,
-                                             b * cellSpan + cellSpan - 1}};
-                            Prune(cell, FEntries, blockCandidates, least, cellCandidates);
-                            auto& slot = grid->Cells[static_cast<std::size_t>((r << 10) | (g << 5) | b)];
-                            slot.First = static_cast<std::uint32_t>(grid->Candidates.size());
-                            slot.Count = static_cast<std::uint32_t>(cellCandidates.size());
-                            grid->Candidates.insert(grid->Candidates.end(), cellCandidates.begin(),
-                                                    cellCandidates.end());
-                        }
-            }
-    FGridOwner = std::move(grid);
-    FGrid.store(FGridOwner.get(), std::memory_order_release);
-    return *FGridOwner;
+    grid->CellIds.resize(std::size_t{1} << 18);
+    TGridBuilder builder{FEntries, *grid, {}, {}, {}, {}};
+    // An entry of the same colour as an earlier one never wins (equal distance, higher index); leaving it
+    // out keeps a palette of many equal entries from making every list long.
+    for (std::size_t i = 0; i < FEntries.size(); ++i) {
+        const auto entry = FEntries.begin() + static_cast<std::ptrdiff_t>(i);
+        if (std::none_of(FEntries.begin(), entry, [&](const TPaletteEntry& e) {
+                return e.peRed == entry->peRed && e.peGreen == entry->peGreen && e.peBlue == entry->peBlue;
+            }))
+            builder.All.push_back(static_cast<std::uint8_t>(i));
+    }
+    builder.Refine(TBox{{0, 0, 0}, 256}, builder.All, 0);
+    FGrid = std::move(grid);
+    return FGrid->Lookup(color);
 }
 
 HPALETTE CreatePalette(std::uint16_t version, std::span<const TPaletteEntry> entries) {
@@ -108,9 +197,4 @@ std::size_t GetPaletteEntries(const HPALETTE& palette, std::size_t start, std::s
     const std::size_t n = std::min(count, palette->Count() - start);
     std::copy_n(palette->Entries().begin() + static_cast<std::ptrdiff_t>(start), n, out);
     return n;
-}
-
-std::uint32_t GetNearestPaletteIndex(const HPALETTE& palette, TColor color) {
-    if (!palette) return CLR_INVALID;
-    return palette->NearestIndex(color);
 }

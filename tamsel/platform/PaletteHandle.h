@@ -2,17 +2,21 @@
 
 #include "platform/Colors.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
 
-// A logical palette: a table of colour entries, fixed once made, so one may be shared freely.
-// Its nearest-colour index is built on the first lookup and is safe to build from any thread.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// A logical palette: a table of colour entries, fixed once made, so one may be shared freely. Its
+// nearest-colour index is built on the first lookup; like the rest of the texture tool's model it is used
+// from one thread at a time.
 class TLogicalPalette {
 public:
     TLogicalPalette(std::uint16_t version, std::span<const TPaletteEntry> entries);
@@ -27,51 +31,83 @@ public:
     // The entry nearest to the colour (its highest byte ignored): least squared distance in red, green and
     // blue; of equally near entries the lowest index.
     std::uint32_t NearestIndex(TColor color) const {
-        const TNearestGrid* grid = FGrid.load(std::memory_order_acquire);
-        if (grid == nullptr) grid = &BuildGrid();
-        return grid->Lookup(color, FEntries);
+        if (!FGrid) return NearestIndexFirst(color);
+        return FGrid->Lookup(color);
     }
 
+    // Colour space is cut into cells of 4 x 4 x 4 colours. Each cell holds the entries that can be nearest
+    // to some colour inside it: up to SlotCount in the cell itself, all measured at once without a branch,
+    // more in an overflow list.
+    static constexpr int SlotCount = 4;
+
 private:
-    // Colour space cut into 32 x 32 x 32 cells; each cell lists, in index order, the only entries that can
-    // be nearest to some colour inside it, so a lookup measures a handful of entries instead of all.
     struct TNearestGrid {
-        struct TCell {
+        // red and green of the slots interleaved, then blue, then the entry indexes; a short list repeats
+        // its first slot
+        struct alignas(16) TCell {
+            std::uint8_t RedGreen[2 * SlotCount];
+            std::uint8_t Blue[SlotCount];
+            std::uint8_t Index[SlotCount];
+        };
+        struct TRun {
             std::uint32_t First;
             std::uint32_t Count;
         };
-        std::vector<TCell> Cells;
-        std::vector<std::uint16_t> Candidates;
+        static constexpr std::uint16_t kLong = 0x8000;
+        // Neighbouring cells mostly share their list, so each cell names a shared record, or with kLong set
+        // a run of records for a list longer than one record holds. Small tables stay in the caches.
+        std::vector<std::uint16_t> CellIds;
+        std::vector<TCell> Records;
+        std::vector<TRun> Runs;
+        std::vector<TCell> RunRecords;
 
-        std::uint32_t Lookup(TColor color, const std::vector<TPaletteEntry>& entries) const {
+        static std::uint32_t CellOf(TColor c) {
+            return ((c & 0xFC) << 10) | ((c & 0xFC00) >> 4) | ((c & 0xFC0000) >> 18);
+        }
+        std::uint32_t Lookup(TColor color) const {
+            const std::uint16_t id = CellIds[CellOf(color)];
             const int r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
-            const TCell cell = Cells[static_cast<std::size_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3))];
-            const std::uint16_t* candidate = Candidates.data() + cell.First;
-            std::uint32_t best = candidate[0];
-            if (cell.Count == 1) return best;
-            int bestDistance = Distance(entries[best], r, g, b);
-            for (std::uint32_t i = 1; i < cell.Count; ++i) {
-                const int d = Distance(entries[candidate[i]], r, g, b);
-                if (d < bestDistance) {
-                    bestDistance = d;
-                    best = candidate[i];
-                }
+            if ((id & kLong) == 0) return KeyOf(Records[id], r, g, b) & 0xFF;
+            const TRun run = Runs[id & ~kLong];
+            std::uint32_t best = 0xFFFFFFFF;
+            for (std::uint32_t i = 0; i < run.Count; ++i) best = std::min(best, KeyOf(RunRecords[run.First + i], r, g, b));
+            return best & 0xFF;
+        }
+        // The least of the slots' words of distance above index: the nearest entry, ties to the lower index.
+        static std::uint32_t KeyOf(const TCell& c, int r, int g, int b) {
+#if defined(__SSE2__)
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(&c));
+            const __m128i rg = _mm_sub_epi16(_mm_unpacklo_epi8(bytes, zero), _mm_set1_epi32(r | (g << 16)));
+            const __m128i blueIndex = _mm_unpackhi_epi8(bytes, zero);
+            const __m128i db = _mm_sub_epi16(_mm_unpacklo_epi16(blueIndex, zero), _mm_set1_epi32(b));
+            const __m128i distance = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(db, db));
+            __m128i key = _mm_or_si128(_mm_slli_epi32(distance, 8), _mm_unpackhi_epi16(blueIndex, zero));
+            __m128i other = _mm_shuffle_epi32(key, _MM_SHUFFLE(1, 0, 3, 2));
+            __m128i less = _mm_cmplt_epi32(key, other);
+            key = _mm_or_si128(_mm_and_si128(less, key), _mm_andnot_si128(less, other));
+            other = _mm_shuffle_epi32(key, _MM_SHUFFLE(2, 3, 0, 1));
+            less = _mm_cmplt_epi32(key, other);
+            key = _mm_or_si128(_mm_and_si128(less, key), _mm_andnot_si128(less, other));
+            return static_cast<std::uint32_t>(_mm_cvtsi128_si32(key));
+#else
+            std::uint32_t best = 0xFFFFFFFF;
+            for (int i = 0; i < SlotCount; ++i) {
+                const int dr = c.RedGreen[2 * i] - r, dg = c.RedGreen[2 * i + 1] - g, db = c.Blue[i] - b;
+                best = std::min(best, (static_cast<std::uint32_t>(dr * dr + dg * dg + db * db) << 8) | c.Index[i]);
             }
             return best;
-        }
-        static int Distance(const TPaletteEntry& e, int r, int g, int b) {
-            const int dr = e.peRed - r, dg = e.peGreen - g, db = e.peBlue - b;
-            return dr * dr + dg * dg + db * db;
+#endif
         }
     };
+    struct TGridBuilder;
 
-    const TNearestGrid& BuildGrid() const;
+    // Palettes of more than 256 entries are scanned; the others get their grid here.
+    std::uint32_t NearestIndexFirst(TColor color) const;
 
     std::uint16_t FVersion;
     std::vector<TPaletteEntry> FEntries;
-    mutable std::mutex FGridLock;
-    mutable std::unique_ptr<TNearestGrid> FGridOwner;
-    mutable std::atomic<const TNearestGrid*> FGrid{nullptr};
+    mutable std::unique_ptr<TNearestGrid> FGrid;
 };
 
 // A palette handle; null is no palette. Holders share the palette object, which goes with the last one.
@@ -85,4 +121,6 @@ std::optional<std::size_t> GetPaletteEntryCount(const HPALETTE& palette);
 std::size_t GetPaletteEntries(const HPALETTE& palette, std::size_t start, std::size_t count, TPaletteEntry* out);
 // Index of the entry nearest to the colour (see TLogicalPalette::NearestIndex); CLR_INVALID for no palette.
 constexpr std::uint32_t CLR_INVALID = 0xFFFFFFFF;
-std::uint32_t GetNearestPaletteIndex(const HPALETTE& palette, TColor color);
+inline std::uint32_t GetNearestPaletteIndex(const HPALETTE& palette, TColor color) {
+    return palette ? palette->NearestIndex(color) : CLR_INVALID;
+}

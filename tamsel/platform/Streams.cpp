@@ -168,6 +168,7 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
     DropReadAhead();
+    FSize = -1;
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     std::size_t done = 0;
     while (done < count) {
@@ -180,11 +181,20 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    if (origin == TSeekOrigin::soCurrent && FBufferPos <= FBuffer.size() && !FBuffer.empty()) {
+    if (!FBuffer.empty() && origin != TSeekOrigin::soEnd) {
+        // Moves inside the read-ahead bytes keep them: the tokenizer steps back one byte per token.
         const std::int64_t here = FBufferStart + static_cast<std::int64_t>(FBufferPos);
-        if (offset == 0) return here;
+        std::int64_t target;
+        if (origin == TSeekOrigin::soBeginning)
+            target = offset;
+        else if (__builtin_add_overflow(here, offset, &target))
+            throw EStreamError("Stream seek error");
+        if (target >= FBufferStart && target <= FBufferStart + std::ssize(FBuffer)) {
+            FBufferPos = static_cast<std::size_t>(target - FBufferStart);
+            return target;
+        }
         origin = TSeekOrigin::soBeginning;
-        offset += here;
+        offset = target;
     }
     DropReadAhead();
     const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR
@@ -195,13 +205,17 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 }
 
 std::int64_t TFileStream::Size() {
-    struct stat st {};
-    if (fstat(FHandle, &st) != 0) return 0;
-    return st.st_size;
+    if (FSize < 0) {
+        struct stat st {};
+        if (fstat(FHandle, &st) != 0) return 0;
+        FSize = st.st_size;
+    }
+    return FSize;
 }
 
 void TFileStream::SetSize(std::int64_t newSize) {
     DropReadAhead();
+    FSize = -1;
     if (newSize < 0 || ::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) throw EWriteError();
 }
 
@@ -217,7 +231,10 @@ void SaveFileReplacing(const std::string& fileName, const std::function<void(TSt
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0)) throw EFCreateError(fileName);
 
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string temporary = ".";
+    temporary += target.filename().string();
+    temporary += ".XXXXXX";
+    std::string pattern = (target.parent_path() / temporary).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) throw EFCreateError(fileName);
     mode_t mode;

@@ -88,6 +88,7 @@ private:
 
     int FHandle = -1;
     std::string FFileName;
+    std::int64_t FSize = -1;            // known size, or -1; only this stream changes the file
     std::vector<std::uint8_t> FBuffer;  // read-ahead bytes from FBufferStart
     std::int64_t FBufferStart = 0;
     std::size_t FBufferPos = 0;

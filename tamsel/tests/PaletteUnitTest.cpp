@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
-#include <sstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -263,63 +263,83 @@ TEST(Palette, SharedByReferenceCount) {
     EXPECT_EQ(created->RefCount(), 1);
 }
 
-std::uint8_t PlainScan(const TMy256Palette& palette, TColor c) {
-    int best = 0, bestDistance = 1 << 30;
-    for (int i = 0; i < 256; ++i) {
-        const TPaletteEntry& e = palette.Entries()[static_cast<std::size_t>(i)];
-        const int dr = e.peRed - GetRValue(c), dg = e.peGreen - GetGValue(c), db = e.peBlue - GetBValue(c);
+std::uint32_t PlainScan(std::span<const TPaletteEntry> entries, TColor c) {
+    std::uint32_t best = 0;
+    int bestDistance = 1 << 30;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const int dr = entries[i].peRed - GetRValue(c), dg = entries[i].peGreen - GetGValue(c),
+                  db = entries[i].peBlue - GetBValue(c);
         const int d = dr * dr + dg * dg + db * db;
         if (d < bestDistance) {
             bestDistance = d;
-            best = i;
+            best = static_cast<std::uint32_t>(i);
         }
     }
-    return static_cast<std::uint8_t>(best);
+    return best;
+}
+
+std::vector<TPaletteEntry> EntriesOf(const TRgb& rgb) {
+    std::vector<TPaletteEntry> entries;
+    for (std::size_t i = 0; i < 256; ++i) entries.push_back({rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 0});
+    return entries;
 }
 
 // The lookup structure must give exactly what a plain scan gives, ties to the lowest index included.
 TEST(Palette, NearestIndexEqualsAPlainScan) {
     struct TCase {
         const char* Name;
-        TRgb Rgb;
+        std::vector<TPaletteEntry> Entries;
     };
     std::vector<TCase> cases;
     TMy256Palette defaults;
-    cases.push_back({"Default", RgbOf(defaults)});
-    cases.push_back({"Random", RandomRgb(11)});
+    cases.push_back({"Default", EntriesOf(RgbOf(defaults))});
+    cases.push_back({"Random", EntriesOf(RandomRgb(11))});
     TRgb ties = RandomRgb(12);
-    for (std::size_t i = 0; i < 768; ++i) ties[i] = static_cast<std::uint8_t>(ties[i] & 0xC0);  // many equal entries
-    cases.push_back({"ManyDuplicates", ties});
+    for (auto& v : ties) v = static_cast<std::uint8_t>(v & 0xC0);  // many equal entries
+    cases.push_back({"ManyDuplicates", EntriesOf(ties)});
     TRgb grey{};
     for (std::size_t i = 0; i < 768; ++i) grey[i] = static_cast<std::uint8_t>((i / 3) & 0xF0);
-    cases.push_back({"GreyRamp", grey});
-    TRgb one{};
-    cases.push_back({"AllBlack", one});
+    cases.push_back({"GreyRamp", EntriesOf(grey)});
+    TRgb clustered = RandomRgb(13);  // crowded lists: entries packed near one colour
+    for (auto& v : clustered) v = static_cast<std::uint8_t>(120 + v % 16);
+    cases.push_back({"Clustered", EntriesOf(clustered)});
+    cases.push_back({"AllBlack", EntriesOf(TRgb{})});
+    cases.push_back({"Three", {{10, 200, 30, 0}, {10, 200, 30, 0}, {250, 5, 5, 0}}});
+    std::vector<TPaletteEntry> large = EntriesOf(RandomRgb(14));
+    for (const TPaletteEntry& e : EntriesOf(RandomRgb(15))) large.push_back(e);
+    cases.push_back({"MoreThan256", large});
     if (const std::string lmp = FixtureOrSkip("librequake/palette.lmp"); !lmp.empty()) {
         TMy256Palette game;
         game.LoadFromFile(lmp);
-        cases.push_back({"GamePalette", RgbOf(game)});
+        cases.push_back({"GamePalette", EntriesOf(RgbOf(game))});
     }
 
     std::mt19937 rng(99);
     std::vector<TColor> colors;
-    for (int i = 0; i < 40000; ++i) colors.push_back(rng() & 0xFFFFFF);
-    for (int v = 0; v < 256; v += 1) colors.push_back(RGB(static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v)));
-    for (int r = 0; r < 256; r += 17)  // both sides of cell edges
-        for (int g = 0; g < 256; g += 17)
-            for (int b = 0; b < 256; b += 17) {
-                colors.push_back(RGB(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)));
-                colors.push_back(RGB(static_cast<std::uint8_t>(r | 7), static_cast<std::uint8_t>(g | 7), static_cast<std::uint8_t>(b | 7)));
-            }
+    for (int i = 0; i < 20000; ++i) colors.push_back(rng() & 0xFFFFFF);
+    for (int r = 0; r < 256; r += 15)  // both sides of cell edges
+        for (int g = 0; g < 256; g += 15)
+            for (int b = 0; b < 256; b += 15)
+                for (const int edge : {0, 3, 4})
+                    colors.push_back(RGB(static_cast<std::uint8_t>(r | edge), static_cast<std::uint8_t>(g | edge),
+                                         static_cast<std::uint8_t>(b | edge)));
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TMy256Palette palette;
-        TMemoryStream raw({c.Rgb.data(), c.Rgb.size()});
-        palette.LoadFromStream(raw);
+        const HPALETTE handle = CreatePalette(0x300, c.Entries);
         std::size_t mismatches = 0;
         for (const TColor color : colors)
-            if (palette.NearestIndex(color | 0xAB000000) != PlainScan(palette, color)) ++mismatches;
+            if (GetNearestPaletteIndex(handle, color | 0xAB000000) != PlainScan(c.Entries, color)) ++mismatches;
         EXPECT_EQ(mismatches, 0u);
+    }
+
+    TMy256Palette palette;  // through the palette: its handle follows a load
+    EXPECT_EQ(palette.NearestIndex(RGB(2, 1, 252)), 2);  // entries 2 and 3 equally near
+    const TRgb rgb = RandomRgb(16);
+    TMemoryStream raw({rgb.data(), rgb.size()});
+    palette.LoadFromStream(raw);
+    for (int i = 0; i < 1000; ++i) {
+        const TColor color = rng() & 0xFFFFFF;
+        ASSERT_EQ(palette.NearestIndex(color), PlainScan(EntriesOf(rgb), color));
     }
 }
 
