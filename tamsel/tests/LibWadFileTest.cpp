@@ -218,6 +218,30 @@ TEST(QuickWadFile, DropsDamagedRecordsAndCountsThemInOneWarning) {
     }
 }
 
+TEST(QuickWadFile, EntryDataAreReadWhereverTheyLie) {
+    // Sizes around the loader's read window of 1 MiB, data in another order than the directory, one shared.
+    const std::vector<TWadItem> items = {{"small", 'D', Filled(3, 1)},
+                                         {"big", 'D', Filled(600000, 2)},
+                                         {"middle", 'D', Filled(300000, 3)},
+                                         {"large", 'D', Filled(524289, 4)},
+                                         {"tail", 'D', Filled(700, 5)}};
+    TBytes bytes = BuildWad(items);
+    const std::size_t directory = WadRecordAt(bytes, 0);
+    TBytes records(bytes.begin() + static_cast<std::ptrdiff_t>(directory), bytes.end());
+    bytes.resize(directory);
+    for (std::size_t i : {4, 2, 0, 3, 1}) AppendBytes(bytes, TBytes(records.begin() + static_cast<std::ptrdiff_t>(32 * i),
+                                                                    records.begin() + static_cast<std::ptrdiff_t>(32 * i + 32)));
+    AppendBytes(bytes, TBytes(records.begin() + 32 * 2, records.begin() + 32 * 3));
+    bytes.resize(bytes.size() - 16);
+    AppendName16(bytes, "shared");
+    PutI32(bytes, 4, 6);
+
+    auto wad = LoadWad(bytes);
+    EXPECT_EQ(IdsOf(*wad), (std::vector<std::string>{"tail", "middle", "small", "large", "big", "shared"}));
+    for (const TWadItem& item : items) EXPECT_EQ(DataOf(*wad, item.Name), item.Data) << item.Name;
+    EXPECT_EQ(DataOf(*wad, "shared"), items[2].Data);
+}
+
 TEST(QuickWadFile, FailedLoads) {
     const TBytes good = BuildWad({{"a", 'D', Filled(4, 1)}, {"b", 'D', Filled(4, 2)}});
     const struct {
