@@ -230,6 +230,21 @@ TEST(QuickBspFile, LoadLeavesTheStreamAtTheEndOfTheLastLump) {
         << "offsets count from where the level starts";
 }
 
+TEST(QuickBspFile, EmptyLumpsMayPointAnywhere) {
+    TLumps lumps = SampleLumps(TextureLumpOf({kBrick}));
+    lumps[8].clear();
+    lumps[9].clear();
+    TBytes level = BuildBsp(lumps);
+    PutI32(level, LumpOffsetAt(8), -1);
+    PutI32(level, LumpOffsetAt(9), 0x7FFFFFFF);
+    TMemoryStream stream(level);
+    TQuickBspFile bsp;
+    bsp.LoadFromStream(stream);
+    EXPECT_EQ(stream.Position(), stream.Size());
+    const TBytes saved = SaveBsp(bsp);
+    EXPECT_EQ(saved, BuildBsp(lumps));
+}
+
 TEST(QuickBspFile, ReplaceTakesOnlyMipTextures) {
     auto bsp = LoadBsp(BuildBsp(SampleLumps(TextureLumpOf({kBrick, {}}))));
     auto picture = std::make_unique<TMemoryStream>(kSky);
@@ -289,6 +304,10 @@ TEST(QuickBspFile, FailedSaveToFileLeavesTheOldFile) {
     WriteFileBytes(path, "old level");
     TQuickBspFile empty;
     EXPECT_EQ(MESSAGE_OF(empty.SaveToFile(path)), "TQuickBspFile.SaveToStream error : No level loaded");
+    TMemoryStream stream(TBytes{1, 2, 3});
+    stream.SetPosition(2);
+    EXPECT_EQ(MESSAGE_OF(empty.SaveToStream(stream)), "TQuickBspFile.SaveToStream error : No level loaded");
+    EXPECT_EQ(stream.Position(), 2);
     EXPECT_EQ(AsText(ReadFileBytes(path)), "old level");
     EXPECT_EQ(dir.FileCount(), 1u);
 }
