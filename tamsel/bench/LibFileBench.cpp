@@ -169,9 +169,10 @@ TBenchFiles& Files() {
     return files;
 }
 
-// While one of these benchmarks runs, freed memory stays with the process: handing out fresh pages costs
-// a virtual machine so much, and so unevenly, that it would swamp both the floors and the library's work.
-// The allocator's defaults come back afterwards for the other benchmarks of the binary.
+// While one of these benchmarks runs, freed memory stays with the process, and one untimed round before
+// the timed ones makes the memory they need: handing out fresh pages costs a virtual machine so much, and
+// so unevenly, that it would swamp both the floors and the library's work. The allocator's defaults come
+// back afterwards for the other benchmarks of the binary.
 class TKeepFreedMemory {
 public:
     TKeepFreedMemory() {
@@ -194,6 +195,7 @@ void SetBytes(benchmark::State& state, std::size_t bytes) {
 void BM_FileReadRaw(benchmark::State& state) {
     const TBenchFiles& files = Files();
     TKeepFreedMemory keep;
+    ReadAll(files.Wad, files.WadSize);
     for (auto _ : state) {
         auto data = ReadAll(files.Wad, files.WadSize);
         benchmark::DoNotOptimize(data.get());
@@ -226,6 +228,7 @@ void BM_FileWriteRaw(benchmark::State& state) {
 void BM_WadLoad(benchmark::State& state) {
     const TBenchFiles& files = Files();
     TKeepFreedMemory keep;
+    TQuickWadFile().LoadFromFile(files.Wad.string());
     std::size_t entries = 0;
     for (auto _ : state) {
         TQuickWadFile wad;
@@ -242,6 +245,7 @@ void BM_WadSave(benchmark::State& state) {
     TQuickWadFile wad;
     wad.LoadFromFile(files.Wad.string());
     const std::string target = (files.Dir / "out.wad").string();
+    wad.SaveToFile(target);
     for (auto _ : state) wad.SaveToFile(target);
     SetBytes(state, files.WadSize);
 }
@@ -249,6 +253,7 @@ void BM_WadSave(benchmark::State& state) {
 void BM_BspLoad(benchmark::State& state) {
     const TBenchFiles& files = Files();
     TKeepFreedMemory keep;
+    TQuickBspFile().LoadFromFile(files.Bsp.string());
     std::size_t entries = 0;
     for (auto _ : state) {
         TQuickBspFile bsp;
@@ -265,6 +270,7 @@ void BM_BspSave(benchmark::State& state) {
     TQuickBspFile bsp;
     bsp.LoadFromFile(files.Bsp.string());
     const std::string target = (files.Dir / "out.bsp").string();
+    bsp.SaveToFile(target);
     for (auto _ : state) bsp.SaveToFile(target);
     SetBytes(state, files.BspSize);
 }
