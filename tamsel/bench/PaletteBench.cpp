@@ -72,11 +72,13 @@ void BM_NearestIndexPhoto(benchmark::State& state) {
     if (pixels.empty() || !LoadGamePalette(palette)) return state.SkipWithError("sample files absent");
     std::vector<std::uint8_t> out(pixels.size());
     for (auto _ : state) {
-        for (std::size_t i = 0; i < pixels.size(); ++i) out[i] = palette.NearestIndex(pixels[i]);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            out[i] = palette.NearestIndex(pixels[i]);
         benchmark::DoNotOptimize(out.data());
     }
     std::size_t mismatches = 0;
-    for (std::size_t i = 0; i < pixels.size(); ++i) mismatches += out[i] != PlainScan(palette, pixels[i]);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        mismatches += out[i] != PlainScan(palette, pixels[i]);
     state.counters["mismatches"] = static_cast<double>(mismatches);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
 }
@@ -88,7 +90,8 @@ void BM_NearestIndexPlainScan(benchmark::State& state) {
     if (pixels.empty() || !LoadGamePalette(palette)) return state.SkipWithError("sample files absent");
     std::vector<std::uint8_t> out(pixels.size());
     for (auto _ : state) {
-        for (std::size_t i = 0; i < pixels.size(); ++i) out[i] = PlainScan(palette, pixels[i]);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            out[i] = PlainScan(palette, pixels[i]);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
@@ -120,17 +123,22 @@ void LoadPaletteBytes(benchmark::State& state, const char* relative) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes->size()));
 }
 
-void BM_PaletteLoadRaw(benchmark::State& state) { LoadPaletteBytes(state, "librequake/palette.lmp"); }
+void BM_PaletteLoadRaw(benchmark::State& state) {
+    LoadPaletteBytes(state, "librequake/palette.lmp");
+}
 BENCHMARK(BM_PaletteLoadRaw);
 
-void BM_PaletteLoadAscii(benchmark::State& state) { LoadPaletteBytes(state, "generated/lq_palette_jasc.pal"); }
+void BM_PaletteLoadAscii(benchmark::State& state) {
+    LoadPaletteBytes(state, "generated/lq_palette_jasc.pal");
+}
 BENCHMARK(BM_PaletteLoadAscii);
 
 void BM_PaletteLoadAsciiFile(benchmark::State& state) {
     const std::string name = kFixtures + "/generated/lq_palette_jasc.pal";
     if (!ReadFile("generated/lq_palette_jasc.pal")) return state.SkipWithError("sample files absent");
     TMy256Palette palette;
-    for (auto _ : state) palette.LoadFromFile(name);
+    for (auto _ : state)
+        palette.LoadFromFile(name);
     state.SetItemsProcessed(state.iterations() * 256);
 }
 BENCHMARK(BM_PaletteLoadAsciiFile);

@@ -15,21 +15,51 @@ void TLibFileEntryInfo::Assign(const TPersistent* source) {
     TPersistent::Assign(source);
 }
 
-std::unique_ptr<TStringList> TLibFile::GetIdList() { throw EAbstractError(); }
-std::unique_ptr<TLibFileEntryInfoList> TLibFile::GetEntryInfoList() { throw EAbstractError(); }
-std::unique_ptr<TLibFileEntryInfo> TLibFile::GetEntryInfo(const std::string&) { throw EAbstractError(); }
-bool TLibFile::Exists(const std::string&) { throw EAbstractError(); }
-TMemoryStream* TLibFile::GetStream(const std::string&) { throw EAbstractError(); }
-void TLibFile::ExportToStream(const std::string&, TStream&) { throw EAbstractError(); }
-void TLibFile::Remove(const std::string&) { throw EAbstractError(); }
-void TLibFile::Add(std::string&, std::int32_t, std::unique_ptr<TMemoryStream>&) { throw EAbstractError(); }
-void TLibFile::Replace(const std::string&, std::int32_t, std::unique_ptr<TMemoryStream>&) { throw EAbstractError(); }
-void TLibFile::Rename(const std::string&, std::string&) { throw EAbstractError(); }
-void TLibFile::SaveAs(const std::string&) { throw EAbstractError(); }
-void TLibFile::LoadFromFile(const std::string&) { throw EAbstractError(); }
-void TLibFile::LoadFromStream(TStream&) { throw EAbstractError(); }
-void TLibFile::SaveToFile(const std::string&) { throw EAbstractError(); }
-void TLibFile::SaveToStream(TStream&) { throw EAbstractError(); }
+std::unique_ptr<TStringList> TLibFile::GetIdList() {
+    throw EAbstractError();
+}
+std::unique_ptr<TLibFileEntryInfoList> TLibFile::GetEntryInfoList() {
+    throw EAbstractError();
+}
+std::unique_ptr<TLibFileEntryInfo> TLibFile::GetEntryInfo(const std::string&) {
+    throw EAbstractError();
+}
+bool TLibFile::Exists(const std::string&) {
+    throw EAbstractError();
+}
+TMemoryStream* TLibFile::GetStream(const std::string&) {
+    throw EAbstractError();
+}
+void TLibFile::ExportToStream(const std::string&, TStream&) {
+    throw EAbstractError();
+}
+void TLibFile::Remove(const std::string&) {
+    throw EAbstractError();
+}
+void TLibFile::Add(std::string&, std::int32_t, std::unique_ptr<TMemoryStream>&) {
+    throw EAbstractError();
+}
+void TLibFile::Replace(const std::string&, std::int32_t, std::unique_ptr<TMemoryStream>&) {
+    throw EAbstractError();
+}
+void TLibFile::Rename(const std::string&, std::string&) {
+    throw EAbstractError();
+}
+void TLibFile::SaveAs(const std::string&) {
+    throw EAbstractError();
+}
+void TLibFile::LoadFromFile(const std::string&) {
+    throw EAbstractError();
+}
+void TLibFile::LoadFromStream(TStream&) {
+    throw EAbstractError();
+}
+void TLibFile::SaveToFile(const std::string&) {
+    throw EAbstractError();
+}
+void TLibFile::SaveToStream(TStream&) {
+    throw EAbstractError();
+}
 
 std::ptrdiff_t TLibInternalDirFile::IndexOf(const std::string& id) const {
     for (std::size_t i = 0; i < Entries.Count(); ++i)
@@ -37,7 +67,9 @@ std::ptrdiff_t TLibInternalDirFile::IndexOf(const std::string& id) const {
     return -1;
 }
 
-bool TLibInternalDirFile::Exists(const std::string& id) { return IndexOf(id) >= 0; }
+bool TLibInternalDirFile::Exists(const std::string& id) {
+    return IndexOf(id) >= 0;
+}
 
 void TLibInternalDirFile::NormalizeId(std::string& id) {
     if (id.empty()) id = "Unnamed";
@@ -47,7 +79,8 @@ void TLibInternalDirFile::NormalizeId(std::string& id) {
 
 std::unique_ptr<TStringList> TLibInternalDirFile::GetIdList() {
     auto list = std::make_unique<TStringList>();
-    for (std::size_t i = 0; i < Entries.Count(); ++i) list->Add(Entries[i]->Id);
+    for (std::size_t i = 0; i < Entries.Count(); ++i)
+        list->Add(Entries[i]->Id);
     return list;
 }
 
@@ -79,7 +112,8 @@ void TLibInternalDirFile::Rename(const std::string& id, std::string& newId) {
         throw Exception("TLibInternalDirFile.Rename error : File does not contain an entry with id : " + id);
     NormalizeId(newId);
     if (Exists(newId))
-        throw Exception("TLibInternalDirFile.Rename error : File already contain an entry with id : " + newId);
+        throw Exception("TLibInternalDirFile.Rename error : File already contain an entry with id : " +
+                        newId);
     Entries[static_cast<std::size_t>(index)]->Id = newId;
 }
 
@@ -95,4 +129,6 @@ void TLibInternalDirFile::SaveToFile(const std::string& fileName) {
     SaveFileReplacing(fileName, [this](TStream& stream) { SaveToStream(stream); });
 }
 
-void TLibInternalDirFile::Clear() { Entries.FreeItems(); }
+void TLibInternalDirFile::Clear() {
+    Entries.FreeItems();
+}

@@ -21,9 +21,9 @@ constexpr std::int32_t etPalette = 0x20004;
 // Which operations a library class supports.
 using TLibFileCapabilities = std::uint16_t;
 constexpr TLibFileCapabilities lfcSaveAs = 0x1;
-constexpr TLibFileCapabilities lfcSaveToFile = 0x2;    // preferred to lfcSaveAs
-constexpr TLibFileCapabilities lfcDirectory = 0x4;     // without it a library cannot be browsed
-constexpr TLibFileCapabilities lfcGetStream = 0x8;     // preferred to lfcExport
+constexpr TLibFileCapabilities lfcSaveToFile = 0x2; // preferred to lfcSaveAs
+constexpr TLibFileCapabilities lfcDirectory = 0x4;  // without it a library cannot be browsed
+constexpr TLibFileCapabilities lfcGetStream = 0x8;  // preferred to lfcExport
 constexpr TLibFileCapabilities lfcExport = 0x10;
 constexpr TLibFileCapabilities lfcRemove = 0x20;
 constexpr TLibFileCapabilities lfcAdd = 0x40;
@@ -82,7 +82,8 @@ public:
     // takes the stream (it is then null); after a failure it is still the caller's.
     virtual void Add(std::string& id, std::int32_t entryType, std::unique_ptr<TMemoryStream>& stream);
     // Gives an existing entry new data and type, freeing its old data; takes the stream as Add does.
-    virtual void Replace(const std::string& id, std::int32_t entryType, std::unique_ptr<TMemoryStream>& stream);
+    virtual void Replace(const std::string& id, std::int32_t entryType,
+                         std::unique_ptr<TMemoryStream>& stream);
     // Gives the entry a new id; newId is normalised first and the id used is handed back.
     virtual void Rename(const std::string& id, std::string& newId);
     virtual void SaveAs(const std::string& fileName);
@@ -103,7 +104,8 @@ struct TLibFileClass {
 
 // T names itself in a static StaticClassName and states its ClassCapabilities.
 template <class T> TLibFileClass LibFileClassOf() {
-    return {T::StaticClassName, T::ClassCapabilities, []() -> std::unique_ptr<TLibFile> { return std::make_unique<T>(); }};
+    return {T::StaticClassName, T::ClassCapabilities,
+            []() -> std::unique_ptr<TLibFile> { return std::make_unique<T>(); }};
 }
 
 // A library that holds its whole directory in memory: Entries owns the library's own descriptions, in

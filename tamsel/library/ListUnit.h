@@ -23,7 +23,8 @@ public:
         if (OwnsItems)
             FreeItems();
         else
-            for (auto& item : FItems) static_cast<void>(item.release());
+            for (auto& item : FItems)
+                static_cast<void>(item.release());
     }
     TMyList(const TMyList&) = delete;
     TMyList& operator=(const TMyList&) = delete;
@@ -80,9 +81,13 @@ private:
 // The stream then stands after those bytes. Throws EReadError ("Stream read error") when the stream holds
 // fewer bytes, and Exception "Create256ColorBitmapFromStream error : could not create handle for bitmap"
 // when no bitmap of that size can be made.
-std::unique_ptr<TBitmap> Create256ColorBitmapFromStream(TStream& stream, TMy256Palette& palette, std::int32_t width,
-                                                        std::int32_t height);
+std::unique_ptr<TBitmap> Create256ColorBitmapFromStream(TStream& stream, TMy256Palette& palette,
+                                                        std::int32_t width, std::int32_t height);
 
 // Throw EIntOverflow when the difference does not fit.
-inline std::int32_t RectWidth(const TRect& r) { return CheckedSub(r.Right, r.Left); }
-inline std::int32_t RectHeight(const TRect& r) { return CheckedSub(r.Bottom, r.Top); }
+inline std::int32_t RectWidth(const TRect& r) {
+    return CheckedSub(r.Right, r.Left);
+}
+inline std::int32_t RectHeight(const TRect& r) {
+    return CheckedSub(r.Bottom, r.Top);
+}

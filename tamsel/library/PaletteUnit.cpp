@@ -26,16 +26,21 @@ bool IntegerText(const std::string& token, std::int32_t& value) {
 std::array<TPaletteEntry, 256> DefaultEntries() {
     std::array<TPaletteEntry, 256> entries;
     for (int i = 0; i < 256; ++i)
-        entries[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 2),
+        entries[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i),
+                                                static_cast<std::uint8_t>(i / 2),
                                                 static_cast<std::uint8_t>(255 - i), 0};
     return entries;
 }
 
 } // namespace
 
-TMy256Palette::TMy256Palette() { SetDefaultEntries(); }
+TMy256Palette::TMy256Palette() {
+    SetDefaultEntries();
+}
 
-TMy256Palette::~TMy256Palette() { FreeHandle(); }
+TMy256Palette::~TMy256Palette() {
+    FreeHandle();
+}
 
 void TMy256Palette::Release(TMy256Palette* palette) {
     if (palette == nullptr) return;
@@ -59,7 +64,8 @@ void TMy256Palette::LoadFromStream(TStream& stream) {
         std::string token;
         parser.NextToken(token);
         if (token != "0100")
-            throw Exception("TMy256Palette.LoadFromStream error. Excepted : \"0100\" found \"" + token + "\"");
+            throw Exception("TMy256Palette.LoadFromStream error. Excepted : \"0100\" found \"" + token +
+                            "\"");
         parser.NextToken(token);
         std::int32_t value = 0;
         if (!IntegerText(token, value) || value != 256)
@@ -67,13 +73,15 @@ void TMy256Palette::LoadFromStream(TStream& stream) {
         for (std::uint8_t& component : rgb) {
             parser.NextToken(token);
             if (!IntegerText(token, value))
-                throw Exception("TMy256Palette.LoadFromStream error. Excepted number found \"" + token + "\"");
+                throw Exception("TMy256Palette.LoadFromStream error. Excepted number found \"" + token +
+                                "\"");
             component = RangeCast<std::uint8_t>(value);
         }
     } else {
         stream.SetPosition(start);
         TMyReader reader(stream, 4096);
-        for (std::uint8_t& component : rgb) component = reader.ReadByte();
+        for (std::uint8_t& component : rgb)
+            component = reader.ReadByte();
     }
     for (std::size_t i = 0; i < 256; ++i) {
         FEntries[i].peRed = rgb[i * 3];
@@ -112,7 +120,9 @@ void TMy256Palette::RebuildHandle() {
     FOwnsHandle = true;
 }
 
-HPALETTE TMy256Palette::CreateHPalette() const { return CreatePalette(kPaletteVersion, FEntries); }
+HPALETTE TMy256Palette::CreateHPalette() const {
+    return CreatePalette(kPaletteVersion, FEntries);
+}
 
 void TMy256Palette::FreeHandle() {
     // A foreign handle stays its giver's; an own one goes with the last holder of the palette object.
@@ -134,7 +144,8 @@ void TMy256Palette::ConvertHPaletteToEntries() {
     }
     std::array<TPaletteEntry, 256> read;
     if (GetPaletteEntries(FHandle, 0, read.size(), read.data()) != read.size())
-        throw Exception("TMy256Palette.ConvertHPaletteToEntries error : Palette contains less then 256 colors");
+        throw Exception(
+            "TMy256Palette.ConvertHPaletteToEntries error : Palette contains less then 256 colors");
     FEntries = read;
 }
 

@@ -64,7 +64,9 @@ public:
 
     // The nearest entry to the colour (red in the lowest byte): least squared distance in red, green and
     // blue, ties to the lowest index. Throws ERangeError when a foreign handle answers past entry 255.
-    std::uint8_t NearestIndex(TColor color) { return RangeCast<std::uint8_t>(GetNearestPaletteIndex(GetHandle(), color)); }
+    std::uint8_t NearestIndex(TColor color) {
+        return RangeCast<std::uint8_t>(GetNearestPaletteIndex(GetHandle(), color));
+    }
 
     TRGBQuad GetRGBQuad(std::uint8_t index) const {
         const TPaletteEntry& e = FEntries[index];

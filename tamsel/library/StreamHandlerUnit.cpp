@@ -18,7 +18,8 @@ void TSubBaseStreamHandler::SaveToFile(const std::string& fileName) {
 }
 
 void TMyWriter::WriteChars(const std::string& text) {
-    for (const char c : text) WriteByte(static_cast<std::uint8_t>(c));
+    for (const char c : text)
+        WriteByte(static_cast<std::uint8_t>(c));
 }
 
 bool TMyParser::IsTokenChar(std::uint8_t c) {

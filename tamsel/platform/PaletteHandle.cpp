@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cstring>
 #include <limits>
-#include <map>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -83,12 +82,13 @@ struct TLogicalPalette::TGridBuilder {
     }
 
     static std::uint32_t CellAt(const TBox& box, int r, int g, int b) {
-        return TNearestGrid::CellOf(RGB(static_cast<std::uint8_t>(box.Lo[0] + r), static_cast<std::uint8_t>(box.Lo[1] + g),
+        return TNearestGrid::CellOf(RGB(static_cast<std::uint8_t>(box.Lo[0] + r),
+                                        static_cast<std::uint8_t>(box.Lo[1] + g),
                                         static_cast<std::uint8_t>(box.Lo[2] + b)));
     }
 
-    std::map<std::array<std::uint8_t, sizeof(TNearestGrid::TCell)>, std::uint16_t> RecordIds;
-    std::map<std::string, std::uint16_t> RunIds;  // by the list's bytes
+    std::unordered_map<std::string, std::uint16_t> RecordIds; // by the record's bytes
+    std::unordered_map<std::string, std::uint16_t> RunIds;    // by the list's bytes
 
     // Up to SlotCount entries of the list from first on, a short record repeating its first slot.
     TNearestGrid::TCell RecordOf(const std::vector<std::uint8_t>& list, std::size_t first) const {
@@ -106,8 +106,7 @@ struct TLogicalPalette::TGridBuilder {
 
     void Fill(const TBox& box, const std::vector<std::uint8_t>& list) {
         const TNearestGrid::TCell slots = RecordOf(list, 0);
-        std::array<std::uint8_t, sizeof slots> key;
-        std::memcpy(key.data(), &slots, sizeof slots);
+        const std::string key(reinterpret_cast<const char*>(&slots), sizeof slots);
         auto found = RecordIds.find(key);
         if (found == RecordIds.end()) {
             if (Grid.Records.size() >= TNearestGrid::kLong) return Overflow(box, list);
@@ -125,11 +124,15 @@ struct TLogicalPalette::TGridBuilder {
             const std::size_t last = TNearestGrid::kLong - 1;
             if (Grid.Runs.size() > last) return SetCells(box, TNearestGrid::kLong | last);
             const std::vector<std::uint8_t>& stored = Grid.Runs.size() < last ? list : All;
-            const TNearestGrid::TRun run{static_cast<std::uint32_t>(Grid.RunRecords.size()),
-                                         static_cast<std::uint32_t>((stored.size() + SlotCount - 1) / SlotCount)};
+            const TNearestGrid::TRun run{
+                static_cast<std::uint32_t>(Grid.RunRecords.size()),
+                static_cast<std::uint32_t>((stored.size() + SlotCount - 1) / SlotCount)};
             for (std::size_t first = 0; first < stored.size(); first += SlotCount)
                 Grid.RunRecords.push_back(RecordOf(stored, first));
-            found = RunIds.emplace(Grid.Runs.size() < last ? key : std::string(), static_cast<std::uint16_t>(Grid.Runs.size())).first;
+            found = RunIds
+                        .emplace(Grid.Runs.size() < last ? key : std::string(),
+                                 static_cast<std::uint16_t>(Grid.Runs.size()))
+                        .first;
             Grid.Runs.push_back(run);
         }
         SetCells(box, TNearestGrid::kLong | found->second);
@@ -138,7 +141,8 @@ struct TLogicalPalette::TGridBuilder {
     void SetCells(const TBox& box, int id) {
         for (int r = 0; r < box.Span; r += 4)
             for (int g = 0; g < box.Span; g += 4)
-                for (int b = 0; b < box.Span; b += 4) Grid.CellIds[CellAt(box, r, g, b)] = static_cast<std::uint16_t>(id);
+                for (int b = 0; b < box.Span; b += 4)
+                    Grid.CellIds[CellAt(box, r, g, b)] = static_cast<std::uint16_t>(id);
     }
 };
 
@@ -192,7 +196,8 @@ std::optional<std::size_t> GetPaletteEntryCount(const HPALETTE& palette) {
     return palette->Count();
 }
 
-std::size_t GetPaletteEntries(const HPALETTE& palette, std::size_t start, std::size_t count, TPaletteEntry* out) {
+std::size_t GetPaletteEntries(const HPALETTE& palette, std::size_t start, std::size_t count,
+                              TPaletteEntry* out) {
     if (!palette || start >= palette->Count()) return 0;
     const std::size_t n = std::min(count, palette->Count() - start);
     std::copy_n(palette->Entries().begin() + static_cast<std::ptrdiff_t>(start), n, out);

@@ -35,9 +35,9 @@ public:
         return FGrid->Lookup(color);
     }
 
-    // Colour space is cut into cells of 4 x 4 x 4 colours. Each cell holds the entries that can be nearest
-    // to some colour inside it: up to SlotCount in the cell itself, all measured at once without a branch,
-    // more in an overflow list.
+    // Colour space is cut into cells of 4 x 4 x 4 colours. Each cell names the entries that can be nearest
+    // to some colour inside it: a record of up to SlotCount, all measured at once without a branch, or a run
+    // of such records for a longer list.
     static constexpr int SlotCount = 4;
 
 private:
@@ -70,7 +70,8 @@ private:
             if ((id & kLong) == 0) return KeyOf(Records[id], r, g, b) & 0xFF;
             const TRun run = Runs[id & ~kLong];
             std::uint32_t best = 0xFFFFFFFF;
-            for (std::uint32_t i = 0; i < run.Count; ++i) best = std::min(best, KeyOf(RunRecords[run.First + i], r, g, b));
+            for (std::uint32_t i = 0; i < run.Count; ++i)
+                best = std::min(best, KeyOf(RunRecords[run.First + i], r, g, b));
             return best & 0xFF;
         }
         // The least of the slots' words of distance above index: the nearest entry, ties to the lower index.
@@ -94,7 +95,8 @@ private:
             std::uint32_t best = 0xFFFFFFFF;
             for (int i = 0; i < SlotCount; ++i) {
                 const int dr = c.RedGreen[2 * i] - r, dg = c.RedGreen[2 * i + 1] - g, db = c.Blue[i] - b;
-                best = std::min(best, (static_cast<std::uint32_t>(dr * dr + dg * dg + db * db) << 8) | c.Index[i]);
+                best = std::min(best,
+                                (static_cast<std::uint32_t>(dr * dr + dg * dg + db * db) << 8) | c.Index[i]);
             }
             return best;
 #endif
@@ -118,7 +120,8 @@ HPALETTE CreatePalette(std::uint16_t version, std::span<const TPaletteEntry> ent
 // Number of entries of the palette, or nothing when the handle is no valid palette.
 std::optional<std::size_t> GetPaletteEntryCount(const HPALETTE& palette);
 // Copies up to count entries from index start into out; returns how many were copied (0 for no palette).
-std::size_t GetPaletteEntries(const HPALETTE& palette, std::size_t start, std::size_t count, TPaletteEntry* out);
+std::size_t GetPaletteEntries(const HPALETTE& palette, std::size_t start, std::size_t count,
+                              TPaletteEntry* out);
 // Index of the entry nearest to the colour (see TLogicalPalette::NearestIndex); CLR_INVALID for no palette.
 constexpr std::uint32_t CLR_INVALID = 0xFFFFFFFF;
 inline std::uint32_t GetNearestPaletteIndex(const HPALETTE& palette, TColor color) {

@@ -54,7 +54,8 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
 
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
     if (FPosition < 0 || count == 0) return 0;
-    if (count > FData.max_size() || static_cast<std::uint64_t>(FPosition) > FData.max_size() - count) return 0;
+    if (count > FData.max_size() || static_cast<std::uint64_t>(FPosition) > FData.max_size() - count)
+        return 0;
     const auto end = static_cast<std::size_t>(FPosition) + count;
     try {
         if (end > FData.size()) FData.resize(end);
@@ -126,7 +127,8 @@ TFileStream::~TFileStream() {
 }
 
 void TFileStream::DropReadAhead() {
-    if (FBufferPos < FBuffer.size()) ::lseek(FHandle, FBufferStart + static_cast<off_t>(FBufferPos), SEEK_SET);
+    if (FBufferPos < FBuffer.size())
+        ::lseek(FHandle, FBufferStart + static_cast<off_t>(FBufferPos), SEEK_SET);
     FBuffer.clear();
     FBufferPos = 0;
 }
@@ -197,8 +199,9 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
         offset = target;
     }
     DropReadAhead();
-    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                                                                        : SEEK_END;
+    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                       : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                          : SEEK_END;
     const off_t result = ::lseek(FHandle, static_cast<off_t>(offset), whence);
     if (result < 0) throw EStreamError("Stream seek error");
     return result;
@@ -229,7 +232,8 @@ void SaveFileReplacing(const std::string& fileName, const std::function<void(TSt
     }
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0)) throw EFCreateError(fileName);
+    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0))
+        throw EFCreateError(fileName);
 
     std::string temporary = ".";
     temporary += target.filename().string();
@@ -267,7 +271,8 @@ void SaveFileReplacing(const std::string& fileName, const std::function<void(TSt
     }
 }
 
-TWriter::TWriter(TStream& stream, std::size_t bufferSize) : FStream(stream), FBuffer(bufferSize ? bufferSize : 1) {}
+TWriter::TWriter(TStream& stream, std::size_t bufferSize)
+    : FStream(stream), FBuffer(bufferSize ? bufferSize : 1) {}
 
 TWriter::~TWriter() {
     try {
@@ -295,7 +300,8 @@ void TWriter::FlushBuffer() {
     FStream.WriteBuffer(FBuffer.data(), n);
 }
 
-TReader::TReader(TStream& stream, std::size_t bufferSize) : FStream(stream), FBuffer(bufferSize ? bufferSize : 1) {}
+TReader::TReader(TStream& stream, std::size_t bufferSize)
+    : FStream(stream), FBuffer(bufferSize ? bufferSize : 1) {}
 
 TReader::~TReader() {
     if (FPos < FEnd) {

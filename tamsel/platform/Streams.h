@@ -61,9 +61,9 @@ private:
 };
 
 enum class TFileMode {
-    fmCreate,        // create or truncate, read and write
-    fmOpenRead,      // existing file, read only
-    fmOpenReadWrite  // existing file, read and write
+    fmCreate,       // create or truncate, read and write
+    fmOpenRead,     // existing file, read only
+    fmOpenReadWrite // existing file, read and write
 };
 
 // A stream over an open file. Throws EFOpenError ("Cannot open file %s") or EFCreateError
@@ -88,8 +88,8 @@ private:
 
     int FHandle = -1;
     std::string FFileName;
-    std::int64_t FSize = -1;            // known size, or -1; only this stream changes the file
-    std::vector<std::uint8_t> FBuffer;  // read-ahead bytes from FBufferStart
+    std::int64_t FSize = -1;           // known size, or -1; only this stream changes the file
+    std::vector<std::uint8_t> FBuffer; // read-ahead bytes from FBufferStart
     std::int64_t FBufferStart = 0;
     std::size_t FBufferPos = 0;
 };

@@ -43,7 +43,8 @@ public:
             start = end + 1;
         }
         Clear();
-        while (loaded.Count() > 0) Entries.Add(loaded.Extract(0));
+        while (loaded.Count() > 0)
+            Entries.Add(loaded.Extract(0));
     }
     void SaveToStream(TStream& stream) override {
         for (std::size_t i = 0; i < Entries.Count(); ++i) {
@@ -67,7 +68,8 @@ public:
 
 std::unique_ptr<TLineLib> LibOf(const std::vector<std::string>& ids) {
     auto lib = std::make_unique<TLineLib>();
-    for (const std::string& id : ids) TLineLib::AddId(id, lib->Entries, static_cast<std::int32_t>(id.size()));
+    for (const std::string& id : ids)
+        TLineLib::AddId(id, lib->Entries, static_cast<std::int32_t>(id.size()));
     return lib;
 }
 
@@ -76,7 +78,7 @@ TEST(LibInternalDirFile, NormalizeId) {
         std::string In, Out;
     } cases[] = {
         {"", "Unnamed"},
-        {"ab cdefghijklmnop qr", "ab_cdefghijklmno"},  // 20 characters, blanks at places 3 and 18
+        {"ab cdefghijklmnop qr", "ab_cdefghijklmno"}, // 20 characters, blanks at places 3 and 18
         {"exactly sixteen ", "exactly_sixteen_"},
         {" ", "_"},
         {"*water\t1", "*water\t1"},
@@ -104,7 +106,8 @@ TEST(LibInternalDirFile, Rename) {
         const char* Name;
         std::string From, To, HandedBack, Error;
     } cases[] = {
-        {"Missing", "none", "x", "x", "TLibInternalDirFile.Rename error : File does not contain an entry with id : none"},
+        {"Missing", "none", "x", "x",
+         "TLibInternalDirFile.Rename error : File does not contain an entry with id : none"},
         {"OwnId", "brick", "brick", "brick",
          "TLibInternalDirFile.Rename error : File already contain an entry with id : brick"},
         {"OwnIdOtherCase", "brick", "BRICK", "BRICK",

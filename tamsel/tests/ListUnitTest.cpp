@@ -27,13 +27,15 @@ TEST(MyList, FreesItsItemsFromTheLastToTheFirst) {
     std::vector<int> log;
     {
         TMyList<TLogged> list;
-        for (int id = 1; id <= 3; ++id) list.Add(std::make_unique<TLogged>(log, id));
+        for (int id = 1; id <= 3; ++id)
+            list.Add(std::make_unique<TLogged>(log, id));
     }
     EXPECT_EQ(log, (std::vector<int>{3, 2, 1}));
 
     log.clear();
     TMyList<TLogged> list;
-    for (int id = 1; id <= 4; ++id) list.Add(std::make_unique<TLogged>(log, id));
+    for (int id = 1; id <= 4; ++id)
+        list.Add(std::make_unique<TLogged>(log, id));
     list.Delete(1);
     EXPECT_EQ(log, (std::vector<int>{2}));
     list.FreeItems();
@@ -73,7 +75,8 @@ TEST(Create256ColorBitmapFromStream, RowsArePaddedToFourBytes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Width);
         std::vector<std::uint8_t> pixels;
-        for (int i = 0; i < c.Width * c.Height + 3; ++i) pixels.push_back(static_cast<std::uint8_t>(10 + i));
+        for (int i = 0; i < c.Width * c.Height + 3; ++i)
+            pixels.push_back(static_cast<std::uint8_t>(10 + i));
         TMemoryStream stream(pixels);
         auto bitmap = Create256ColorBitmapFromStream(stream, palette, c.Width, c.Height);
         EXPECT_EQ(stream.Position(), c.Width * c.Height);

@@ -40,21 +40,25 @@ TRgb RgbOf(const TMy256Palette& palette) {
 TRgb RandomRgb(unsigned seed) {
     std::mt19937 rng(seed);
     TRgb rgb;
-    for (auto& v : rgb) v = static_cast<std::uint8_t>(rng());
+    for (auto& v : rgb)
+        v = static_cast<std::uint8_t>(rng());
     return rgb;
 }
 
 // An ASCII palette text of the given values, laid out by the caller's separator choice.
-std::string Jasc(const std::vector<std::string>& values, const std::string& header = "JASC-PAL\r\n0100\r\n256\r\n",
+std::string Jasc(const std::vector<std::string>& values,
+                 const std::string& header = "JASC-PAL\r\n0100\r\n256\r\n",
                  const std::string& separator = " ") {
     std::string text = header;
-    for (const std::string& v : values) text += v + separator;
+    for (const std::string& v : values)
+        text += v + separator;
     return text;
 }
 
 std::vector<std::string> ValuesOf(const TRgb& rgb) {
     std::vector<std::string> values;
-    for (const std::uint8_t v : rgb) values.push_back(std::to_string(v));
+    for (const std::uint8_t v : rgb)
+        values.push_back(std::to_string(v));
     return values;
 }
 
@@ -148,7 +152,8 @@ TEST(Palette, FailedLoadsChangeNothing) {
          "TMy256Palette.LoadFromStream error. Excepted : \"256\" found \"2x6\""},
         {"Word", Jasc(word), "TMy256Palette.LoadFromStream error. Excepted number found \"red\""},
         {"EndsAfter700", Jasc(short700), "TMy256Palette.LoadFromStream error. Excepted number found \"\""},
-        {"Overlong", Jasc(overlong), "TMy256Palette.LoadFromStream error. Excepted number found \"99999999999\""},
+        {"Overlong", Jasc(overlong),
+         "TMy256Palette.LoadFromStream error. Excepted number found \"99999999999\""},
         {"Above255", Jasc(big), "Range check error"},
         {"Negative", Jasc(negative), "Range check error"},
         {"MagicIsCaseSensitiveSoRawIsShort", "jasc-pal\r\n0100", "Stream read error"},
@@ -209,7 +214,8 @@ TEST(Palette, HandleFollowsTheEntries) {
 
     const HPALETTE copy = palette.CopyHandle();
     EXPECT_NE(copy, palette.GetHandle());
-    EXPECT_TRUE(std::equal(copy->Entries().begin(), copy->Entries().end(), palette.GetHandle()->Entries().begin()));
+    EXPECT_TRUE(
+        std::equal(copy->Entries().begin(), copy->Entries().end(), palette.GetHandle()->Entries().begin()));
     EXPECT_EQ(TMy256Palette::CopyPalette(nullptr), nullptr);
 }
 
@@ -226,10 +232,11 @@ TEST(Palette, ForeignAndCopiedHandles) {
     TMy256Palette other;
     const HPALETTE small = HandleOf(16);
     const TRgb before = RgbOf(other);
-    const std::string lessThan = "TMy256Palette.ConvertHPaletteToEntries error : Palette contains less then 256 colors";
+    const std::string lessThan =
+        "TMy256Palette.ConvertHPaletteToEntries error : Palette contains less then 256 colors";
     EXPECT_EQ(MESSAGE_OF(other.SetHandle(small)), lessThan);
     EXPECT_EQ(other.Handle(), small);
-    EXPECT_EQ(MESSAGE_OF(other.SetHandle(small)), "");  // the handle it holds: nothing happens
+    EXPECT_EQ(MESSAGE_OF(other.SetHandle(small)), ""); // the handle it holds: nothing happens
 
     EXPECT_EQ(MESSAGE_OF(other.AssignHandleCopy(small)), lessThan);
     ASSERT_NE(other.Handle(), nullptr);
@@ -257,7 +264,7 @@ TEST(Palette, SharedByReferenceCount) {
         EXPECT_EQ(palette->RefCount(), 3);
     }
     EXPECT_EQ(palette->RefCount(), 1);
-    TMy256Palette::Release(palette);  // the last: leak checkers see whether it went
+    TMy256Palette::Release(palette); // the last: leak checkers see whether it went
 
     TPaletteRef created = TPaletteRef::Create();
     EXPECT_EQ(created->RefCount(), 1);
@@ -280,7 +287,8 @@ std::uint32_t PlainScan(std::span<const TPaletteEntry> entries, TColor c) {
 
 std::vector<TPaletteEntry> EntriesOf(const TRgb& rgb) {
     std::vector<TPaletteEntry> entries;
-    for (std::size_t i = 0; i < 256; ++i) entries.push_back({rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 0});
+    for (std::size_t i = 0; i < 256; ++i)
+        entries.push_back({rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 0});
     return entries;
 }
 
@@ -295,18 +303,22 @@ TEST(Palette, NearestIndexEqualsAPlainScan) {
     cases.push_back({"Default", EntriesOf(RgbOf(defaults))});
     cases.push_back({"Random", EntriesOf(RandomRgb(11))});
     TRgb ties = RandomRgb(12);
-    for (auto& v : ties) v = static_cast<std::uint8_t>(v & 0xC0);  // many equal entries
+    for (auto& v : ties)
+        v = static_cast<std::uint8_t>(v & 0xC0); // many equal entries
     cases.push_back({"ManyDuplicates", EntriesOf(ties)});
     TRgb grey{};
-    for (std::size_t i = 0; i < 768; ++i) grey[i] = static_cast<std::uint8_t>((i / 3) & 0xF0);
+    for (std::size_t i = 0; i < 768; ++i)
+        grey[i] = static_cast<std::uint8_t>((i / 3) & 0xF0);
     cases.push_back({"GreyRamp", EntriesOf(grey)});
-    TRgb clustered = RandomRgb(13);  // crowded lists: entries packed near one colour
-    for (auto& v : clustered) v = static_cast<std::uint8_t>(120 + v % 16);
+    TRgb clustered = RandomRgb(13); // crowded lists: entries packed near one colour
+    for (auto& v : clustered)
+        v = static_cast<std::uint8_t>(120 + v % 16);
     cases.push_back({"Clustered", EntriesOf(clustered)});
     cases.push_back({"AllBlack", EntriesOf(TRgb{})});
     cases.push_back({"Three", {{10, 200, 30, 0}, {10, 200, 30, 0}, {250, 5, 5, 0}}});
     std::vector<TPaletteEntry> large = EntriesOf(RandomRgb(14));
-    for (const TPaletteEntry& e : EntriesOf(RandomRgb(15))) large.push_back(e);
+    for (const TPaletteEntry& e : EntriesOf(RandomRgb(15)))
+        large.push_back(e);
     cases.push_back({"MoreThan256", large});
     if (const std::string lmp = FixtureOrSkip("librequake/palette.lmp"); !lmp.empty()) {
         TMy256Palette game;
@@ -316,24 +328,27 @@ TEST(Palette, NearestIndexEqualsAPlainScan) {
 
     std::mt19937 rng(99);
     std::vector<TColor> colors;
-    for (int i = 0; i < 20000; ++i) colors.push_back(rng() & 0xFFFFFF);
-    for (int r = 0; r < 256; r += 15)  // both sides of cell edges
+    for (int i = 0; i < 20000; ++i)
+        colors.push_back(rng() & 0xFFFFFF);
+    for (int r = 0; r < 256; r += 15) // both sides of cell edges
         for (int g = 0; g < 256; g += 15)
             for (int b = 0; b < 256; b += 15)
                 for (const int edge : {0, 3, 4})
-                    colors.push_back(RGB(static_cast<std::uint8_t>(r | edge), static_cast<std::uint8_t>(g | edge),
+                    colors.push_back(RGB(static_cast<std::uint8_t>(r | edge),
+                                         static_cast<std::uint8_t>(g | edge),
                                          static_cast<std::uint8_t>(b | edge)));
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const HPALETTE handle = CreatePalette(0x300, c.Entries);
         std::size_t mismatches = 0;
         for (const TColor color : colors)
-            if (GetNearestPaletteIndex(handle, color | 0xAB000000) != PlainScan(c.Entries, color)) ++mismatches;
+            if (GetNearestPaletteIndex(handle, color | 0xAB000000) != PlainScan(c.Entries, color))
+                ++mismatches;
         EXPECT_EQ(mismatches, 0u);
     }
 
-    TMy256Palette palette;  // through the palette: its handle follows a load
-    EXPECT_EQ(palette.NearestIndex(RGB(2, 1, 252)), 2);  // entries 2 and 3 equally near
+    TMy256Palette palette;                              // through the palette: its handle follows a load
+    EXPECT_EQ(palette.NearestIndex(RGB(2, 1, 252)), 2); // entries 2 and 3 equally near
     const TRgb rgb = RandomRgb(16);
     TMemoryStream raw({rgb.data(), rgb.size()});
     palette.LoadFromStream(raw);

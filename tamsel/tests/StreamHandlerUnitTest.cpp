@@ -19,8 +19,8 @@ struct TParseCase {
     bool Quotes = true;
     bool Groups = false;
     bool NewlinesToSpace = true;
-    std::vector<std::string> Tokens;  // expected in order; each list ends with the empty token
-    std::string Error = "";           // message expected after the tokens, if any
+    std::vector<std::string> Tokens; // expected in order; each list ends with the empty token
+    std::string Error = "";          // message expected after the tokens, if any
 };
 
 const TParseCase kParseCases[] = {

@@ -1,6 +1,6 @@
+#include "platform/Streams.h"
 #include "platform/CheckedArithmetic.h"
 #include "platform/Exceptions.h"
-#include "platform/Streams.h"
 
 #include "tests/TestFiles.h"
 
@@ -16,7 +16,9 @@
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 TEST(Streams, MemoryStreamReadsWritesAndFailsShortReads) {
     TMemoryStream s;
@@ -26,7 +28,7 @@ TEST(Streams, MemoryStreamReadsWritesAndFailsShortReads) {
     char buf[4] = {};
     EXPECT_EQ(s.Read(buf, 4), 2u);
     EXPECT_EQ(std::string(buf, 2), "ef");
-    s.SetPosition(8);  // past the end: reads give nothing, a write fills the gap with zeros
+    s.SetPosition(8); // past the end: reads give nothing, a write fills the gap with zeros
     EXPECT_EQ(s.Read(buf, 1), 0u);
     s.WriteBuffer("x", 1);
     EXPECT_EQ(AsText({s.Bytes().begin(), s.Bytes().end()}), std::string("abcdef\0\0x", 9));
@@ -56,14 +58,16 @@ TEST(Streams, FileStreamBehavesLikeMemoryStreamUnderMixedOperations) {
         const int op = static_cast<int>(rng() % 4);
         const std::size_t n = rng() % 5 == 0 ? rng() % 9000 : rng() % 8;
         if (op == 0) {
-            for (std::size_t i = 0; i < n; ++i) a[i] = static_cast<std::uint8_t>(rng());
+            for (std::size_t i = 0; i < n; ++i)
+                a[i] = static_cast<std::uint8_t>(rng());
             ASSERT_EQ(file.Write(a.data(), n), memory.Write(a.data(), n));
         } else if (op == 1) {
             const std::size_t got = file.Read(a.data(), n);
             ASSERT_EQ(got, memory.Read(b.data(), n));
             ASSERT_TRUE(std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(got), b.begin()));
         } else if (op == 2) {
-            const std::int64_t to = static_cast<std::int64_t>(rng() % static_cast<unsigned>(memory.Size() + 10));
+            const std::int64_t to =
+                static_cast<std::int64_t>(rng() % static_cast<unsigned>(memory.Size() + 10));
             ASSERT_EQ(file.Seek(to, TSeekOrigin::soBeginning), memory.Seek(to, TSeekOrigin::soBeginning));
         } else {
             const std::int64_t back = -static_cast<std::int64_t>(rng() % 4);

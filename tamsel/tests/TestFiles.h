@@ -15,12 +15,14 @@ class TTempDir {
 public:
     TTempDir() {
         std::random_device rd;
-        FPath = std::filesystem::temp_directory_path() / ("tamsel-test-" + std::to_string(rd()) + std::to_string(rd()));
+        FPath = std::filesystem::temp_directory_path() /
+                ("tamsel-test-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(FPath);
     }
     ~TTempDir() {
         std::error_code ec;
-        std::filesystem::permissions(FPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(FPath, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(FPath, ec);
     }
     TTempDir(const TTempDir&) = delete;
@@ -46,7 +48,9 @@ inline void WriteFileBytes(const std::string& name, const std::string& bytes) {
     out << bytes;
 }
 
-inline std::string AsText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+inline std::string AsText(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 // Path of a sample game file, or empty after marking the test skipped when the file is absent.
 inline std::string FixtureOrSkip(const std::string& relative) {
