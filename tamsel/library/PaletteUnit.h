@@ -6,6 +6,7 @@
 #include "platform/PaletteHandle.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <utility>
 
@@ -24,7 +25,11 @@ public:
     TMy256Palette(const TMy256Palette&) = delete;
     TMy256Palette& operator=(const TMy256Palette&) = delete;
 
-    static void AddRef(TMy256Palette* palette) { ++palette->FRefCount; }
+    // Needs a palette: every caller holds one already.
+    static void AddRef(TMy256Palette* palette) {
+        assert(palette != nullptr);
+        ++palette->FRefCount;
+    }
     // Does nothing for null; destroys the palette when this was the last reference.
     static void Release(TMy256Palette* palette);
     std::int32_t RefCount() const { return FRefCount; }
