@@ -295,7 +295,10 @@ TEST(QuickBspFile, CopiesArePlainDescriptions) {
     TLibFileEntryInfo plain;
     TBspMipEntryInfo mip;
     EXPECT_EQ(MESSAGE_OF(mip.Assign(&plain)), "Cannot assign a TLibFileEntryInfo to a TBspMipEntryInfo");
-    EXPECT_EQ(TQuickBspFile::ClassCapabilities, 0x8E);
+    const TLibFileClass libClass = LibFileClassOf<TQuickBspFile>();
+    EXPECT_EQ(libClass.ClassName, "TQuickBspFile");
+    EXPECT_EQ(libClass.Capabilities, 0x8E);
+    EXPECT_EQ(libClass.Create()->Capabilities(), 0x8E);
 }
 
 TEST(QuickBspFile, FailedSaveToFileLeavesTheOldFile) {

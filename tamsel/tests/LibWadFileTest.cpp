@@ -404,7 +404,10 @@ TEST(QuickWadFile, DescriptionsTakeValuesOnlyFromTheirOwnKind) {
     EXPECT_EQ(MESSAGE_OF(wadInfo.Assign(&quick)), "");
     EXPECT_EQ(wadInfo.Id, "q");
     EXPECT_EQ(wadInfo.WadType, 'D');
-    EXPECT_EQ(TQuickWadFile::ClassCapabilities, 0x1EE);
+    const TLibFileClass libClass = LibFileClassOf<TQuickWadFile>();
+    EXPECT_EQ(libClass.ClassName, "TQuickWadFile");
+    EXPECT_EQ(libClass.Capabilities, 0x1EE);
+    EXPECT_EQ(libClass.Create()->Capabilities(), 0x1EE);
 }
 
 TEST(QuickWadFile, FailedSaveToFileLeavesTheOldFile) {
