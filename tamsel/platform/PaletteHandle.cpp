@@ -183,7 +183,18 @@ std::uint32_t TLogicalPalette::NearestIndexFirst(TColor color) const {
     }
     builder.Refine(TBox{{0, 0, 0}, 256}, builder.All, 0);
     FGrid = std::move(grid);
-    return FGrid->Lookup(color);
+    FCellIds = FGrid->CellIds.data();
+    FRecords = FGrid->Records.data();
+    return NearestIndex(color);
+}
+
+std::uint32_t TLogicalPalette::NearestIndexLong(std::uint16_t id, TColor color) const {
+    const TNearestGrid::TRun run = FGrid->Runs[id & ~TNearestGrid::kLong];
+    std::uint32_t best = 0xFFFFFFFF;
+    for (std::uint32_t i = 0; i < run.Count; ++i)
+        best = std::min(best, TNearestGrid::KeyOf(FGrid->RunRecords[run.First + i], GetRValue(color),
+                                                  GetGValue(color), GetBValue(color)));
+    return best & 0xFF;
 }
 
 HPALETTE CreatePalette(std::uint16_t version, std::span<const TPaletteEntry> entries) {

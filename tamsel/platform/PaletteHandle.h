@@ -31,8 +31,10 @@ public:
     // The entry nearest to the colour (its highest byte ignored): least squared distance in red, green and
     // blue; of equally near entries the lowest index.
     std::uint32_t NearestIndex(TColor color) const {
-        if (!FGrid) return NearestIndexFirst(color);
-        return FGrid->Lookup(color);
+        if (FCellIds == nullptr) return NearestIndexFirst(color);
+        const std::uint16_t id = FCellIds[TNearestGrid::CellOf(color)];
+        if (id & TNearestGrid::kLong) return NearestIndexLong(id, color);
+        return TNearestGrid::KeyOf(FRecords[id], GetRValue(color), GetGValue(color), GetBValue(color)) & 0xFF;
     }
 
     // Colour space is cut into cells of 4 x 4 x 4 colours. Each cell names the entries that can be nearest
@@ -63,16 +65,6 @@ private:
 
         static std::uint32_t CellOf(TColor c) {
             return ((c & 0xFC) << 10) | ((c & 0xFC00) >> 4) | ((c & 0xFC0000) >> 18);
-        }
-        std::uint32_t Lookup(TColor color) const {
-            const std::uint16_t id = CellIds[CellOf(color)];
-            const int r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
-            if ((id & kLong) == 0) return KeyOf(Records[id], r, g, b) & 0xFF;
-            const TRun run = Runs[id & ~kLong];
-            std::uint32_t best = 0xFFFFFFFF;
-            for (std::uint32_t i = 0; i < run.Count; ++i)
-                best = std::min(best, KeyOf(RunRecords[run.First + i], r, g, b));
-            return best & 0xFF;
         }
         // The least of the slots' words of distance above index: the nearest entry, ties to the lower index.
         static std::uint32_t KeyOf(const TCell& c, int r, int g, int b) {
@@ -106,10 +98,14 @@ private:
 
     // Palettes of more than 256 entries are scanned; the others get their grid here.
     std::uint32_t NearestIndexFirst(TColor color) const;
+    std::uint32_t NearestIndexLong(std::uint16_t id, TColor color) const;
 
     std::uint16_t FVersion;
     std::vector<TPaletteEntry> FEntries;
     mutable std::unique_ptr<TNearestGrid> FGrid;
+    // FGrid's tables, read straight from here on every lookup
+    mutable const std::uint16_t* FCellIds = nullptr;
+    mutable const TNearestGrid::TCell* FRecords = nullptr;
 };
 
 // A palette handle; null is no palette. Holders share the palette object, which goes with the last one.
