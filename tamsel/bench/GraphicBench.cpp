@@ -22,19 +22,18 @@ constexpr std::int32_t kMipSide = 512;
 constexpr int kThumbnails = 2000;
 constexpr std::int32_t kThumbnailSide = 128;
 
-std::vector<std::uint8_t> ReadFixture(const std::string& relative)
-{
+std::vector<std::uint8_t> ReadFixture(const std::string& relative) {
     std::ifstream in(std::string(TAMSEL_FIXTURES_DIR) + "/" + relative, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // The sample photo as a true-colour bitmap; without the sample file, a gradient with noise of the same size.
-const TBitmap& Photo()
-{
+const TBitmap& Photo() {
     static const TBitmap photo = [] {
         TBitmap bitmap(kPhotoSide, kPhotoSide);
         const auto bytes = ReadFixture("generated/photo1024.ppm");
-        std::istringstream header(std::string(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 64)));
+        std::istringstream header(
+            std::string(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 64)));
         std::string magic;
         int width = 0, height = 0, maxval = 0;
         header >> magic >> width >> height >> maxval;
@@ -45,13 +44,15 @@ const TBitmap& Photo()
         for (std::int32_t y = 0; y < kPhotoSide; ++y)
             for (std::int32_t x = 0; x < kPhotoSide; ++x) {
                 if (usable) {
-                    const std::uint8_t* p = bytes.data() + offset + 3 * (static_cast<std::size_t>(y) * kPhotoSide + x);
+                    const std::uint8_t* p =
+                        bytes.data() + offset + 3 * (static_cast<std::size_t>(y) * kPhotoSide + x);
                     bitmap.SetPixel(x, y, RGB(p[0], p[1], p[2]));
                 } else {
                     noise = noise * 1664525u + 1013904223u;
-                    bitmap.SetPixel(x, y, RGB(static_cast<std::uint8_t>(x / 4 + (noise >> 29)),
-                                              static_cast<std::uint8_t>(y / 4 + (noise >> 26 & 7)),
-                                              static_cast<std::uint8_t>((x + y) / 8)));
+                    bitmap.SetPixel(x, y,
+                                    RGB(static_cast<std::uint8_t>(x / 4 + (noise >> 29)),
+                                        static_cast<std::uint8_t>(y / 4 + (noise >> 26 & 7)),
+                                        static_cast<std::uint8_t>((x + y) / 8)));
                 }
             }
         return bitmap;
@@ -60,8 +61,7 @@ const TBitmap& Photo()
 }
 
 // The game palette when the sample is there, else the default one; the caller holds the reference.
-TPaletteRef GamePalette()
-{
+TPaletteRef GamePalette() {
     TPaletteRef palette = TPaletteRef::Create();
     const auto bytes = ReadFixture("librequake/palette.lmp");
     if (bytes.size() == 768) {
@@ -71,8 +71,7 @@ TPaletteRef GamePalette()
     return palette;
 }
 
-void BM_SetBitmapTrueColour1024(benchmark::State& state)
-{
+void BM_SetBitmapTrueColour1024(benchmark::State& state) {
     const TBitmap& photo = Photo();
     TPaletteRef palette = GamePalette();
     TFlatSizeGraphic flat;
@@ -85,8 +84,7 @@ void BM_SetBitmapTrueColour1024(benchmark::State& state)
 }
 BENCHMARK(BM_SetBitmapTrueColour1024)->Unit(benchmark::kMillisecond);
 
-void BM_MipTakeBitmapAndResample512(benchmark::State& state)
-{
+void BM_MipTakeBitmapAndResample512(benchmark::State& state) {
     TBitmap level0(kMipSide, kMipSide);
     for (std::int32_t y = 0; y < kMipSide; ++y)
         for (std::int32_t x = 0; x < kMipSide; ++x)
@@ -106,8 +104,7 @@ void BM_MipTakeBitmapAndResample512(benchmark::State& state)
 BENCHMARK(BM_MipTakeBitmapAndResample512)->Unit(benchmark::kMillisecond);
 
 // 2,000 thumbnail textures of 128 x 128 with all four levels, shown as the browser shows them.
-std::vector<std::unique_ptr<TMipMapGraphic>> MakeThumbnails(TMy256Palette* palette)
-{
+std::vector<std::unique_ptr<TMipMapGraphic>> MakeThumbnails(TMy256Palette* palette) {
     std::vector<std::unique_ptr<TMipMapGraphic>> mips;
     for (int t = 0; t < kThumbnails; ++t) {
         TMipMapGraphic source;
@@ -128,8 +125,7 @@ std::vector<std::unique_ptr<TMipMapGraphic>> MakeThumbnails(TMy256Palette* palet
     return mips;
 }
 
-void DrawThumbnails(std::vector<std::unique_ptr<TMipMapGraphic>>& mips, TCanvas& canvas)
-{
+void DrawThumbnails(std::vector<std::unique_ptr<TMipMapGraphic>>& mips, TCanvas& canvas) {
     constexpr std::int32_t kColumns = 8;
     for (std::size_t i = 0; i < mips.size(); ++i) {
         const auto cell = static_cast<std::int32_t>(i % (kColumns * kColumns));
@@ -138,8 +134,7 @@ void DrawThumbnails(std::vector<std::unique_ptr<TMipMapGraphic>>& mips, TCanvas&
     }
 }
 
-void BM_ThumbnailsBuildAndDraw(benchmark::State& state)
-{
+void BM_ThumbnailsBuildAndDraw(benchmark::State& state) {
     TPaletteRef palette = GamePalette();
     TBitmap screen(8 * kThumbnailSide, 8 * kThumbnailSide);
     TBitmapCanvas canvas(screen);
@@ -156,8 +151,7 @@ void BM_ThumbnailsBuildAndDraw(benchmark::State& state)
 }
 BENCHMARK(BM_ThumbnailsBuildAndDraw)->Unit(benchmark::kMillisecond);
 
-void BM_ThumbnailsDrawAgain(benchmark::State& state)
-{
+void BM_ThumbnailsDrawAgain(benchmark::State& state) {
     TPaletteRef palette = GamePalette();
     TBitmap screen(8 * kThumbnailSide, 8 * kThumbnailSide);
     TBitmapCanvas canvas(screen);
@@ -169,10 +163,9 @@ void BM_ThumbnailsDrawAgain(benchmark::State& state)
     for (auto _ : state)
         DrawThumbnails(mips, canvas);
     for (std::size_t i = 0; i < mips.size(); ++i)
-        if (&mips[i]->GetBitMaps(0) != built[i])
-            state.SkipWithError("a thumbnail bitmap was rebuilt");
+        if (&mips[i]->GetBitMaps(0) != built[i]) state.SkipWithError("a thumbnail bitmap was rebuilt");
     state.SetItemsProcessed(state.iterations() * kThumbnails);
 }
 BENCHMARK(BM_ThumbnailsDrawAgain)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

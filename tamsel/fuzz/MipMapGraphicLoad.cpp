@@ -12,20 +12,18 @@ namespace {
 
 const bool kRegistered = (RegisterFlatGraphicFormats(), RegisterMipMapGraphicFormats(), true);
 
-std::vector<std::uint8_t> Saved(TMipMapGraphic& mip)
-{
+std::vector<std::uint8_t> Saved(TMipMapGraphic& mip) {
     TMemoryStream out;
     mip.SaveToStream(out);
     return {out.Bytes().begin(), out.Bytes().end()};
 }
 
 // Whatever loads must draw, and save and load again to the same bytes.
-void CheckLoaded(TMipMapGraphic& mip)
-{
+void CheckLoaded(TMipMapGraphic& mip) {
     for (int i = 0; i < 4; ++i) {
         TFlatGraphic& level = mip.GetFlat(i);
-        if (level.PixelData() == nullptr ||
-            static_cast<std::int64_t>(level.PixelData()->Bytes().size()) != std::int64_t{level.GetWidth()} * level.GetHeight())
+        if (level.PixelData() == nullptr || static_cast<std::int64_t>(level.PixelData()->Bytes().size()) !=
+                                                std::int64_t{level.GetWidth()} * level.GetHeight())
             __builtin_trap();
     }
     if (std::int64_t{mip.GetFlat(0).GetWidth()} * mip.GetFlat(0).GetHeight() <= 1 << 16) {
@@ -37,12 +35,10 @@ void CheckLoaded(TMipMapGraphic& mip)
     TMipMapGraphic again;
     TMemoryStream in(saved);
     again.LoadFromStream(in);
-    if (Saved(again) != saved)
-        __builtin_trap();
+    if (Saved(again) != saved) __builtin_trap();
 }
 
-void ReadTexture(std::span<const std::uint8_t> bytes)
-{
+void ReadTexture(std::span<const std::uint8_t> bytes) {
     {
         TMipMapGraphic mip;
         TMemoryStream in(bytes);
@@ -52,8 +48,7 @@ void ReadTexture(std::span<const std::uint8_t> bytes)
         } catch (const Exception&) {
             loaded = false;
         }
-        if (loaded)
-            CheckLoaded(mip);
+        if (loaded) CheckLoaded(mip);
     }
     {
         TMipMapGraphic pasted;
@@ -62,15 +57,13 @@ void ReadTexture(std::span<const std::uint8_t> bytes)
             pasted.LoadFromClipboardFormat(CF_MIPMAPGRAPHIC, block, {});
         } catch (const Exception&) {
         }
-        if (pasted.WithClipboardPrefix)
-            __builtin_trap();
+        if (pasted.WithClipboardPrefix) __builtin_trap();
     }
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ForEachGraphicInput(data, size, ReadTexture);
     return 0;
 }

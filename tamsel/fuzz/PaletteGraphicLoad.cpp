@@ -13,8 +13,7 @@ namespace {
 const bool kRegistered = (RegisterFlatGraphicFormats(), RegisterPaletteGraphicFormats(), true);
 
 // Whatever loads must draw its 256 cells and come back with the same colours from either saved form.
-void ReadPalette(std::span<const std::uint8_t> bytes)
-{
+void ReadPalette(std::span<const std::uint8_t> bytes) {
     TPaletteGraphic graphic;
     TMemoryStream in(bytes);
     try {
@@ -24,8 +23,7 @@ void ReadPalette(std::span<const std::uint8_t> bytes)
     }
     TRecordingCanvas canvas;
     graphic.Draw(canvas, TRect{0, 0, 128, 128});
-    if (canvas.Fills.size() != 256)
-        __builtin_trap();
+    if (canvas.Fills.size() != 256) __builtin_trap();
     for (std::uint8_t format : {TMy256Palette::sfAscii, TMy256Palette::sfRaw}) {
         graphic.SetSaveFormat(format);
         TMemoryStream saved;
@@ -40,10 +38,9 @@ void ReadPalette(std::span<const std::uint8_t> bytes)
     }
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ForEachGraphicInput(data, size, ReadPalette);
     return 0;
 }

@@ -13,11 +13,13 @@ namespace {
 constexpr int kSize = 64;
 
 // The window system's standard 16 colours, as red, green, blue.
+// clang-format off
 constexpr std::array<std::array<std::uint8_t, 3>, 16> kStandardColors{{
     {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
     {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255},
     {255, 255, 255},
 }};
+// clang-format on
 
 // The drawings of resources/UNKNOWN.bmp and resources/BROKEN.bmp (made by resources/placeholders.py), one
 // hexadecimal colour index per pixel, rows from the top.
@@ -155,23 +157,22 @@ constexpr const char* kBrokenRows[kSize] = {
     "7777788888888888888888888888888888888888888888888888888888887777",
 };
 
-std::string Upper(std::string text)
-{
+std::string Upper(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
-int HexDigit(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
+int HexDigit(char c) {
+    return c <= '9' ? c - '0' : c - 'A' + 10;
+}
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<TBitmap> LoadBitmapResource(const std::string& Name)
-{
+std::unique_ptr<TBitmap> LoadBitmapResource(const std::string& Name) {
     const std::string name = Upper(Name);
     const char* const* rows = name == "UNKNOWN" ? kUnknownRows : name == "BROKEN" ? kBrokenRows : nullptr;
-    if (rows == nullptr)
-        throw Exception("Resource " + Name + " not found");
+    if (rows == nullptr) throw Exception("Resource " + Name + " not found");
     auto bitmap = std::make_unique<TBitmap>(kSize, kSize);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
@@ -185,38 +186,48 @@ TStaticFlatGraphic::TStaticFlatGraphic() : FBitmap(std::make_unique<TBitmap>()) 
 
 TStaticFlatGraphic::~TStaticFlatGraphic() = default;
 
-std::unique_ptr<TGraphic> TStaticFlatGraphic::Create() const { return std::make_unique<TStaticFlatGraphic>(); }
+std::unique_ptr<TGraphic> TStaticFlatGraphic::Create() const {
+    return std::make_unique<TStaticFlatGraphic>();
+}
 
-void TStaticFlatGraphic::Draw(TCanvas& ACanvas, const TRect& Rect) { ACanvas.StretchDraw(Rect, *FBitmap); }
+void TStaticFlatGraphic::Draw(TCanvas& ACanvas, const TRect& Rect) {
+    ACanvas.StretchDraw(Rect, *FBitmap);
+}
 
 void TStaticFlatGraphic::LoadFromStream(TStream&) {}
 
-void TStaticFlatGraphic::SaveToStream(TStream&)
-{
+void TStaticFlatGraphic::SaveToStream(TStream&) {
     throw Exception(std::string(ClassName()) + ".SaveToStream error : A placeholder picture cannot be saved");
 }
 
-void TStaticFlatGraphic::LoadFromClipboardFormat(TClipboardFormat, const TClipboardData&, const TClipboardPalette&)
-{
+void TStaticFlatGraphic::LoadFromClipboardFormat(TClipboardFormat, const TClipboardData&,
+                                                 const TClipboardPalette&) {
     throw EInvalidGraphic("Unsupported clipboard format");
 }
 
-void TStaticFlatGraphic::SaveToClipboardFormat(TClipboardFormat&, TClipboardData&, TClipboardPalette&)
-{
-    throw Exception(std::string(ClassName()) + ".SaveToClipboardFormat error : A placeholder picture cannot be copied");
+void TStaticFlatGraphic::SaveToClipboardFormat(TClipboardFormat&, TClipboardData&, TClipboardPalette&) {
+    throw Exception(std::string(ClassName()) +
+                    ".SaveToClipboardFormat error : A placeholder picture cannot be copied");
 }
 
-void TStaticFlatGraphic::LoadResource(const std::string& Name)
-{
+void TStaticFlatGraphic::LoadResource(const std::string& Name) {
     FBitmap = LoadBitmapResource(Name);
     FWidth = FBitmap->Width();
     FHeight = FBitmap->Height();
 }
 
-TUnknownGraphic::TUnknownGraphic() { LoadResource("Unknown"); }
+TUnknownGraphic::TUnknownGraphic() {
+    LoadResource("Unknown");
+}
 
-std::unique_ptr<TGraphic> TUnknownGraphic::Create() const { return std::make_unique<TUnknownGraphic>(); }
+std::unique_ptr<TGraphic> TUnknownGraphic::Create() const {
+    return std::make_unique<TUnknownGraphic>();
+}
 
-TBrokenGraphic::TBrokenGraphic() { LoadResource("Broken"); }
+TBrokenGraphic::TBrokenGraphic() {
+    LoadResource("Broken");
+}
 
-std::unique_ptr<TGraphic> TBrokenGraphic::Create() const { return std::make_unique<TBrokenGraphic>(); }
+std::unique_ptr<TGraphic> TBrokenGraphic::Create() const {
+    return std::make_unique<TBrokenGraphic>();
+}

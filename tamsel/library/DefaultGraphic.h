@@ -26,7 +26,8 @@ public:
     void SaveToStream(TStream& Stream) override;
     void LoadFromClipboardFormat(TClipboardFormat AFormat, const TClipboardData& AData,
                                  const TClipboardPalette& APalette) override;
-    void SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData, TClipboardPalette& APalette) override;
+    void SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData,
+                               TClipboardPalette& APalette) override;
 
     const TBitmap& Bitmap() const { return *FBitmap; }
 

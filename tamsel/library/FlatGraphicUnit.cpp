@@ -20,15 +20,13 @@ TClipboardFormat CF_FLATSIZEGRAPHIC = 0;
 
 namespace {
 
-void PutLE32(std::uint8_t* at, std::int32_t value)
-{
+void PutLE32(std::uint8_t* at, std::int32_t value) {
     const auto v = static_cast<std::uint32_t>(value);
     for (int i = 0; i < 4; ++i)
         at[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-std::int32_t GetLE32(const std::uint8_t* at)
-{
+std::int32_t GetLE32(const std::uint8_t* at) {
     std::uint32_t v = 0;
     for (int i = 4; i-- > 0;)
         v = (v << 8) | at[i];
@@ -36,8 +34,7 @@ std::int32_t GetLE32(const std::uint8_t* at)
 }
 
 // Writes count bytes of one value without making a buffer of count bytes.
-void WriteRepeated(TStream& Stream, std::uint8_t value, std::int64_t count)
-{
+void WriteRepeated(TStream& Stream, std::uint8_t value, std::int64_t count) {
     std::array<std::uint8_t, 4096> block;
     block.fill(value);
     while (count > 0) {
@@ -60,10 +57,9 @@ private:
     bool FAfter;
 };
 
-}  // namespace
+} // namespace
 
-void RegisterFlatGraphicFormats()
-{
+void RegisterFlatGraphicFormats() {
     CF_SUBFLATGRAPHIC = RegisterClipboardFormat("Sub Flat Graphic");
     CF_FLATGRAPHIC = RegisterClipboardFormat("Flat Graphic");
     CF_FLATSIZEGRAPHIC = RegisterClipboardFormat("Flat Size Graphic");
@@ -74,10 +70,11 @@ void RegisterFlatGraphicFormats()
 
 // TSubFlatGraphic
 
-TSubFlatGraphic::~TSubFlatGraphic() { ReleasePalette256(); }
+TSubFlatGraphic::~TSubFlatGraphic() {
+    ReleasePalette256();
+}
 
-void TSubFlatGraphic::Assign(const TPersistent* Source)
-{
+void TSubFlatGraphic::Assign(const TPersistent* Source) {
     const auto* source = dynamic_cast<const TSubFlatGraphic*>(Source);
     if (source == nullptr) {
         TGraphic::Assign(Source);
@@ -87,8 +84,7 @@ void TSubFlatGraphic::Assign(const TPersistent* Source)
         FWidth = source->FWidth;
         FHeight = source->FHeight;
         ReleasePalette256();
-        if (source->FPalette != nullptr)
-            SetPalette256(source->FPalette);
+        if (source->FPalette != nullptr) SetPalette256(source->FPalette);
         Changed();
     } catch (...) {
         ReleasePalette256();
@@ -96,26 +92,20 @@ void TSubFlatGraphic::Assign(const TPersistent* Source)
     }
 }
 
-void TSubFlatGraphic::SetHeight(std::int32_t Value)
-{
-    if (Value == FHeight)
-        return;
+void TSubFlatGraphic::SetHeight(std::int32_t Value) {
+    if (Value == FHeight) return;
     FHeight = Value;
     Changed();
 }
 
-void TSubFlatGraphic::SetWidth(std::int32_t Value)
-{
-    if (Value == FWidth)
-        return;
+void TSubFlatGraphic::SetWidth(std::int32_t Value) {
+    if (Value == FWidth) return;
     FWidth = Value;
     Changed();
 }
 
-void TSubFlatGraphic::SetPalette256(TMy256Palette* Palette)
-{
-    if (Palette == FPalette)
-        return;
+void TSubFlatGraphic::SetPalette256(TMy256Palette* Palette) {
+    if (Palette == FPalette) return;
     ReleasePalette256();
     if (Palette != nullptr) {
         TMy256Palette::AddRef(Palette);
@@ -124,27 +114,24 @@ void TSubFlatGraphic::SetPalette256(TMy256Palette* Palette)
     Changed();
 }
 
-TMy256Palette* TSubFlatGraphic::GetPalette256()
-{
-    if (FPalette == nullptr)
-        FPalette = new TMy256Palette();  // its first reference is ours
+TMy256Palette* TSubFlatGraphic::GetPalette256() {
+    if (FPalette == nullptr) FPalette = new TMy256Palette(); // its first reference is ours
     return FPalette;
 }
 
-void TSubFlatGraphic::ReleasePalette256()
-{
+void TSubFlatGraphic::ReleasePalette256() {
     TMy256Palette::Release(FPalette);
     FPalette = nullptr;
 }
 
 void TSubFlatGraphic::SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData,
-                                            TClipboardPalette& APalette)
-{
+                                            TClipboardPalette& APalette) {
     AFormat = CF_SUBFLATGRAPHIC;
     TMemoryStream stream;
     SaveToStream(stream);
     try {
-        AData = std::make_shared<const std::vector<std::uint8_t>>(stream.Bytes().begin(), stream.Bytes().end());
+        AData =
+            std::make_shared<const std::vector<std::uint8_t>>(stream.Bytes().begin(), stream.Bytes().end());
     } catch (const std::bad_alloc&) {
         throw Exception("TSubFlatGraphic.SaveToClipBoard failed");
     }
@@ -152,12 +139,10 @@ void TSubFlatGraphic::SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboar
 }
 
 void TSubFlatGraphic::LoadFromClipboardFormat(TClipboardFormat AFormat, const TClipboardData& AData,
-                                              const TClipboardPalette& APalette)
-{
+                                              const TClipboardPalette& APalette) {
     if (AFormat != CF_SUBFLATGRAPHIC || AFormat == 0 || !AData)
         throw EInvalidGraphic("Unsupported clipboard format");
-    if (APalette)
-        GetPalette256()->AssignHandleCopy(APalette);
+    if (APalette) GetPalette256()->AssignHandleCopy(APalette);
     TMemoryStream stream(*AData);
     LoadFromStream(stream);
 }
@@ -168,10 +153,11 @@ TFlatGraphic::TFlatGraphic() = default;
 
 TFlatGraphic::~TFlatGraphic() = default;
 
-std::unique_ptr<TGraphic> TFlatGraphic::Create() const { return std::make_unique<TFlatGraphic>(); }
+std::unique_ptr<TGraphic> TFlatGraphic::Create() const {
+    return std::make_unique<TFlatGraphic>();
+}
 
-void TFlatGraphic::Assign(const TPersistent* Source)
-{
+void TFlatGraphic::Assign(const TPersistent* Source) {
     if (const auto* source = dynamic_cast<const TFlatGraphic*>(Source)) {
         try {
             FreeBitmapCache();
@@ -179,8 +165,7 @@ void TFlatGraphic::Assign(const TPersistent* Source)
                 FBitmap = std::make_unique<TBitmap>(*source->FBitmap);
             }
             FreeData();
-            if (source->FData)
-                FData = std::make_unique<TMemoryStream>(source->FData->Bytes());
+            if (source->FData) FData = std::make_unique<TMemoryStream>(source->FData->Bytes());
         } catch (...) {
             FreeData();
             ReleasePalette256();
@@ -191,12 +176,15 @@ void TFlatGraphic::Assign(const TPersistent* Source)
     TSubFlatGraphic::Assign(Source);
 }
 
-void TFlatGraphic::Draw(TCanvas& ACanvas, const TRect& Rect) { ACanvas.StretchDraw(Rect, GetBitmap()); }
+void TFlatGraphic::Draw(TCanvas& ACanvas, const TRect& Rect) {
+    ACanvas.StretchDraw(Rect, GetBitmap());
+}
 
-bool TFlatGraphic::GetEmpty() { return !FBitmap && !FData; }
+bool TFlatGraphic::GetEmpty() {
+    return !FBitmap && !FData;
+}
 
-void TFlatGraphic::SetHeight(std::int32_t Value)
-{
+void TFlatGraphic::SetHeight(std::int32_t Value) {
     if (Value != FHeight) {
         FreeBitmapCache();
         FreeData();
@@ -204,8 +192,7 @@ void TFlatGraphic::SetHeight(std::int32_t Value)
     TSubFlatGraphic::SetHeight(Value);
 }
 
-void TFlatGraphic::SetWidth(std::int32_t Value)
-{
+void TFlatGraphic::SetWidth(std::int32_t Value) {
     if (Value != FWidth) {
         FreeBitmapCache();
         FreeData();
@@ -213,19 +200,20 @@ void TFlatGraphic::SetWidth(std::int32_t Value)
     TSubFlatGraphic::SetWidth(Value);
 }
 
-void TFlatGraphic::SetPalette256(TMy256Palette* Palette)
-{
-    if (Palette != FPalette)
-        FreeBitmapCache();
+void TFlatGraphic::SetPalette256(TMy256Palette* Palette) {
+    if (Palette != FPalette) FreeBitmapCache();
     TSubFlatGraphic::SetPalette256(Palette);
 }
 
-void TFlatGraphic::FreeBitmapCache() { FBitmap.reset(); }
+void TFlatGraphic::FreeBitmapCache() {
+    FBitmap.reset();
+}
 
-void TFlatGraphic::FreeData() { FData.reset(); }
+void TFlatGraphic::FreeData() {
+    FData.reset();
+}
 
-TBitmap& TFlatGraphic::GetBitmap()
-{
+TBitmap& TFlatGraphic::GetBitmap() {
     if (!FBitmap) {
         // a negative size never gets pixel data, but a size copied from another kind of graphic can
         if (FWidth > 0 && FHeight > 0 && FData) {
@@ -238,14 +226,12 @@ TBitmap& TFlatGraphic::GetBitmap()
     return *FBitmap;
 }
 
-void TFlatGraphic::SetBitmap(const TBitmap& Bitmap)
-{
+void TFlatGraphic::SetBitmap(const TBitmap& Bitmap) {
     FreeBitmapCache();
     FreeData();
     try {
         FBitmap = std::make_unique<TBitmap>(Bitmap);
-        if (FBitmap->Palette())
-            GetPalette256()->AssignHandleCopy(FBitmap->Palette());
+        if (FBitmap->Palette()) GetPalette256()->AssignHandleCopy(FBitmap->Palette());
         FWidth = FBitmap->Width();
         FHeight = FBitmap->Height();
         auto data = std::make_unique<TMemoryStream>();
@@ -285,8 +271,7 @@ void TFlatGraphic::SetBitmap(const TBitmap& Bitmap)
     Changed();
 }
 
-void TFlatGraphic::LoadFromStream(TStream& Stream)
-{
+void TFlatGraphic::LoadFromStream(TStream& Stream) {
     FreeBitmapCache();
     FreeData();
     if (WithSizeHeader) {
@@ -310,8 +295,7 @@ void TFlatGraphic::LoadFromStream(TStream& Stream)
     try {
         auto data = std::make_unique<TMemoryStream>();
         data->SetSize(n);
-        if (n > 0)
-            Stream.ReadBuffer(data->Memory(), static_cast<std::size_t>(n));
+        if (n > 0) Stream.ReadBuffer(data->Memory(), static_cast<std::size_t>(n));
         FData = std::move(data);
     } catch (...) {
         FreeData();
@@ -320,8 +304,7 @@ void TFlatGraphic::LoadFromStream(TStream& Stream)
     Changed();
 }
 
-void TFlatGraphic::WriteRecord(TStream& Stream, bool WithHeader)
-{
+void TFlatGraphic::WriteRecord(TStream& Stream, bool WithHeader) {
     const std::int64_t start = Stream.Position();
     if (WithHeader) {
         std::uint8_t header[8];
@@ -332,22 +315,21 @@ void TFlatGraphic::WriteRecord(TStream& Stream, bool WithHeader)
     bool filler = false;
     if (FData) {
         const auto bytes = FData->Bytes();
-        if (!bytes.empty())
-            Stream.WriteBuffer(bytes.data(), bytes.size());
+        if (!bytes.empty()) Stream.WriteBuffer(bytes.data(), bytes.size());
     } else if (FWidth > 0 && FHeight > 0) {
         WriteRepeated(Stream, 1, CheckedMul(FWidth, FHeight));
         filler = true;
     }
     const std::int64_t r = (Stream.Position() - start) % 4;
-    if (r != 0)
-        WriteRepeated(Stream, filler ? 1 : 0, 4 - r);
+    if (r != 0) WriteRepeated(Stream, filler ? 1 : 0, 4 - r);
 }
 
-void TFlatGraphic::SaveToStream(TStream& Stream) { WriteRecord(Stream, WithSizeHeader); }
+void TFlatGraphic::SaveToStream(TStream& Stream) {
+    WriteRecord(Stream, WithSizeHeader);
+}
 
 void TFlatGraphic::SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData,
-                                         TClipboardPalette& APalette)
-{
+                                         TClipboardPalette& APalette) {
     {
         TFlagScope header(WithSizeHeader, true, false);
         TSubFlatGraphic::SaveToClipboardFormat(AFormat, AData, APalette);
@@ -356,35 +338,34 @@ void TFlatGraphic::SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardDa
 }
 
 void TFlatGraphic::LoadFromClipboardFormat(TClipboardFormat AFormat, const TClipboardData& AData,
-                                           const TClipboardPalette& APalette)
-{
-    if (AFormat != CF_FLATGRAPHIC || AFormat == 0)
-        throw EInvalidGraphic("Unsupported clipboard format");
+                                           const TClipboardPalette& APalette) {
+    if (AFormat != CF_FLATGRAPHIC || AFormat == 0) throw EInvalidGraphic("Unsupported clipboard format");
     TFlagScope header(WithSizeHeader, true, false);
     TSubFlatGraphic::LoadFromClipboardFormat(CF_SUBFLATGRAPHIC, AData, APalette);
 }
 
 // TFlatSizeGraphic
 
-TFlatSizeGraphic::TFlatSizeGraphic() { WithSizeHeader = true; }
+TFlatSizeGraphic::TFlatSizeGraphic() {
+    WithSizeHeader = true;
+}
 
-std::unique_ptr<TGraphic> TFlatSizeGraphic::Create() const { return std::make_unique<TFlatSizeGraphic>(); }
+std::unique_ptr<TGraphic> TFlatSizeGraphic::Create() const {
+    return std::make_unique<TFlatSizeGraphic>();
+}
 
-void TFlatSizeGraphic::LoadFromStream(TStream& Stream)
-{
+void TFlatSizeGraphic::LoadFromStream(TStream& Stream) {
     WithSizeHeader = true;
     TFlatGraphic::LoadFromStream(Stream);
 }
 
-void TFlatSizeGraphic::SaveToStream(TStream& Stream)
-{
+void TFlatSizeGraphic::SaveToStream(TStream& Stream) {
     WithSizeHeader = true;
     TFlatGraphic::SaveToStream(Stream);
 }
 
 void TFlatSizeGraphic::SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData,
-                                             TClipboardPalette& APalette)
-{
+                                             TClipboardPalette& APalette) {
     try {
         TFlatGraphic::SaveToClipboardFormat(AFormat, AData, APalette);
     } catch (...) {
@@ -396,10 +377,8 @@ void TFlatSizeGraphic::SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboa
 }
 
 void TFlatSizeGraphic::LoadFromClipboardFormat(TClipboardFormat AFormat, const TClipboardData& AData,
-                                               const TClipboardPalette& APalette)
-{
-    if (AFormat != CF_FLATSIZEGRAPHIC || AFormat == 0)
-        throw EInvalidGraphic("Unsupported clipboard format");
+                                               const TClipboardPalette& APalette) {
+    if (AFormat != CF_FLATSIZEGRAPHIC || AFormat == 0) throw EInvalidGraphic("Unsupported clipboard format");
     try {
         TFlatGraphic::LoadFromClipboardFormat(CF_FLATGRAPHIC, AData, APalette);
     } catch (...) {

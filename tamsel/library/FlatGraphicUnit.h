@@ -35,7 +35,8 @@ public:
     // Takes only the "Sub Flat Graphic" id; fails with EInvalidGraphic "Unsupported clipboard format".
     void LoadFromClipboardFormat(TClipboardFormat AFormat, const TClipboardData& AData,
                                  const TClipboardPalette& APalette) override;
-    void SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData, TClipboardPalette& APalette) override;
+    void SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData,
+                               TClipboardPalette& APalette) override;
 
     // Holds Palette (which may be none) by one reference of its own, releasing the one held before.
     virtual void SetPalette256(TMy256Palette* Palette);
@@ -52,7 +53,7 @@ protected:
 
     std::int32_t FWidth = 0;
     std::int32_t FHeight = 0;
-    TMy256Palette* FPalette = nullptr;  // one reference held
+    TMy256Palette* FPalette = nullptr; // one reference held
 };
 
 // The console picture: palette indices without a size header, so its size is set before it is read.
@@ -78,7 +79,8 @@ public:
     void SaveToStream(TStream& Stream) override;
     void LoadFromClipboardFormat(TClipboardFormat AFormat, const TClipboardData& AData,
                                  const TClipboardPalette& APalette) override;
-    void SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData, TClipboardPalette& APalette) override;
+    void SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData,
+                               TClipboardPalette& APalette) override;
     void SetPalette256(TMy256Palette* Palette) override;
 
     // The picture as an 8-bit bitmap through the palette, built when first asked for and kept until size,
@@ -113,5 +115,6 @@ public:
     void SaveToStream(TStream& Stream) override;
     void LoadFromClipboardFormat(TClipboardFormat AFormat, const TClipboardData& AData,
                                  const TClipboardPalette& APalette) override;
-    void SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData, TClipboardPalette& APalette) override;
+    void SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData,
+                               TClipboardPalette& APalette) override;
 };

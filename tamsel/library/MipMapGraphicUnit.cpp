@@ -19,24 +19,21 @@ namespace {
 constexpr std::int64_t kHeaderSize = 40;
 constexpr std::int64_t kPrefixSize = 16;
 
-std::int32_t GetLE32(const std::uint8_t* at)
-{
+std::int32_t GetLE32(const std::uint8_t* at) {
     std::uint32_t v = 0;
     for (int i = 4; i-- > 0;)
         v = (v << 8) | at[i];
     return static_cast<std::int32_t>(v);
 }
 
-void PutLE32(std::uint8_t* at, std::int32_t value)
-{
+void PutLE32(std::uint8_t* at, std::int32_t value) {
     const auto v = static_cast<std::uint32_t>(value);
     for (int i = 0; i < 4; ++i)
         at[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 // Round to the nearest integer, halves to the even neighbour; "Range check error" beyond 32 bits.
-std::int32_t RoundHalfEven(double value)
-{
+std::int32_t RoundHalfEven(double value) {
     const double r = std::nearbyint(value);
     if (!(r >= std::numeric_limits<std::int32_t>::min() && r <= std::numeric_limits<std::int32_t>::max()))
         throw ERangeError();
@@ -44,7 +41,9 @@ std::int32_t RoundHalfEven(double value)
 }
 
 // Level sizes are the texture's halved Index times, rounding toward zero.
-std::int32_t Halved(std::int32_t value, int times) { return value / (1 << times); }
+std::int32_t Halved(std::int32_t value, int times) {
+    return value / (1 << times);
+}
 
 class TFlagScope {
 public:
@@ -57,10 +56,9 @@ private:
     bool& FFlag;
 };
 
-}  // namespace
+} // namespace
 
-void RegisterMipMapGraphicFormats()
-{
+void RegisterMipMapGraphicFormats() {
     CF_MIPMAPGRAPHIC = RegisterClipboardFormat("MipMap Graphic");
     TPicture::RegisterClipboardFormat(CF_MIPMAPGRAPHIC, GraphicClassOf<TMipMapGraphic>());
     TPicture::RegisterFileFormat("mip", "MipMap Graphic", GraphicClassOf<TMipMapGraphic>());
@@ -68,39 +66,37 @@ void RegisterMipMapGraphicFormats()
 
 TMipMapGraphic::TMipMapGraphic() = default;
 
-TMipMapGraphic::~TMipMapGraphic() { FreeSubMips(); }
-
-std::unique_ptr<TGraphic> TMipMapGraphic::Create() const { return std::make_unique<TMipMapGraphic>(); }
-
-void TMipMapGraphic::CheckIndex(int Index)
-{
-    if (Index < 0 || Index > 3)
-        throw EMipMapException("TMipMapGraphic error : Index out of range");
+TMipMapGraphic::~TMipMapGraphic() {
+    FreeSubMips();
 }
 
-void TMipMapGraphic::FreeSubMips()
-{
+std::unique_ptr<TGraphic> TMipMapGraphic::Create() const {
+    return std::make_unique<TMipMapGraphic>();
+}
+
+void TMipMapGraphic::CheckIndex(int Index) {
+    if (Index < 0 || Index > 3) throw EMipMapException("TMipMapGraphic error : Index out of range");
+}
+
+void TMipMapGraphic::FreeSubMips() {
     for (auto& level : FLevels)
         level.reset();
 }
 
-TFlatGraphic& TMipMapGraphic::GetFlat(int Index)
-{
+TFlatGraphic& TMipMapGraphic::GetFlat(int Index) {
     CheckIndex(Index);
     auto& level = FLevels[static_cast<std::size_t>(Index)];
     if (!level) {
         auto flat = std::make_unique<TFlatGraphic>();
         flat->SetWidth(Halved(FWidth, Index));
         flat->SetHeight(Halved(FHeight, Index));
-        if (FPalette != nullptr)
-            flat->SetPalette256(FPalette);
+        if (FPalette != nullptr) flat->SetPalette256(FPalette);
         level = std::move(flat);
     }
     return *level;
 }
 
-void TMipMapGraphic::SetFlat(int Index, std::unique_ptr<TFlatGraphic>& Flat)
-{
+void TMipMapGraphic::SetFlat(int Index, std::unique_ptr<TFlatGraphic>& Flat) {
     CheckIndex(Index);
     if (!Flat || Flat->GetHeight() != Halved(FHeight, Index) || Flat->GetWidth() != Halved(FWidth, Index))
         throw Exception("TMipMapGraphic.SetFlat error : Wrong size");
@@ -108,37 +104,32 @@ void TMipMapGraphic::SetFlat(int Index, std::unique_ptr<TFlatGraphic>& Flat)
     FLevels[static_cast<std::size_t>(Index)] = std::move(Flat);
 }
 
-void TMipMapGraphic::SetSubMipVisible(int Index, bool Visible)
-{
+void TMipMapGraphic::SetSubMipVisible(int Index, bool Visible) {
     CheckIndex(Index);
     auto& flag = FVisible[static_cast<std::size_t>(Index)];
-    if (flag == Visible)
-        return;
+    if (flag == Visible) return;
     flag = Visible;
     Changed();
 }
 
-bool TMipMapGraphic::GetSubMipVisible(int Index) const
-{
+bool TMipMapGraphic::GetSubMipVisible(int Index) const {
     CheckIndex(Index);
     return FVisible[static_cast<std::size_t>(Index)];
 }
 
-void TMipMapGraphic::ShowFirstSubMipOnly()
-{
+void TMipMapGraphic::ShowFirstSubMipOnly() {
     const std::array<bool, 4> wanted{true, false, false, false};
-    if (FVisible == wanted)
-        return;
+    if (FVisible == wanted) return;
     FVisible = wanted;
     Changed();
 }
 
-void TMipMapGraphic::ShowAllSubMips() { FVisible = {true, true, true, true}; }
+void TMipMapGraphic::ShowAllSubMips() {
+    FVisible = {true, true, true, true};
+}
 
-void TMipMapGraphic::SetWidth(std::int32_t Value)
-{
-    if (Value == FWidth)
-        return;
+void TMipMapGraphic::SetWidth(std::int32_t Value) {
+    if (Value == FWidth) return;
     if (Value % 8 != 0 || Value < 0)
         throw EMipMapException("TMipMapGraphic : Width : " + std::to_string(Value) + " not allowed");
     for (int i = 0; i < 4; ++i)
@@ -147,10 +138,8 @@ void TMipMapGraphic::SetWidth(std::int32_t Value)
     Changed();
 }
 
-void TMipMapGraphic::SetHeight(std::int32_t Value)
-{
-    if (Value == FHeight)
-        return;
+void TMipMapGraphic::SetHeight(std::int32_t Value) {
+    if (Value == FHeight) return;
     if (Value % 8 != 0 || Value < 0)
         throw EMipMapException("TMipMapGraphic : Height : " + std::to_string(Value) + " not allowed");
     for (int i = 0; i < 4; ++i)
@@ -159,65 +148,53 @@ void TMipMapGraphic::SetHeight(std::int32_t Value)
     Changed();
 }
 
-std::int32_t TMipMapGraphic::GetWidth()
-{
+std::int32_t TMipMapGraphic::GetWidth() {
     const std::int32_t s = Spacing;
     std::int32_t w = 2 * s;
     if (IsWide()) {
-        if (FVisible[0])
-            return CheckedAdd(w, GetFlat(0).GetWidth());
+        if (FVisible[0]) return CheckedAdd(w, GetFlat(0).GetWidth());
         for (int i = 1; i < 4; ++i)
             if (FVisible[static_cast<std::size_t>(i)])
                 w = CheckedAdd(w, CheckedAdd(s, GetFlat(i).GetWidth()));
         return w > 2 * s ? w - s : w;
     }
-    if (FVisible[0])
-        w = CheckedAdd(w, GetFlat(0).GetWidth());
+    if (FVisible[0]) w = CheckedAdd(w, GetFlat(0).GetWidth());
     for (int i = 1; i < 4; ++i)
-        if (FVisible[static_cast<std::size_t>(i)])
-            return CheckedAdd(w, CheckedAdd(s, GetFlat(i).GetWidth()));
+        if (FVisible[static_cast<std::size_t>(i)]) return CheckedAdd(w, CheckedAdd(s, GetFlat(i).GetWidth()));
     return w;
 }
 
-std::int32_t TMipMapGraphic::GetHeight()
-{
+std::int32_t TMipMapGraphic::GetHeight() {
     const std::int32_t s = Spacing;
     std::int32_t h = 2 * s;
     if (!IsWide()) {
-        if (FVisible[0])
-            return CheckedAdd(h, GetFlat(0).GetHeight());
+        if (FVisible[0]) return CheckedAdd(h, GetFlat(0).GetHeight());
         for (int i = 1; i < 4; ++i)
             if (FVisible[static_cast<std::size_t>(i)])
                 h = CheckedAdd(h, CheckedAdd(s, GetFlat(i).GetHeight()));
         return h > 2 * s ? h - s : h;
     }
-    if (FVisible[0])
-        h = CheckedAdd(h, GetFlat(0).GetHeight());
+    if (FVisible[0]) h = CheckedAdd(h, GetFlat(0).GetHeight());
     for (int i = 1; i < 4; ++i)
         if (FVisible[static_cast<std::size_t>(i)])
             return CheckedAdd(h, CheckedAdd(s, GetFlat(i).GetHeight()));
     return h;
 }
 
-bool TMipMapGraphic::GetEmpty()
-{
+bool TMipMapGraphic::GetEmpty() {
     for (int i = 0; i < 4; ++i)
-        if (!GetFlat(i).GetEmpty())
-            return false;
+        if (!GetFlat(i).GetEmpty()) return false;
     return true;
 }
 
-void TMipMapGraphic::SetPalette256(TMy256Palette* Palette)
-{
-    if (Palette == FPalette)
-        return;
+void TMipMapGraphic::SetPalette256(TMy256Palette* Palette) {
+    if (Palette == FPalette) return;
     for (int i = 0; i < 4; ++i)
         GetFlat(i).SetPalette256(Palette);
     TSubFlatGraphic::SetPalette256(Palette);
 }
 
-TMy256Palette* TMipMapGraphic::GetPalette256()
-{
+TMy256Palette* TMipMapGraphic::GetPalette256() {
     if (FPalette == nullptr) {
         TSubFlatGraphic::GetPalette256();
         for (int i = 0; i < 4; ++i)
@@ -226,23 +203,23 @@ TMy256Palette* TMipMapGraphic::GetPalette256()
     return FPalette;
 }
 
-TBitmap& TMipMapGraphic::GetBitMaps(int Index) { return GetFlat(Index).GetBitmap(); }
+TBitmap& TMipMapGraphic::GetBitMaps(int Index) {
+    return GetFlat(Index).GetBitmap();
+}
 
-void TMipMapGraphic::SetBitMaps(int Index, const TBitmap& Bitmap)
-{
+void TMipMapGraphic::SetBitMaps(int Index, const TBitmap& Bitmap) {
     CheckIndex(Index);
     const std::int32_t w = Halved(FWidth, Index);
     const std::int32_t h = Halved(FHeight, Index);
     if (Bitmap.Width() != w || Bitmap.Height() != h)
         throw EMipMapException("TMipMapGraphic.SetBitMaps error : excpected (" + std::to_string(w) + "," +
-                               std::to_string(h) + ") but bitmap was (" + std::to_string(Bitmap.Width()) + "," +
-                               std::to_string(Bitmap.Height()) + ").");
+                               std::to_string(h) + ") but bitmap was (" + std::to_string(Bitmap.Width()) +
+                               "," + std::to_string(Bitmap.Height()) + ").");
     GetFlat(Index).SetBitmap(Bitmap);
     Changed();
 }
 
-void TMipMapGraphic::ResampleSubMips()
-{
+void TMipMapGraphic::ResampleSubMips() {
     for (int i = 1; i < 4; ++i) {
         TBitmap temporary(Halved(FWidth, i), Halved(FHeight, i));
         TBitmapCanvas canvas(temporary);
@@ -251,15 +228,13 @@ void TMipMapGraphic::ResampleSubMips()
     }
 }
 
-void TMipMapGraphic::SetTextureName(const std::string& Name)
-{
+void TMipMapGraphic::SetTextureName(const std::string& Name) {
     FTextureName.fill(0);
     for (std::size_t i = 0; i < Name.size() && i < FTextureName.size(); ++i)
         FTextureName[i] = static_cast<std::uint8_t>(Name[i] == ' ' ? '_' : Name[i]);
 }
 
-void TMipMapGraphic::Assign(const TPersistent* Source)
-{
+void TMipMapGraphic::Assign(const TPersistent* Source) {
     if (const auto* source = dynamic_cast<const TMipMapGraphic*>(Source)) {
         FWidth = source->FWidth;
         FHeight = source->FHeight;
@@ -273,8 +248,7 @@ void TMipMapGraphic::Assign(const TPersistent* Source)
     TSubFlatGraphic::Assign(Source);
 }
 
-void TMipMapGraphic::Draw(TCanvas& ACanvas, const TRect& Rect)
-{
+void TMipMapGraphic::Draw(TCanvas& ACanvas, const TRect& Rect) {
     const double sx = static_cast<double>(RectWidth(Rect)) / GetWidth();
     const double sy = static_cast<double>(RectHeight(Rect)) / GetHeight();
     std::int32_t w = RoundHalfEven(GetFlat(0).GetWidth() * sx);
@@ -294,8 +268,7 @@ void TMipMapGraphic::Draw(TCanvas& ACanvas, const TRect& Rect)
     for (int i = 1; i < 4; ++i) {
         w /= 2;
         h /= 2;
-        if (!FVisible[static_cast<std::size_t>(i)])
-            continue;
+        if (!FVisible[static_cast<std::size_t>(i)]) continue;
         GetFlat(i).Draw(ACanvas, TRect{x, y, CheckedAdd(x, w), CheckedAdd(y, h)});
         if (wide)
             x = CheckedAdd(x, CheckedAdd(w, mx));
@@ -304,14 +277,14 @@ void TMipMapGraphic::Draw(TCanvas& ACanvas, const TRect& Rect)
     }
 }
 
-void TMipMapGraphic::LoadFromStream(TStream& Stream)
-{
+void TMipMapGraphic::LoadFromStream(TStream& Stream) {
     FreeSubMips();
     try {
         if (WithClipboardPrefix) {
             std::uint8_t prefix[kPrefixSize];
             if (Stream.Read(prefix, sizeof prefix) != sizeof prefix)
-                throw Exception("TMipMapGraphic.LoadFromStream error : Stream ends inside the clipboard prefix.");
+                throw Exception(
+                    "TMipMapGraphic.LoadFromStream error : Stream ends inside the clipboard prefix.");
             for (std::size_t i = 0; i < 4; ++i)
                 FVisible[i] = prefix[i] != 0;
         }
@@ -326,8 +299,8 @@ void TMipMapGraphic::LoadFromStream(TStream& Stream)
             const std::int32_t offset = GetLE32(header + 24 + 4 * i);
             // pixels inside the header mean the record is no mip texture (a raw picture of zeros reads so)
             if (offset < kHeaderSize)
-                throw Exception("TMipMapGraphic.LoadFromStream error : Level " + std::to_string(i) + " offset " +
-                                std::to_string(offset) + " lies inside the mip header.");
+                throw Exception("TMipMapGraphic.LoadFromStream error : Level " + std::to_string(i) +
+                                " offset " + std::to_string(offset) + " lies inside the mip header.");
             Stream.SetPosition(start + offset);
             TFlatGraphic& level = GetFlat(i);
             level.SetPalette256(FPalette);
@@ -340,8 +313,7 @@ void TMipMapGraphic::LoadFromStream(TStream& Stream)
     Changed();
 }
 
-void TMipMapGraphic::SaveToStream(TStream& Stream)
-{
+void TMipMapGraphic::SaveToStream(TStream& Stream) {
     if (WithClipboardPrefix) {
         std::uint8_t prefix[kPrefixSize];
         for (std::size_t i = 0; i < 4; ++i)
@@ -366,8 +338,7 @@ void TMipMapGraphic::SaveToStream(TStream& Stream)
 }
 
 void TMipMapGraphic::SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData,
-                                           TClipboardPalette& APalette)
-{
+                                           TClipboardPalette& APalette) {
     {
         TFlagScope prefix(WithClipboardPrefix);
         TSubFlatGraphic::SaveToClipboardFormat(AFormat, AData, APalette);
@@ -376,10 +347,8 @@ void TMipMapGraphic::SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboard
 }
 
 void TMipMapGraphic::LoadFromClipboardFormat(TClipboardFormat AFormat, const TClipboardData& AData,
-                                             const TClipboardPalette& APalette)
-{
-    if (AFormat != CF_MIPMAPGRAPHIC || AFormat == 0)
-        throw EInvalidGraphic("Unsupported clipboard format");
+                                             const TClipboardPalette& APalette) {
+    if (AFormat != CF_MIPMAPGRAPHIC || AFormat == 0) throw EInvalidGraphic("Unsupported clipboard format");
     TFlagScope prefix(WithClipboardPrefix);
     TSubFlatGraphic::LoadFromClipboardFormat(CF_SUBFLATGRAPHIC, AData, APalette);
 }

@@ -45,7 +45,8 @@ public:
     void SaveToStream(TStream& Stream) override;
     void LoadFromClipboardFormat(TClipboardFormat AFormat, const TClipboardData& AData,
                                  const TClipboardPalette& APalette) override;
-    void SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData, TClipboardPalette& APalette) override;
+    void SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData,
+                               TClipboardPalette& APalette) override;
     void SetPalette256(TMy256Palette* Palette) override;
     TMy256Palette* GetPalette256() override;
 

@@ -29,7 +29,8 @@ public:
     void SaveToStream(TStream& Stream) override;
     void LoadFromClipboardFormat(TClipboardFormat AFormat, const TClipboardData& AData,
                                  const TClipboardPalette& APalette) override;
-    void SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData, TClipboardPalette& APalette) override;
+    void SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData,
+                               TClipboardPalette& APalette) override;
 
     // 0 the text form, 1 the raw form.
     void SetSaveFormat(std::uint8_t Format);

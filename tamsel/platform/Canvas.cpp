@@ -7,24 +7,21 @@
 namespace {
 
 struct TSpan {
-    std::int32_t First, Last;  // Last excluded
+    std::int32_t First, Last; // Last excluded
 };
 
 // The part of [from, to) that lies inside [0, size).
-TSpan Clip(std::int32_t from, std::int32_t to, std::int32_t size)
-{
+TSpan Clip(std::int32_t from, std::int32_t to, std::int32_t size) {
     return {std::max(from, 0), std::min(to, size)};
 }
 
-}  // namespace
+} // namespace
 
-TBitmapCanvas::TBitmapCanvas(TBitmap& Target) : FTarget(Target)
-{
+TBitmapCanvas::TBitmapCanvas(TBitmap& Target) : FTarget(Target) {
     assert(Target.PixelFormat() == TPixelFormat::pf32bit || Target.Empty());
 }
 
-void TBitmapCanvas::FillRect(const TRect& Rect)
-{
+void TBitmapCanvas::FillRect(const TRect& Rect) {
     const TSpan xs = Clip(Rect.Left, Rect.Right, FTarget.Width());
     const TSpan ys = Clip(Rect.Top, Rect.Bottom, FTarget.Height());
     const TColor color = BrushColor() & 0xFFFFFF;
@@ -32,16 +29,13 @@ void TBitmapCanvas::FillRect(const TRect& Rect)
         std::fill(FTarget.ColorLine(y) + xs.First, FTarget.ColorLine(y) + std::max(xs.First, xs.Last), color);
 }
 
-void TBitmapCanvas::StretchDraw(const TRect& Rect, const TBitmap& Bitmap)
-{
+void TBitmapCanvas::StretchDraw(const TRect& Rect, const TBitmap& Bitmap) {
     const std::int64_t width = std::int64_t{Rect.Right} - Rect.Left;
     const std::int64_t height = std::int64_t{Rect.Bottom} - Rect.Top;
-    if (width <= 0 || height <= 0 || Bitmap.Empty())
-        return;
+    if (width <= 0 || height <= 0 || Bitmap.Empty()) return;
     const TSpan xs = Clip(Rect.Left, Rect.Right, FTarget.Width());
     const TSpan ys = Clip(Rect.Top, Rect.Bottom, FTarget.Height());
-    if (xs.First >= xs.Last || ys.First >= ys.Last)
-        return;
+    if (xs.First >= xs.Last || ys.First >= ys.Last) return;
     // each target pixel takes the source pixel its top-left corner falls on
     std::vector<std::int32_t> columns(static_cast<std::size_t>(xs.Last - xs.First));
     for (std::int32_t x = xs.First; x < xs.Last; ++x)

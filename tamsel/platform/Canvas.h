@@ -51,7 +51,9 @@ public:
     };
 
     void FillRect(const TRect& Rect) override { Fills.push_back({Rect, BrushColor()}); }
-    void StretchDraw(const TRect& Rect, const TBitmap& Bitmap) override { Stretches.push_back({Rect, &Bitmap}); }
+    void StretchDraw(const TRect& Rect, const TBitmap& Bitmap) override {
+        Stretches.push_back({Rect, &Bitmap});
+    }
 
     std::vector<TFill> Fills;
     std::vector<TStretch> Stretches;

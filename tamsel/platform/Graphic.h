@@ -81,7 +81,6 @@ struct TGraphicClass {
     std::function<std::unique_ptr<TGraphic>()> New;
 };
 
-template <class T> TGraphicClass GraphicClassOf()
-{
+template <class T> TGraphicClass GraphicClassOf() {
     return {std::string(T().ClassName()), [] { return std::unique_ptr<TGraphic>(new T()); }};
 }

@@ -11,7 +11,7 @@
 class TPicture {
 public:
     struct TFileFormat {
-        std::string Extension;  // without the point, as registered
+        std::string Extension; // without the point, as registered
         std::string Description;
         TGraphicClass GraphicClass;
     };

@@ -1,5 +1,5 @@
-#include "GraphicTestSupport.h"
 #include "library/DefaultGraphic.h"
+#include "GraphicTestSupport.h"
 #include "platform/Bitmap.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +18,20 @@ const std::string kResources =
     (std::filesystem::path(TAMSEL_TEST_DATA_DIR).parent_path().parent_path() / "resources").string() + "/";
 
 // Colour of pixel (x, y), rows from the top, of an uncompressed 4-bit bitmap file.
-TColor BmpPixel(const TBytes& bmp, int x, int y)
-{
+TColor BmpPixel(const TBytes& bmp, int x, int y) {
     const auto offset = static_cast<std::size_t>(GetI32(bmp, 10));
     const int height = GetI32(bmp, 22);
     const std::size_t rowBytes = (static_cast<std::size_t>(GetI32(bmp, 18)) * 4 + 31) / 32 * 4;
-    const std::uint8_t pair = bmp.at(offset + static_cast<std::size_t>(height - 1 - y) * rowBytes + static_cast<std::size_t>(x / 2));
+    const std::uint8_t pair = bmp.at(offset + static_cast<std::size_t>(height - 1 - y) * rowBytes +
+                                     static_cast<std::size_t>(x / 2));
     const std::size_t index = x % 2 == 0 ? pair >> 4 : pair & 15;
-    const std::size_t entry = 14 + 40 + 4 * index;  // blue, green, red, 0
+    const std::size_t entry = 14 + 40 + 4 * index; // blue, green, red, 0
     return TColor{bmp.at(entry + 2)} | TColor{bmp.at(entry + 1)} << 8 | TColor{bmp.at(entry)} << 16;
 }
 
-}  // namespace
+} // namespace
 
-TEST(DefaultGraphic, PlaceholdersAreTheResourceDrawings)
-{
+TEST(DefaultGraphic, PlaceholdersAreTheResourceDrawings) {
     struct TCase {
         const char* Resource;
         std::unique_ptr<TStaticFlatGraphic> Graphic;
@@ -62,8 +61,7 @@ TEST(DefaultGraphic, PlaceholdersAreTheResourceDrawings)
     }
 }
 
-TEST(DefaultGraphic, PlaceholdersAcceptAnyStreamAndStayAsTheyAre)
-{
+TEST(DefaultGraphic, PlaceholdersAcceptAnyStreamAndStayAsTheyAre) {
     TBrokenGraphic broken;
     TMemoryStream stream(TBytes{1, 2, 3});
     broken.LoadFromStream(stream);
@@ -76,8 +74,7 @@ TEST(DefaultGraphic, PlaceholdersAcceptAnyStreamAndStayAsTheyAre)
     EXPECT_EQ(canvas.Stretches[0].Rect, (TRect{0, 0, 32, 32}));
 }
 
-TEST(DefaultGraphic, PlaceholdersAreNeverWrittenInPlaceOfData)
-{
+TEST(DefaultGraphic, PlaceholdersAreNeverWrittenInPlaceOfData) {
     TUnknownGraphic unknown;
     TMemoryStream stream;
     EXPECT_EQ(MESSAGE_OF(unknown.SaveToStream(stream)),
@@ -87,7 +84,8 @@ TEST(DefaultGraphic, PlaceholdersAreNeverWrittenInPlaceOfData)
     TClipboardData data;
     TClipboardPalette palette{};
     EXPECT_THROW(unknown.SaveToClipboardFormat(format, data, palette), Exception);
-    EXPECT_EQ(MESSAGE_OF(unknown.LoadFromClipboardFormat(CF_FLATGRAPHIC, std::make_shared<const TBytes>(), {})),
-              "Unsupported clipboard format");
+    EXPECT_EQ(
+        MESSAGE_OF(unknown.LoadFromClipboardFormat(CF_FLATGRAPHIC, std::make_shared<const TBytes>(), {})),
+        "Unsupported clipboard format");
     EXPECT_EQ(MESSAGE_OF(LoadBitmapResource("NEW")), "Resource NEW not found");
 }

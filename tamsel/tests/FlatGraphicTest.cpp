@@ -15,8 +15,7 @@ using libfile_test::GetI32;
 
 namespace {
 
-TBytes SizedRecord(std::int32_t width, std::int32_t height, const TBytes& pixels)
-{
+TBytes SizedRecord(std::int32_t width, std::int32_t height, const TBytes& pixels) {
     TBytes bytes;
     AppendI32(bytes, width);
     AppendI32(bytes, height);
@@ -24,26 +23,25 @@ TBytes SizedRecord(std::int32_t width, std::int32_t height, const TBytes& pixels
     return bytes;
 }
 
-std::unique_ptr<TFlatSizeGraphic> LoadSized(const TBytes& bytes)
-{
+std::unique_ptr<TFlatSizeGraphic> LoadSized(const TBytes& bytes) {
     auto flat = std::make_unique<TFlatSizeGraphic>();
     TMemoryStream stream(bytes);
     flat->LoadFromStream(stream);
     return flat;
 }
 
-}  // namespace
+} // namespace
 
-TEST(FlatGraphic, RecordLayout)
-{
+TEST(FlatGraphic, RecordLayout) {
     struct TCase {
         const char* Name;
         bool Sized;
         std::int32_t Width, Height;
         bool WithPixels;
         std::int64_t StartAt;
-        TBytes Expected;  // what is written after StartAt
+        TBytes Expected; // what is written after StartAt
     };
+    // clang-format off
     const TCase cases[] = {
         {"sized 3x3: 8 + 9 bytes, 3 pad bytes of 0", true, 3, 3, true, 0,
          {3, 0, 0, 0, 3, 0, 0, 0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0}},
@@ -54,6 +52,7 @@ TEST(FlatGraphic, RecordLayout)
         {"sized 0x5 without pixels: bare header", true, 0, 5, false, 0, {0, 0, 0, 0, 5, 0, 0, 0}},
         {"console 5x1 without pixels", false, 5, 1, false, 0, {1, 1, 1, 1, 1, 1, 1, 1}},
     };
+    // clang-format on
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         std::unique_ptr<TFlatGraphic> flat =
@@ -74,8 +73,7 @@ TEST(FlatGraphic, RecordLayout)
     }
 }
 
-TEST(FlatGraphic, ReaderTakesExactlyThePixels)
-{
+TEST(FlatGraphic, ReaderTakesExactlyThePixels) {
     TBytes bytes = SizedRecord(3, 3, Filled(9, 1));
     bytes.insert(bytes.end(), {0, 0, 0, 99});
     TMemoryStream stream(bytes);
@@ -85,15 +83,15 @@ TEST(FlatGraphic, ReaderTakesExactlyThePixels)
     EXPECT_EQ(PixelsOf(flat), Filled(9, 1));
 }
 
-TEST(FlatGraphic, RefusedStreams)
-{
+TEST(FlatGraphic, RefusedStreams) {
     struct TCase {
         const char* Name;
         TBytes Bytes;
         std::string Message;
-        std::int32_t Width, Height;  // size afterwards (starting from 5 x 5)
+        std::int32_t Width, Height; // size afterwards (starting from 5 x 5)
     };
     TBytes cut = SizedRecord(2, 2, {});
+    // clang-format off
     const TCase cases[] = {
         {"header 16x16, 200 bytes", SizedRecord(16, 16, Filled(200, 0)),
          "TFlatGraphic.LoadFromStream error : Stream to small.", 16, 16},
@@ -106,6 +104,7 @@ TEST(FlatGraphic, RefusedStreams)
         {"7 header bytes", TBytes(cut.begin(), cut.begin() + 7),
          "TFlatGraphic.LoadFromStream error : Stream ends inside the size header.", 5, 5},
     };
+    // clang-format on
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TFlatSizeGraphic flat;
@@ -122,18 +121,17 @@ TEST(FlatGraphic, RefusedStreams)
     }
 }
 
-TEST(FlatGraphic, ConsolePictureWithNegativeSizeIsNotRead)
-{
+TEST(FlatGraphic, ConsolePictureWithNegativeSizeIsNotRead) {
     TFlatGraphic flat;
     flat.SetWidth(-2);
     flat.SetHeight(-2);
     TMemoryStream stream(Filled(8, 0));
-    EXPECT_EQ(MESSAGE_OF(flat.LoadFromStream(stream)), "TFlatGraphic.LoadFromStream error : Size -2 x -2 not allowed.");
+    EXPECT_EQ(MESSAGE_OF(flat.LoadFromStream(stream)),
+              "TFlatGraphic.LoadFromStream error : Size -2 x -2 not allowed.");
     EXPECT_EQ(stream.Position(), 0);
 }
 
-TEST(FlatGraphic, ZeroWidthPictureHasEmptyPixelsAndAnEmptyBitmap)
-{
+TEST(FlatGraphic, ZeroWidthPictureHasEmptyPixelsAndAnEmptyBitmap) {
     auto flat = LoadSized(SizedRecord(0, 7, {}));
     ASSERT_NE(flat->PixelData(), nullptr);
     EXPECT_FALSE(flat->GetEmpty());
@@ -141,8 +139,7 @@ TEST(FlatGraphic, ZeroWidthPictureHasEmptyPixelsAndAnEmptyBitmap)
     EXPECT_EQ(flat->GetBitmap().Height(), 0);
 }
 
-TEST(FlatGraphic, BitmapShowsPixelsThroughThePaletteAndIsKept)
-{
+TEST(FlatGraphic, BitmapShowsPixelsThroughThePaletteAndIsKept) {
     auto flat = LoadSized(SizedRecord(3, 2, {0, 1, 2, 128, 254, 255}));
     TMy256Palette* palette = flat->GetPalette256();
     TBitmap& bitmap = flat->GetBitmap();
@@ -157,11 +154,10 @@ TEST(FlatGraphic, BitmapShowsPixelsThroughThePaletteAndIsKept)
     auto* other = new TMy256Palette();
     flat->SetPalette256(other);
     TMy256Palette::Release(other);
-    EXPECT_TRUE(flat->GetBitmap().Width() == 3);  // rebuilt for the new palette
+    EXPECT_TRUE(flat->GetBitmap().Width() == 3); // rebuilt for the new palette
 }
 
-TEST(FlatGraphic, SizeChangeDropsPixelsAndCacheButSameSizeKeepsThem)
-{
+TEST(FlatGraphic, SizeChangeDropsPixelsAndCacheButSameSizeKeepsThem) {
     auto flat = LoadSized(SizedRecord(2, 2, {1, 2, 3, 4}));
     TBitmap* cache = &flat->GetBitmap();
     flat->SetWidth(2);
@@ -173,10 +169,9 @@ TEST(FlatGraphic, SizeChangeDropsPixelsAndCacheButSameSizeKeepsThem)
     EXPECT_TRUE(flat->GetEmpty());
 }
 
-TEST(FlatGraphic, SetBitmapMapsEachPixelToTheNearestColour)
-{
+TEST(FlatGraphic, SetBitmapMapsEachPixelToTheNearestColour) {
     TFlatSizeGraphic flat;
-    TMy256Palette* palette = flat.GetPalette256();  // default entries: red i, green i div 2, blue 255 - i
+    TMy256Palette* palette = flat.GetPalette256(); // default entries: red i, green i div 2, blue 255 - i
     TBitmap bitmap(3, 2);
     const std::uint8_t wanted[6] = {0, 255, 128, 7, 7, 200};
     for (int i = 0; i < 6; ++i)
@@ -194,8 +189,7 @@ TEST(FlatGraphic, SetBitmapMapsEachPixelToTheNearestColour)
     EXPECT_EQ(flat.GetBitmap().Pixel(0, 1), palette->GetColor(7));
 }
 
-TEST(FlatGraphic, SetBitmapWithAPaletteGivesItsColoursToTheSharedPalette)
-{
+TEST(FlatGraphic, SetBitmapWithAPaletteGivesItsColoursToTheSharedPalette) {
     TMy256Palette* colours = NewPalette([](int i) {
         return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(255 - i), 3, 4};
     });
@@ -212,12 +206,12 @@ TEST(FlatGraphic, SetBitmapWithAPaletteGivesItsColoursToTheSharedPalette)
     sharer.SetPalette256(target.GetPalette256());
     target.SetBitmap(bitmap);
     EXPECT_EQ(target.GetPalette256()->GetColor(5), source.GetPalette256()->GetColor(5));
-    EXPECT_EQ(sharer.GetPalette256()->GetColor(9), source.GetPalette256()->GetColor(9)) << "the palette is shared";
+    EXPECT_EQ(sharer.GetPalette256()->GetColor(9), source.GetPalette256()->GetColor(9))
+        << "the palette is shared";
     EXPECT_EQ(PixelsOf(target), (TBytes{5, 9}));
 }
 
-TEST(FlatGraphic, SetBitmapWithAShortPaletteFailsAndKeepsNoPixels)
-{
+TEST(FlatGraphic, SetBitmapWithAShortPaletteFailsAndKeepsNoPixels) {
     const TPaletteEntry sixteen[16] = {};
     TBitmap bitmap(2, 2);
     bitmap.SetPalette(CreatePalette(0x300, sixteen));
@@ -227,8 +221,7 @@ TEST(FlatGraphic, SetBitmapWithAShortPaletteFailsAndKeepsNoPixels)
     EXPECT_TRUE(flat.GetEmpty());
 }
 
-TEST(FlatGraphic, AssignCopiesPixelsAndSharesThePalette)
-{
+TEST(FlatGraphic, AssignCopiesPixelsAndSharesThePalette) {
     auto source = LoadSized(SizedRecord(2, 1, {4, 5}));
     TMy256Palette* palette = source->GetPalette256();
     TFlatGraphic target;
@@ -249,8 +242,7 @@ TEST(FlatGraphic, AssignCopiesPixelsAndSharesThePalette)
     EXPECT_EQ(MESSAGE_OF(target.Assign(nullptr)), "Cannot assign a nil to a TFlatGraphic");
 }
 
-TEST(FlatGraphic, ClipboardRoundTrips)
-{
+TEST(FlatGraphic, ClipboardRoundTrips) {
     for (bool sized : {false, true}) {
         SCOPED_TRACE(sized ? "TFlatSizeGraphic" : "TFlatGraphic");
         std::unique_ptr<TFlatGraphic> source =
@@ -285,8 +277,7 @@ TEST(FlatGraphic, ClipboardRoundTrips)
     }
 }
 
-TEST(FlatGraphic, GraphicWithoutPaletteCopiesWithoutOne)
-{
+TEST(FlatGraphic, GraphicWithoutPaletteCopiesWithoutOne) {
     auto flat = LoadSized(SizedRecord(1, 1, {3}));
     TClipboardFormat format = 0;
     TClipboardData data;
@@ -299,8 +290,7 @@ TEST(FlatGraphic, GraphicWithoutPaletteCopiesWithoutOne)
     EXPECT_TRUE(flat->HoldsPalette());
 }
 
-TEST(FlatGraphic, WrongClipboardFormats)
-{
+TEST(FlatGraphic, WrongClipboardFormats) {
     const auto data = std::make_shared<const TBytes>(SizedRecord(1, 1, {0, 0, 0, 0}));
     struct TCase {
         const char* Name;
@@ -308,6 +298,7 @@ TEST(FlatGraphic, WrongClipboardFormats)
         TClipboardFormat Format;
         TClipboardData Data;
     };
+    // clang-format off
     TCase cases[] = {
         {"sized picture given the console picture id", std::make_unique<TFlatSizeGraphic>(), CF_FLATGRAPHIC, data},
         {"console picture given the sized picture id", std::make_unique<TFlatGraphic>(), CF_FLATSIZEGRAPHIC, data},
@@ -315,14 +306,15 @@ TEST(FlatGraphic, WrongClipboardFormats)
         {"no data", std::make_unique<TFlatSizeGraphic>(), CF_FLATSIZEGRAPHIC, nullptr},
         {"bitmap format", std::make_unique<TFlatSizeGraphic>(), CF_BITMAP, data},
     };
+    // clang-format on
     for (TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(MESSAGE_OF(c.Graphic->LoadFromClipboardFormat(c.Format, c.Data, {})), "Unsupported clipboard format");
+        EXPECT_EQ(MESSAGE_OF(c.Graphic->LoadFromClipboardFormat(c.Format, c.Data, {})),
+                  "Unsupported clipboard format");
     }
 }
 
-TEST(FlatGraphic, RegistersFormatsAndExtension)
-{
+TEST(FlatGraphic, RegistersFormatsAndExtension) {
     EXPECT_NE(CF_SUBFLATGRAPHIC, 0);
     EXPECT_EQ(RegisterClipboardFormat("Flat Graphic"), CF_FLATGRAPHIC);
     EXPECT_FALSE(TPicture::SupportsClipboardFormat(CF_SUBFLATGRAPHIC));
@@ -332,13 +324,11 @@ TEST(FlatGraphic, RegistersFormatsAndExtension)
     EXPECT_EQ(lmp->GraphicClass.New()->ClassName(), "TFlatSizeGraphic");
 }
 
-TEST(FlatGraphic, PicturesOfASampleLibrarySaveBackToTheSameBytes)
-{
+TEST(FlatGraphic, PicturesOfASampleLibrarySaveBackToTheSameBytes) {
     REQUIRE_FIXTURE(path, "librequake/lq_gfx.wad");
     int pictures = 0;
     for (const TWadEntry& entry : ReadWadEntries(path)) {
-        if (entry.Type != 'B')
-            continue;
+        if (entry.Type != 'B') continue;
         SCOPED_TRACE(entry.Name);
         auto flat = LoadSized(entry.Data);
         EXPECT_EQ(flat->GetWidth(), GetI32(entry.Data, 0));

@@ -14,16 +14,14 @@ using namespace graphic_test;
 namespace {
 
 // The target's pixels as one character each: the colour's index in the legend, '?' for others.
-std::vector<std::string> Picture(const TBitmap& bitmap, const std::vector<TColor>& legend)
-{
+std::vector<std::string> Picture(const TBitmap& bitmap, const std::vector<TColor>& legend) {
     std::vector<std::string> rows;
     for (int y = 0; y < bitmap.Height(); ++y) {
         std::string row;
         for (int x = 0; x < bitmap.Width(); ++x) {
             char c = '?';
             for (std::size_t i = 0; i < legend.size(); ++i)
-                if (bitmap.Pixel(x, y) == legend[i])
-                    c = static_cast<char>('0' + i);
+                if (bitmap.Pixel(x, y) == legend[i]) c = static_cast<char>('0' + i);
             row += c;
         }
         rows.push_back(row);
@@ -31,10 +29,9 @@ std::vector<std::string> Picture(const TBitmap& bitmap, const std::vector<TColor
     return rows;
 }
 
-}  // namespace
+} // namespace
 
-TEST(GraphicPlatform, StretchDrawTakesOnePixelPerTargetPixelAndClips)
-{
+TEST(GraphicPlatform, StretchDrawTakesOnePixelPerTargetPixelAndClips) {
     TBitmap source(2, 2);
     source.SetPixel(0, 0, 1);
     source.SetPixel(1, 0, 2);
@@ -46,6 +43,7 @@ TEST(GraphicPlatform, StretchDrawTakesOnePixelPerTargetPixelAndClips)
         TRect Rect;
         std::vector<std::string> Expected;
     };
+    // clang-format off
     const TCase cases[] = {
         {"doubled", {0, 0, 4, 4}, {"1122", "1122", "3344", "3344"}},
         {"three wide, one high", {1, 1, 4, 2}, {"0000", "0112", "0000", "0000"}},
@@ -54,6 +52,7 @@ TEST(GraphicPlatform, StretchDrawTakesOnePixelPerTargetPixelAndClips)
         {"empty rectangle", {2, 2, 2, 4}, {"0000", "0000", "0000", "0000"}},
         {"turned rectangle draws nothing", {4, 4, 0, 0}, {"0000", "0000", "0000", "0000"}},
     };
+    // clang-format on
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TBitmap target(4, 4);
@@ -63,8 +62,7 @@ TEST(GraphicPlatform, StretchDrawTakesOnePixelPerTargetPixelAndClips)
     }
 }
 
-TEST(GraphicPlatform, ShrinkingKeepsTheTopLeftPixelOfEachBlock)
-{
+TEST(GraphicPlatform, ShrinkingKeepsTheTopLeftPixelOfEachBlock) {
     TBitmap source(8, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x)
@@ -76,17 +74,15 @@ TEST(GraphicPlatform, ShrinkingKeepsTheTopLeftPixelOfEachBlock)
     EXPECT_EQ(target.Pixel(1, 0), 4u);
 }
 
-TEST(GraphicPlatform, FillRectUsesTheBrushAndClips)
-{
+TEST(GraphicPlatform, FillRectUsesTheBrushAndClips) {
     TBitmap target(3, 2);
     TBitmapCanvas canvas(target);
-    canvas.SetBrushColor(0x05000007);  // the highest byte is no colour
+    canvas.SetBrushColor(0x05000007); // the highest byte is no colour
     canvas.FillRect({1, -5, 9, 1});
     EXPECT_EQ(Picture(target, {0, 0x7}), (std::vector<std::string>{"011", "000"}));
 }
 
-TEST(GraphicPlatform, BitmapCopiesAreIndependent)
-{
+TEST(GraphicPlatform, BitmapCopiesAreIndependent) {
     TBitmap original(2, 1);
     original.SetPixel(0, 0, 0x112233);
     original.SetPalette(CreatePalette(0x300, std::vector<TPaletteEntry>(256)));
@@ -102,8 +98,7 @@ TEST(GraphicPlatform, BitmapCopiesAreIndependent)
     EXPECT_THROW(TBitmap(-1, 1), ERangeError);
 }
 
-TEST(GraphicPlatform, ClipboardFormatsAreRegisteredByName)
-{
+TEST(GraphicPlatform, ClipboardFormatsAreRegisteredByName) {
     const TClipboardFormat first = RegisterClipboardFormat("Test Format One");
     EXPECT_GE(first, 0xC000);
     EXPECT_EQ(RegisterClipboardFormat("test format one"), first);
@@ -113,8 +108,7 @@ TEST(GraphicPlatform, ClipboardFormatsAreRegisteredByName)
     EXPECT_EQ(RegisterClipboardFormat(""), 0);
 }
 
-TEST(GraphicPlatform, MemoryClipboardHoldsBlocksAndOnePalette)
-{
+TEST(GraphicPlatform, MemoryClipboardHoldsBlocksAndOnePalette) {
     TMemoryClipboard clipboard;
     const auto block = std::make_shared<const TBytes>(TBytes{1, 2});
     clipboard.SetAsHandle(CF_BITMAP, block);
@@ -123,29 +117,27 @@ TEST(GraphicPlatform, MemoryClipboardHoldsBlocksAndOnePalette)
     EXPECT_EQ(clipboard.GetAsHandle(CF_BITMAP), block);
     EXPECT_EQ(clipboard.GetAsHandle(CF_FLATGRAPHIC), nullptr);
 
-    TFlatSizeGraphic flat;  // holds no palette, so the clipboard is left without one
+    TFlatSizeGraphic flat; // holds no palette, so the clipboard is left without one
     clipboard.Assign(flat);
     EXPECT_FALSE(clipboard.HasFormat(CF_BITMAP));
     EXPECT_TRUE(clipboard.HasFormat(CF_FLATSIZEGRAPHIC));
     EXPECT_FALSE(clipboard.GetPalette());
 }
 
-TEST(GraphicPlatform, PictureRegistriesFindClassesByFormatAndExtension)
-{
+TEST(GraphicPlatform, PictureRegistriesFindClassesByFormatAndExtension) {
     EXPECT_EQ(TPicture::ClipboardFormatClass(CF_FLATGRAPHIC)->Name, "TFlatGraphic");
     EXPECT_EQ(TPicture::ClipboardFormatClass(CF_MIPMAPGRAPHIC)->Name, "TMipMapGraphic");
     EXPECT_EQ(TPicture::ClipboardFormatClass(CF_PALETTEGRAPHIC)->Name, "TPaletteGraphic");
     EXPECT_EQ(TPicture::ClipboardFormatClass(CF_BITMAP), nullptr);
     EXPECT_EQ(TPicture::FileFormatForExtension("bmp"), nullptr);
-    RegisterFlatGraphicFormats();  // a second start-up registration adds nothing
+    RegisterFlatGraphicFormats(); // a second start-up registration adds nothing
     std::size_t lmp = 0;
     for (const auto& format : TPicture::FileFormats())
         lmp += format.Extension == "lmp";
     EXPECT_EQ(lmp, 1u);
 }
 
-TEST(GraphicPlatform, PictureFileLoadsThroughTheExtensionRegistry)
-{
+TEST(GraphicPlatform, PictureFileLoadsThroughTheExtensionRegistry) {
     TTempDir dir;
     TFlatSizeGraphic original;
     TMemoryStream record(TBytes{2, 0, 0, 0, 1, 0, 0, 0, 7, 9});
@@ -163,19 +155,17 @@ TEST(GraphicPlatform, PictureFileLoadsThroughTheExtensionRegistry)
     TMemoryStream otherRecord(TBytes{2, 0, 0, 0, 1, 0, 0, 0, 7, 8});
     other.LoadFromStream(otherRecord);
     EXPECT_FALSE(loaded->Equals(&other));
-    EXPECT_EQ(MESSAGE_OF(loaded->LoadFromFile(dir.File("missing.lmp"))), "Cannot open file " + dir.File("missing.lmp"));
+    EXPECT_EQ(MESSAGE_OF(loaded->LoadFromFile(dir.File("missing.lmp"))),
+              "Cannot open file " + dir.File("missing.lmp"));
 }
 
-TEST(GraphicPlatform, FormDataIsTheStreamForm)
-{
+TEST(GraphicPlatform, FormDataIsTheStreamForm) {
     struct TFormFiler final : TFiler {
         void DefineBinaryProperty(const std::string& Name, const std::function<void(TStream&)>& ReadData,
-                                  const std::function<void(TStream&)>& WriteData, bool HasData) override
-        {
+                                  const std::function<void(TStream&)>& WriteData, bool HasData) override {
             Names.push_back(Name);
             Written = HasData;
-            if (HasData)
-                WriteData(Data);
+            if (HasData) WriteData(Data);
             Data.SetPosition(0);
             Reader = ReadData;
         }

@@ -32,8 +32,7 @@ inline const bool kFormatsRegistered = [] {
 }();
 
 // A new palette whose entry i is colour(i) as red, green, blue; the caller holds its one reference.
-template <class F> TMy256Palette* NewPalette(F colour)
-{
+template <class F> TMy256Palette* NewPalette(F colour) {
     TBytes raw;
     for (int i = 0; i < 256; ++i) {
         const std::array<std::uint8_t, 3> rgb = colour(i);
@@ -45,23 +44,20 @@ template <class F> TMy256Palette* NewPalette(F colour)
     return palette;
 }
 
-inline std::array<std::uint8_t, 3> DefaultColour(int i)
-{
-    return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(255 - i)};
+inline std::array<std::uint8_t, 3> DefaultColour(int i) {
+    return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 2),
+            static_cast<std::uint8_t>(255 - i)};
 }
 
-inline TBytes Saved(TGraphic& graphic)
-{
+inline TBytes Saved(TGraphic& graphic) {
     TMemoryStream stream;
     graphic.SaveToStream(stream);
     const auto bytes = stream.Bytes();
     return TBytes(bytes.begin(), bytes.end());
 }
 
-inline TBytes PixelsOf(const TFlatGraphic& flat)
-{
-    if (flat.PixelData() == nullptr)
-        return {};
+inline TBytes PixelsOf(const TFlatGraphic& flat) {
+    if (flat.PixelData() == nullptr) return {};
     const auto bytes = flat.PixelData()->Bytes();
     return TBytes(bytes.begin(), bytes.end());
 }
@@ -73,8 +69,7 @@ struct TWadEntry {
 };
 
 // The entries of a WAD2 file, read without the library's own reader.
-inline std::vector<TWadEntry> ReadWadEntries(const std::string& path)
-{
+inline std::vector<TWadEntry> ReadWadEntries(const std::string& path) {
     const TBytes wad = ReadFileBytes(path);
     std::vector<TWadEntry> entries;
     const auto count = libfile_test::GetI32(wad, 4);
@@ -92,14 +87,12 @@ inline std::vector<TWadEntry> ReadWadEntries(const std::string& path)
     return entries;
 }
 
-}  // namespace graphic_test
+} // namespace graphic_test
 
-inline bool operator==(const TRect& a, const TRect& b)
-{
+inline bool operator==(const TRect& a, const TRect& b) {
     return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
 }
 
-inline std::ostream& operator<<(std::ostream& out, const TRect& r)
-{
+inline std::ostream& operator<<(std::ostream& out, const TRect& r) {
     return out << "(" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << ")";
 }

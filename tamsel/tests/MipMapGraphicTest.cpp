@@ -18,8 +18,7 @@ using libfile_test::PutI32;
 namespace {
 
 // A texture of the given size whose level i holds the bytes i*64, i*64+1, ...
-std::unique_ptr<TMipMapGraphic> MipWithPixels(std::int32_t width, std::int32_t height)
-{
+std::unique_ptr<TMipMapGraphic> MipWithPixels(std::int32_t width, std::int32_t height) {
     TBytes record = MipTexture("brick", width, height);
     for (int level = 0; level < 4; ++level) {
         const auto start = static_cast<std::size_t>(GetI32(record, 24 + 4 * static_cast<std::size_t>(level)));
@@ -33,26 +32,25 @@ std::unique_ptr<TMipMapGraphic> MipWithPixels(std::int32_t width, std::int32_t h
     return mip;
 }
 
-std::unique_ptr<TMipMapGraphic> MipOfSize(std::int32_t width, std::int32_t height)
-{
+std::unique_ptr<TMipMapGraphic> MipOfSize(std::int32_t width, std::int32_t height) {
     auto mip = std::make_unique<TMipMapGraphic>();
     mip->SetWidth(width);
     mip->SetHeight(height);
     return mip;
 }
 
-}  // namespace
+} // namespace
 
-TEST(MipMapGraphic, LayoutSizesAndLevelRectangles)
-{
+TEST(MipMapGraphic, LayoutSizesAndLevelRectangles) {
     struct TCase {
         const char* Name;
         std::int32_t Width, Height;
         std::array<bool, 4> Visible;
         TRect DrawInto;
         std::int32_t LayoutWidth, LayoutHeight;
-        std::vector<TRect> Levels;  // the visible levels, in drawing order
+        std::vector<TRect> Levels; // the visible levels, in drawing order
     };
+    // clang-format off
     const TCase cases[] = {
         {"64x64, all visible", 64, 64, {true, true, true, true}, {0, 0, 66, 99}, 66, 99,
          {{1, 1, 65, 65}, {1, 66, 33, 98}, {34, 66, 50, 82}, {51, 66, 59, 74}}},
@@ -71,6 +69,7 @@ TEST(MipMapGraphic, LayoutSizesAndLevelRectangles)
          {{1, 1, 9, 33}, {1, 34, 5, 50}}},
         {"nothing visible", 64, 64, {false, false, false, false}, {0, 0, 2, 2}, 2, 2, {}},
     };
+    // clang-format on
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         auto mip = MipOfSize(c.Width, c.Height);
@@ -88,8 +87,7 @@ TEST(MipMapGraphic, LayoutSizesAndLevelRectangles)
     }
 }
 
-TEST(MipMapGraphic, ShowFirstSubMipOnlySignalsOnlyAChange)
-{
+TEST(MipMapGraphic, ShowFirstSubMipOnlySignalsOnlyAChange) {
     auto mip = MipOfSize(64, 64);
     int changes = 0;
     mip->OnChange = [&](TGraphic&) { ++changes; };
@@ -101,19 +99,20 @@ TEST(MipMapGraphic, ShowFirstSubMipOnlySignalsOnlyAChange)
     EXPECT_EQ(mip->GetHeight(), 99);
 }
 
-TEST(MipMapGraphic, RecordLayout)
-{
+TEST(MipMapGraphic, RecordLayout) {
     struct TCase {
         std::int32_t Width, Height;
         std::size_t Length;
         std::array<std::int32_t, 4> Offsets;
     };
+    // clang-format off
     const TCase cases[] = {
         {8, 8, 128, {40, 104, 120, 124}},
         {16, 8, 212, {40, 168, 200, 208}},
         {64, 64, 40 + 4096 + 1024 + 256 + 64, {40, 4136, 5160, 5416}},
         {0, 0, 40, {40, 40, 40, 40}},
     };
+    // clang-format on
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
         auto mip = MipWithPixels(c.Width, c.Height);
@@ -132,16 +131,14 @@ TEST(MipMapGraphic, RecordLayout)
     }
 }
 
-TEST(MipMapGraphic, LevelsWithoutPixelsAreWrittenAsFiller)
-{
+TEST(MipMapGraphic, LevelsWithoutPixelsAreWrittenAsFiller) {
     auto mip = MipOfSize(8, 8);
     const TBytes bytes = Saved(*mip);
     ASSERT_EQ(bytes.size(), 128u);
     EXPECT_EQ(TBytes(bytes.begin() + 40, bytes.end()), TBytes(88, 1));
 }
 
-TEST(MipMapGraphic, LoadFollowsTheOffsetsAndKeepsTheName)
-{
+TEST(MipMapGraphic, LoadFollowsTheOffsetsAndKeepsTheName) {
     TBytes record = MipTexture("", 8, 8, 0);
     const std::string name = "sixteen_chars_xy";
     std::copy(name.begin(), name.end(), record.begin());
@@ -167,13 +164,13 @@ TEST(MipMapGraphic, LoadFollowsTheOffsetsAndKeepsTheName)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(Saved(mip).data()), 16), name);
 }
 
-TEST(MipMapGraphic, RefusedRecords)
-{
+TEST(MipMapGraphic, RefusedRecords) {
     struct TCase {
         const char* Name;
         void (*Damage)(TBytes&);
         std::string Message;
     };
+    // clang-format off
     const TCase cases[] = {
         {"level 1 beyond the end", [](TBytes& b) { PutI32(b, 28, 100000); },
          "TFlatGraphic.LoadFromStream error : Stream to small."},
@@ -194,6 +191,7 @@ TEST(MipMapGraphic, RefusedRecords)
         {"offset inside the header", [](TBytes& b) { PutI32(b, 32, 36); },
          "TMipMapGraphic.LoadFromStream error : Level 2 offset 36 lies inside the mip header."},
     };
+    // clang-format on
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TBytes record = MipTexture("rock", 16, 16);
@@ -206,8 +204,7 @@ TEST(MipMapGraphic, RefusedRecords)
     }
 }
 
-TEST(MipMapGraphic, SizeRules)
-{
+TEST(MipMapGraphic, SizeRules) {
     auto mip = MipWithPixels(16, 16);
     EXPECT_EQ(MESSAGE_OF(mip->SetWidth(60)), "TMipMapGraphic : Width : 60 not allowed");
     EXPECT_EQ(MESSAGE_OF(mip->SetHeight(-8)), "TMipMapGraphic : Height : -8 not allowed");
@@ -221,8 +218,7 @@ TEST(MipMapGraphic, SizeRules)
     EXPECT_EQ(mip->GetFlat(3).GetHeight(), 2);
 }
 
-TEST(MipMapGraphic, LevelAndBitmapErrors)
-{
+TEST(MipMapGraphic, LevelAndBitmapErrors) {
     auto mip = MipOfSize(64, 64);
     TBitmap small(10, 10);
     EXPECT_EQ(MESSAGE_OF(mip->SetBitMaps(2, small)),
@@ -242,8 +238,7 @@ TEST(MipMapGraphic, LevelAndBitmapErrors)
     EXPECT_EQ(mip->GetFlat(1).GetPalette256(), mip->GetPalette256());
 }
 
-TEST(MipMapGraphic, SetFlatLevelIsWrittenWithoutSizeHeader)
-{
+TEST(MipMapGraphic, SetFlatLevelIsWrittenWithoutSizeHeader) {
     auto mip = MipOfSize(8, 8);
     std::unique_ptr<TFlatGraphic> level = std::make_unique<TFlatSizeGraphic>();
     TMemoryStream stream(TBytes{4, 0, 0, 0, 4, 0, 0, 0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
@@ -254,8 +249,7 @@ TEST(MipMapGraphic, SetFlatLevelIsWrittenWithoutSizeHeader)
     EXPECT_EQ(TBytes(bytes.begin() + 104, bytes.begin() + 120), TBytes(16, 9));
 }
 
-TEST(MipMapGraphic, BitmapForALevelAndResampling)
-{
+TEST(MipMapGraphic, BitmapForALevelAndResampling) {
     auto mip = MipOfSize(16, 8);
     TMy256Palette* palette = mip->GetPalette256();
     TBitmap bitmap(16, 8);
@@ -270,15 +264,15 @@ TEST(MipMapGraphic, BitmapForALevelAndResampling)
     mip->ResampleSubMips();
     EXPECT_EQ(changes, 1) << "resampling signals no change";
     // each level keeps the top-left pixel of each block of level 0
-    EXPECT_EQ(PixelsOf(mip->GetFlat(1)), (TBytes{0, 2, 4, 6, 8, 10, 12, 14, 32, 34, 36, 38, 40, 42, 44, 46, 64, 66,
-                                                 68, 70, 72, 74, 76, 78, 96, 98, 100, 102, 104, 106, 108, 110}));
+    EXPECT_EQ(PixelsOf(mip->GetFlat(1)),
+              (TBytes{0,  2,  4,  6,  8,  10, 12, 14, 32, 34, 36,  38,  40,  42,  44,  46,
+                      64, 66, 68, 70, 72, 74, 76, 78, 96, 98, 100, 102, 104, 106, 108, 110}));
     EXPECT_EQ(PixelsOf(mip->GetFlat(2)), (TBytes{0, 4, 8, 12, 64, 68, 72, 76}));
     EXPECT_EQ(PixelsOf(mip->GetFlat(3)), (TBytes{0, 8}));
     EXPECT_EQ(mip->GetPalette256(), palette);
 }
 
-TEST(MipMapGraphic, PaletteIsSharedWithEveryLevel)
-{
+TEST(MipMapGraphic, PaletteIsSharedWithEveryLevel) {
     auto mip = MipWithPixels(8, 8);
     TMy256Palette* palette = mip->GetPalette256();
     for (int i = 0; i < 4; ++i)
@@ -290,8 +284,7 @@ TEST(MipMapGraphic, PaletteIsSharedWithEveryLevel)
         EXPECT_EQ(mip->GetFlat(i).GetPalette256(), other);
 }
 
-TEST(MipMapGraphic, AssignCopiesLevelsNameAndFlags)
-{
+TEST(MipMapGraphic, AssignCopiesLevelsNameAndFlags) {
     auto source = MipWithPixels(16, 8);
     source->SetTextureName("stone");
     source->SetSubMipVisible(2, false);
@@ -305,8 +298,7 @@ TEST(MipMapGraphic, AssignCopiesLevelsNameAndFlags)
     EXPECT_EQ(copy.GetFlat(3).GetPalette256(), source->GetPalette256());
 }
 
-TEST(MipMapGraphic, ClipboardRoundTripKeepsVisibility)
-{
+TEST(MipMapGraphic, ClipboardRoundTripKeepsVisibility) {
     auto source = MipWithPixels(16, 16);
     source->SetTextureName("clipboard_texture");
     source->SetSubMipVisible(1, false);
@@ -318,11 +310,13 @@ TEST(MipMapGraphic, ClipboardRoundTripKeepsVisibility)
     const TBytes data = *clipboard.GetAsHandle(CF_MIPMAPGRAPHIC);
     EXPECT_EQ(TBytes(data.begin(), data.begin() + 4), (TBytes{1, 0, 1, 0}));
     EXPECT_EQ(std::string(data.begin() + 4, data.begin() + 16), "clipboard_te");
-    EXPECT_EQ(TBytes(data.begin() + 16, data.end()), Saved(*source)) << "offsets count from the end of the prefix";
+    EXPECT_EQ(TBytes(data.begin() + 16, data.end()), Saved(*source))
+        << "offsets count from the end of the prefix";
     EXPECT_FALSE(source->WithClipboardPrefix);
 
     auto pasted = TPicture::ClipboardFormatClass(CF_MIPMAPGRAPHIC)->New();
-    pasted->LoadFromClipboardFormat(CF_MIPMAPGRAPHIC, clipboard.GetAsHandle(CF_MIPMAPGRAPHIC), clipboard.GetPalette());
+    pasted->LoadFromClipboardFormat(CF_MIPMAPGRAPHIC, clipboard.GetAsHandle(CF_MIPMAPGRAPHIC),
+                                    clipboard.GetPalette());
     auto& mip = dynamic_cast<TMipMapGraphic&>(*pasted);
     EXPECT_FALSE(mip.WithClipboardPrefix);
     EXPECT_EQ((std::array<bool, 4>{mip.GetSubMipVisible(0), mip.GetSubMipVisible(1), mip.GetSubMipVisible(2),
@@ -330,31 +324,29 @@ TEST(MipMapGraphic, ClipboardRoundTripKeepsVisibility)
               (std::array<bool, 4>{true, false, true, false}));
     EXPECT_EQ(Saved(mip), Saved(*source));
 
-    EXPECT_EQ(MESSAGE_OF(mip.LoadFromClipboardFormat(CF_FLATGRAPHIC, clipboard.GetAsHandle(CF_MIPMAPGRAPHIC), {})),
-              "Unsupported clipboard format");
+    EXPECT_EQ(
+        MESSAGE_OF(mip.LoadFromClipboardFormat(CF_FLATGRAPHIC, clipboard.GetAsHandle(CF_MIPMAPGRAPHIC), {})),
+        "Unsupported clipboard format");
     const auto cut = std::make_shared<const TBytes>(data.begin(), data.begin() + 10);
     EXPECT_EQ(MESSAGE_OF(mip.LoadFromClipboardFormat(CF_MIPMAPGRAPHIC, cut, {})),
               "TMipMapGraphic.LoadFromStream error : Stream ends inside the clipboard prefix.");
     EXPECT_FALSE(mip.WithClipboardPrefix);
 }
 
-TEST(MipMapGraphic, RegistersFormatAndExtension)
-{
+TEST(MipMapGraphic, RegistersFormatAndExtension) {
     const auto* mip = TPicture::FileFormatForExtension("mip");
     ASSERT_NE(mip, nullptr);
     EXPECT_EQ(mip->Description, "MipMap Graphic");
     EXPECT_EQ(mip->GraphicClass.New()->ClassName(), "TMipMapGraphic");
 }
 
-TEST(MipMapGraphic, TexturesOfSampleLibrariesSaveBackToTheSameBytes)
-{
+TEST(MipMapGraphic, TexturesOfSampleLibrariesSaveBackToTheSameBytes) {
     for (const char* file : {"librequake/lq_dev.wad", "ericw-tools/hintskip.wad"}) {
         SCOPED_TRACE(file);
         REQUIRE_FIXTURE(path, file);
         int textures = 0;
         for (const TWadEntry& entry : ReadWadEntries(path)) {
-            if (entry.Type != 'D')
-                continue;
+            if (entry.Type != 'D') continue;
             SCOPED_TRACE(entry.Name);
             TMipMapGraphic mip;
             TMemoryStream stream(entry.Data);
@@ -366,12 +358,10 @@ TEST(MipMapGraphic, TexturesOfSampleLibrariesSaveBackToTheSameBytes)
     }
 }
 
-TEST(MipMapGraphic, RawPictureStoredAsTextureFailsToLoad)
-{
+TEST(MipMapGraphic, RawPictureStoredAsTextureFailsToLoad) {
     REQUIRE_FIXTURE(path, "librequake/lq_gfx.wad");
     for (const TWadEntry& entry : ReadWadEntries(path)) {
-        if (entry.Name != "CONCHARS")
-            continue;
+        if (entry.Name != "CONCHARS") continue;
         TMipMapGraphic mip;
         TMemoryStream stream(entry.Data);
         EXPECT_EQ(MESSAGE_OF(mip.LoadFromStream(stream)),

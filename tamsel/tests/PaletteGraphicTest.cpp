@@ -12,23 +12,23 @@ using namespace graphic_test;
 namespace {
 
 // A palette of distinct colours, so that a cell shows which entry it is.
-TMy256Palette* NumberedPalette()
-{
+TMy256Palette* NumberedPalette() {
     return NewPalette([](int i) {
-        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(i), 17, static_cast<std::uint8_t>(255 - i)};
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(i), 17,
+                                           static_cast<std::uint8_t>(255 - i)};
     });
 }
 
-}  // namespace
+} // namespace
 
-TEST(PaletteGraphic, CellRectangles)
-{
+TEST(PaletteGraphic, CellRectangles) {
     struct TCase {
         const char* Name;
         TRect DrawInto;
         int Entry;
         TRect Cell;
     };
+    // clang-format off
     const TCase cases[] = {
         {"first cell", {0, 0, 128, 128}, 0, {0, 0, 8, 8}},
         {"entry 17", {0, 0, 128, 128}, 17, {8, 8, 16, 16}},
@@ -40,6 +40,7 @@ TEST(PaletteGraphic, CellRectangles)
         {"narrower than 16: empty cells", {0, 0, 15, 15}, 255, {0, 0, 0, 0}},
         {"-15 wide rounds toward zero", {0, 0, -15, 16}, 3, {0, 0, 0, 1}},
     };
+    // clang-format on
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TPaletteGraphic graphic;
@@ -62,9 +63,9 @@ TEST(PaletteGraphic, CellRectangles)
     }
 }
 
-TEST(PaletteGraphic, CellsLargerThan255PixelsAreARangeError)
-{
-    for (const TRect r : {TRect{0, 0, 4096, 10}, TRect{0, 0, 10, 4096}, TRect{0, 0, -16, 10}, TRect{5, 0, 0, -16}}) {
+TEST(PaletteGraphic, CellsLargerThan255PixelsAreARangeError) {
+    for (const TRect r :
+         {TRect{0, 0, 4096, 10}, TRect{0, 0, 10, 4096}, TRect{0, 0, -16, 10}, TRect{5, 0, 0, -16}}) {
         SCOPED_TRACE(testing::PrintToString(r));
         TPaletteGraphic graphic;
         TRecordingCanvas canvas;
@@ -73,8 +74,7 @@ TEST(PaletteGraphic, CellsLargerThan255PixelsAreARangeError)
     }
 }
 
-TEST(PaletteGraphic, WithoutPaletteItIsEmptyUntilDrawn)
-{
+TEST(PaletteGraphic, WithoutPaletteItIsEmptyUntilDrawn) {
     TPaletteGraphic graphic;
     EXPECT_TRUE(graphic.GetEmpty());
     EXPECT_EQ(graphic.GetWidth(), 128);
@@ -82,12 +82,11 @@ TEST(PaletteGraphic, WithoutPaletteItIsEmptyUntilDrawn)
     TRecordingCanvas canvas;
     graphic.Draw(canvas, {0, 0, 128, 128});
     EXPECT_FALSE(graphic.GetEmpty());
-    EXPECT_EQ(canvas.Fills.front().Color, 0xFF0000u);  // red 0, green 0, blue 255
-    EXPECT_EQ(canvas.Fills.back().Color, 0x007FFFu);   // red 255, green 127, blue 0
+    EXPECT_EQ(canvas.Fills.front().Color, 0xFF0000u); // red 0, green 0, blue 255
+    EXPECT_EQ(canvas.Fills.back().Color, 0x007FFFu);  // red 255, green 127, blue 0
 }
 
-TEST(PaletteGraphic, SavesInThePalettesFormat)
-{
+TEST(PaletteGraphic, SavesInThePalettesFormat) {
     TPaletteGraphic graphic;
     graphic.SetSaveFormat(1);
     EXPECT_EQ(Saved(graphic).size(), 768u);
@@ -96,8 +95,7 @@ TEST(PaletteGraphic, SavesInThePalettesFormat)
     EXPECT_EQ(std::string(text.begin(), text.begin() + 10), "JASC-PAL\r\n");
 }
 
-TEST(PaletteGraphic, LoadMakesAPaletteOfItsOwn)
-{
+TEST(PaletteGraphic, LoadMakesAPaletteOfItsOwn) {
     TMy256Palette* shared = NumberedPalette();
     TPaletteGraphic graphic;
     graphic.SetPalette256(shared);
@@ -115,8 +113,7 @@ TEST(PaletteGraphic, LoadMakesAPaletteOfItsOwn)
               "TMy256Palette.LoadFromStream error. Excepted : \"0100\" found \"0101\"");
 }
 
-TEST(PaletteGraphic, ClipboardRoundTrip)
-{
+TEST(PaletteGraphic, ClipboardRoundTrip) {
     TPaletteGraphic source;
     TMy256Palette* palette = NumberedPalette();
     source.SetPalette256(palette);
@@ -128,7 +125,8 @@ TEST(PaletteGraphic, ClipboardRoundTrip)
     EXPECT_TRUE(clipboard.GetPalette());
 
     auto pasted = TPicture::ClipboardFormatClass(CF_PALETTEGRAPHIC)->New();
-    pasted->LoadFromClipboardFormat(CF_PALETTEGRAPHIC, clipboard.GetAsHandle(CF_PALETTEGRAPHIC), clipboard.GetPalette());
+    pasted->LoadFromClipboardFormat(CF_PALETTEGRAPHIC, clipboard.GetAsHandle(CF_PALETTEGRAPHIC),
+                                    clipboard.GetPalette());
     auto& graphic = dynamic_cast<TPaletteGraphic&>(*pasted);
     EXPECT_EQ(graphic.GetWidth(), 128);
     EXPECT_EQ(graphic.GetHeight(), 128);
@@ -136,12 +134,12 @@ TEST(PaletteGraphic, ClipboardRoundTrip)
         ASSERT_EQ(graphic.GetPalette256()->GetColor(static_cast<std::uint8_t>(i)),
                   source.GetPalette256()->GetColor(static_cast<std::uint8_t>(i)));
     EXPECT_NE(graphic.GetPalette256(), source.GetPalette256());
-    EXPECT_EQ(MESSAGE_OF(graphic.LoadFromClipboardFormat(CF_MIPMAPGRAPHIC, clipboard.GetAsHandle(CF_PALETTEGRAPHIC), {})),
+    EXPECT_EQ(MESSAGE_OF(graphic.LoadFromClipboardFormat(CF_MIPMAPGRAPHIC,
+                                                         clipboard.GetAsHandle(CF_PALETTEGRAPHIC), {})),
               "Unsupported clipboard format");
 }
 
-TEST(PaletteGraphic, SampleTextPaletteLoads)
-{
+TEST(PaletteGraphic, SampleTextPaletteLoads) {
     REQUIRE_FIXTURE(text, "generated/lq_palette_jasc.pal");
     REQUIRE_FIXTURE(raw, "librequake/palette.lmp");
     TPaletteGraphic fromText, fromRaw;
