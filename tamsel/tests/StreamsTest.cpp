@@ -71,8 +71,10 @@ TEST(Streams, FileStreamBehavesLikeMemoryStreamUnderMixedOperations) {
             ASSERT_EQ(file.Seek(to, TSeekOrigin::soBeginning), memory.Seek(to, TSeekOrigin::soBeginning));
         } else {
             const std::int64_t back = -static_cast<std::int64_t>(rng() % 4);
-            if (memory.Position() + back >= 0) {
-                ASSERT_EQ(file.Seek(back, TSeekOrigin::soCurrent), memory.Seek(back, TSeekOrigin::soCurrent));
+            const TSeekOrigin origin = rng() % 2 ? TSeekOrigin::soCurrent : TSeekOrigin::soEnd;
+            const std::int64_t base = origin == TSeekOrigin::soCurrent ? memory.Position() : memory.Size();
+            if (base + back >= 0) {
+                ASSERT_EQ(file.Seek(back, origin), memory.Seek(back, origin));
             }
         }
         ASSERT_EQ(file.Position(), memory.Position());
