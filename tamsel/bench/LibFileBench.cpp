@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -191,30 +192,40 @@ void SetBytes(benchmark::State& state, std::size_t bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 
-// The floor of a load: the file's bytes read into one new buffer.
-void BM_FileReadRaw(benchmark::State& state) {
-    const TBenchFiles& files = Files();
-    TKeepFreedMemory keep;
-    ReadAll(files.Wad, files.WadSize);
-    for (auto _ : state) {
-        auto data = ReadAll(files.Wad, files.WadSize);
-        benchmark::DoNotOptimize(data.get());
-    }
-    SetBytes(state, files.WadSize);
+// The floors of a load and a save, for the library (level:0) and for the level (level:1).
+const fs::path& InputPath(const benchmark::State& state) {
+    return state.range(0) == 0 ? Files().Wad : Files().Bsp;
+}
+std::size_t InputSize(const benchmark::State& state) {
+    return state.range(0) == 0 ? Files().WadSize : Files().BspSize;
 }
 
-// The floor of a save. Like the library's save it writes a temporary file that is synced and renamed over
-// the target, so the two differ only in the work of the library.
-void BM_FileWriteRaw(benchmark::State& state) {
-    const TBenchFiles& files = Files();
+// The file's bytes read into one new buffer.
+void BM_FileReadRaw(benchmark::State& state) {
+    const fs::path& path = InputPath(state);
+    const std::size_t size = InputSize(state);
     TKeepFreedMemory keep;
-    const auto data = ReadAll(files.Wad, files.WadSize);
-    const fs::path target = files.Dir / "raw-out.wad";
-    const fs::path temporary = files.Dir / ".raw-out.wad.tmp";
+    ReadAll(path, size);
+    for (auto _ : state) {
+        auto data = ReadAll(path, size);
+        benchmark::DoNotOptimize(data.get());
+    }
+    SetBytes(state, size);
+}
+
+// Like the library's save, the plain write goes to a temporary file that is synced and renamed over the
+// target, so the two differ only in the work of the library.
+void BM_FileWriteRaw(benchmark::State& state) {
+    const std::size_t size = InputSize(state);
+    TKeepFreedMemory keep;
+    const auto data = ReadAll(InputPath(state), size);
+    const fs::path target = Files().Dir / "raw-out";
+    const fs::path temporary = Files().Dir / ".raw-out.tmp";
     for (auto _ : state) {
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        for (std::size_t done = 0; done < files.WadSize;) {
-            const ssize_t n = ::write(fd, data.get() + done, files.WadSize - done);
+        // In blocks of 1 MiB, which this machine writes faster than one call for the whole file.
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n = ::write(fd, data.get() + done, std::min<std::size_t>(size - done, 1 << 20));
             if (n <= 0) break;
             done += static_cast<std::size_t>(n);
         }
@@ -222,7 +233,7 @@ void BM_FileWriteRaw(benchmark::State& state) {
         ::close(fd);
         fs::rename(temporary, target);
     }
-    SetBytes(state, files.WadSize);
+    SetBytes(state, size);
 }
 
 void BM_WadLoad(benchmark::State& state) {
@@ -277,8 +288,8 @@ void BM_BspSave(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_FileReadRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FileWriteRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileReadRaw)->ArgName("level")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileWriteRaw)->ArgName("level")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WadLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WadSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BspLoad)->Unit(benchmark::kMillisecond)->UseRealTime();

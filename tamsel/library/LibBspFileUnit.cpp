@@ -144,6 +144,10 @@ void TQuickBspFile::LoadFromStream(TStream& stream) {
         if (Header.Lumps[kBspTextureLump].Length < static_cast<std::int32_t>(kMinTextureLump))
             LoadError("BSP file does not contain texture info");
 
+        // The texture lump is rebuilt from the entries on saving, so its bytes are read only to be taken
+        // apart and are not kept beside the entries' copies.
+        std::unique_ptr<std::uint8_t[]> textureLump;
+        std::span<const std::uint8_t> textures;
         const std::int64_t streamSize = stream.Size();
         for (int i = 0; i < kBspLumpCount; ++i) {
             const TBspHeader::TLump& lump = Header.Lumps[static_cast<std::size_t>(i)];
@@ -153,9 +157,16 @@ void TQuickBspFile::LoadFromStream(TStream& stream) {
                     LoadError("Negative offset or length of lump " + std::to_string(i));
                 if (base + lump.Offset > streamSize || lump.Length > streamSize - (base + lump.Offset))
                     throw EReadError();
-                data->SetSize(lump.Length);
+                const auto length = static_cast<std::size_t>(lump.Length);
                 stream.SetPosition(base + lump.Offset);
-                stream.ReadBuffer(data->Memory(), static_cast<std::size_t>(lump.Length));
+                if (i == kBspTextureLump) {
+                    textureLump.reset(new std::uint8_t[length]);
+                    stream.ReadBuffer(textureLump.get(), length);
+                    textures = {textureLump.get(), length};
+                } else {
+                    data->SetSize(lump.Length);
+                    stream.ReadBuffer(data->Memory(), length);
+                }
                 furthest = std::max(furthest, base + lump.Offset + lump.Length);
             } else if (lump.Offset >= 0 && base + lump.Offset <= streamSize) {
                 furthest = std::max(furthest, base + lump.Offset);
@@ -163,7 +174,6 @@ void TQuickBspFile::LoadFromStream(TStream& stream) {
             Lumps.Add(std::move(data));
         }
 
-        const std::span<const std::uint8_t> textures = Lumps[kBspTextureLump]->Bytes();
         for (const TSlot& slot : ReadSlots(textures)) {
             auto entry = std::make_unique<TBspMipEntryInfo>();
             entry->Stream = std::make_shared<TMemoryStream>(textures.subspan(slot.Begin, slot.End - slot.Begin));
@@ -193,63 +203,70 @@ void TQuickBspFile::SaveToStream(TStream& stream) {
     try {
         if (Lumps.Count() != kBspLumpCount) throw Exception("TQuickBspFile.SaveToStream error : No level loaded");
         TBspHeader header = Header;
-        std::uint8_t placeholder[kHeaderSize];
-        WriteHeader(placeholder, header);
-        stream.WriteBuffer(placeholder, sizeof placeholder);
+        std::uint8_t bytes[kHeaderSize];
+        WriteHeader(bytes, header);
 
+        // Many textures go to a file in large writes; positions are counted here for the same reason.
+        std::int64_t total = kHeaderSize + static_cast<std::int64_t>(kMinTextureLump) + 4 * static_cast<std::int64_t>(Entries.Count());
+        for (std::size_t i = 0; i < Lumps.Count(); ++i) total += Lumps[i]->Size();
+        for (std::size_t e = 0; e < Entries.Count(); ++e) total += Entries[e]->Size;
+        TWriter writer(stream, static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 20)));
+        writer.Write(bytes, sizeof bytes);
+        std::int64_t offset = kHeaderSize;
         for (int i = 0; i < kBspLumpCount; ++i) {
             TBspHeader::TLump& lump = header.Lumps[static_cast<std::size_t>(i)];
-            const std::int64_t start = stream.Position();
-            lump.Offset = RangeCast<std::int32_t>(start - base);
+            lump.Offset = RangeCast<std::int32_t>(offset);
             if (i != kBspTextureLump) {
-                const std::span<const std::uint8_t> bytes = Lumps[static_cast<std::size_t>(i)]->Bytes();
-                stream.WriteBuffer(bytes.data(), bytes.size());
+                const std::span<const std::uint8_t> data = Lumps[static_cast<std::size_t>(i)]->Bytes();
+                writer.Write(data.data(), data.size());
+                offset += std::ssize(data);
             } else {
-                const std::size_t n = Entries.Count();
-                std::int64_t dataSize = 0;
-                for (std::size_t e = 0; e < n; ++e) {
-                    const auto* entry = static_cast<const TBspMipEntryInfo*>(Entries[e]);
-                    if (entry->EntryType == etMipMap) dataSize += entry->Stream->Size();
-                }
-                // A lump too short for the loader would make the saved level unreadable: the gap goes
-                // between the offset table and the textures, where nothing reads it.
-                const std::size_t tableSize = 4 + 4 * n;
-                const std::size_t pad =
-                    tableSize + static_cast<std::size_t>(dataSize) < kMinTextureLump
-                        ? kMinTextureLump - tableSize - static_cast<std::size_t>(dataSize)
-                        : 0;
-                std::vector<std::uint8_t> table(tableSize + pad, 0);
-                PutI32(table.data(), RangeCast<std::int32_t>(n));
-                std::int64_t running = static_cast<std::int64_t>(tableSize + pad);
-                for (std::size_t e = 0; e < n; ++e) {
-                    const auto* entry = static_cast<const TBspMipEntryInfo*>(Entries[e]);
-                    if (entry->EntryType == etMipMap) {
-                        PutI32(table.data() + 4 + 4 * e, RangeCast<std::int32_t>(running));
-                        running += entry->Stream->Size();
-                    } else {
-                        PutI32(table.data() + 4 + 4 * e, -1);
-                    }
-                }
-                stream.WriteBuffer(table.data(), table.size());
-                for (std::size_t e = 0; e < n; ++e) {
-                    const auto* entry = static_cast<const TBspMipEntryInfo*>(Entries[e]);
-                    if (entry->EntryType != etMipMap) continue;
-                    const std::span<const std::uint8_t> bytes = entry->Stream->Bytes();
-                    stream.WriteBuffer(bytes.data(), bytes.size());
-                }
+                offset += WriteTextureLump(writer);
             }
-            lump.Length = RangeCast<std::int32_t>(stream.Position() - start);
+            lump.Length = RangeCast<std::int32_t>(offset - lump.Offset);
         }
+        writer.FlushBuffer();
 
-        const std::int64_t end = stream.Position();
-        std::uint8_t bytes[kHeaderSize];
         WriteHeader(bytes, header);
         stream.SetPosition(base);
         stream.WriteBuffer(bytes, sizeof bytes);
-        stream.SetPosition(end);
+        stream.SetPosition(base + offset);
         Header = header;
     } catch (...) {
         stream.SetPosition(base);
         throw;
     }
+}
+
+std::int64_t TQuickBspFile::WriteTextureLump(TWriter& writer) const {
+    const std::size_t n = Entries.Count();
+    std::int64_t dataSize = 0;
+    for (std::size_t e = 0; e < n; ++e) {
+        const auto* entry = static_cast<const TBspMipEntryInfo*>(Entries[e]);
+        if (entry->EntryType == etMipMap) dataSize += entry->Stream->Size();
+    }
+    // A lump too short for the loader would make the saved level unreadable: the gap goes between the
+    // offset table and the textures, where nothing reads it.
+    const std::int64_t tableSize = 4 + 4 * static_cast<std::int64_t>(n);
+    const std::int64_t pad = std::max<std::int64_t>(0, static_cast<std::int64_t>(kMinTextureLump) - tableSize - dataSize);
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(tableSize + pad), 0);
+    PutI32(table.data(), RangeCast<std::int32_t>(n));
+    std::int64_t running = tableSize + pad;
+    for (std::size_t e = 0; e < n; ++e) {
+        const auto* entry = static_cast<const TBspMipEntryInfo*>(Entries[e]);
+        if (entry->EntryType == etMipMap) {
+            PutI32(table.data() + 4 + 4 * e, RangeCast<std::int32_t>(running));
+            running += entry->Stream->Size();
+        } else {
+            PutI32(table.data() + 4 + 4 * e, -1);
+        }
+    }
+    writer.Write(table.data(), table.size());
+    for (std::size_t e = 0; e < n; ++e) {
+        const auto* entry = static_cast<const TBspMipEntryInfo*>(Entries[e]);
+        if (entry->EntryType != etMipMap) continue;
+        const std::span<const std::uint8_t> data = entry->Stream->Bytes();
+        writer.Write(data.data(), data.size());
+    }
+    return running;
 }

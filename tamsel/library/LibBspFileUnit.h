@@ -66,5 +66,10 @@ public:
     void ClearAll();
 
     TBspHeader Header;
+    // Lumps 0 to 14 as read; the texture lump's place holds an empty stream, as its contents are the entries.
     TMyList<TMemoryStream> Lumps;
+
+private:
+    // Writes the texture lump rebuilt from the entries and returns its length.
+    std::int64_t WriteTextureLump(TWriter& writer) const;
 };
