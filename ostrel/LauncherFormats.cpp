@@ -71,14 +71,20 @@ double NumericValue(const QString& text) {
     double value = 0.0;
     const char* first = number.data();
     if (*first == '-') ++first;
-    std::from_chars(first, number.data() + number.size(), value);
+    const auto result = std::from_chars(first, number.data() + number.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // too many digits for a double: a whole part beyond any limit, or a fraction too small to tell from 0
+        const std::string whole(first, std::find(first, static_cast<const char*>(number.data() + number.size()), '.'));
+        value = whole.find_first_not_of('0') == std::string::npos ? 0.0 : std::numeric_limits<double>::max();
+    }
     return number[0] == '-' ? -value : value;
 }
 
 QString NumberText(double value) {
     if (value == 0.0) value = 0.0;  // no "-0"
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // plain digits, never an exponent: 100000 stays 100000; the largest double needs 309 digits
+    char buffer[512];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 

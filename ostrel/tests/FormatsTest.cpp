@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace ostrel {
@@ -13,23 +14,29 @@ std::string S(const QByteArray& bytes) { return bytes.toStdString(); }
 
 TEST(Numbers, NumericValueAndNumberText) {
     const struct {
-        const char* Text;
+        std::string Text;
         double Value;
     } values[] = {
         {"8", 8},          {"  12", 12},     {"4.0", 4},        {"4.00", 4},      {"3.5", 3.5},
         {"-1", -1},        {"+7", 7},        {"abc", 0},        {"", 0},          {"1 - Normal", 1},
         {"2.5.1", 2.5},    {"1 6", 16},      {"57600.000000\"", 57600},           {".5x", 0.5},
         {"-", 0},          {"0760.000000", 760},
+        {std::string(400, '9'), std::numeric_limits<double>::max()},  // beyond a double
+        {"0." + std::string(400, '0') + "1", 0},
     };
     for (const auto& v : values) {
         SCOPED_TRACE(v.Text);
-        EXPECT_DOUBLE_EQ(NumericValue(v.Text), v.Value);
+        EXPECT_DOUBLE_EQ(NumericValue(QString::fromStdString(v.Text)), v.Value);
     }
-    EXPECT_EQ(S(NumberText(8)), "8");
-    EXPECT_EQ(S(NumberText(57600)), "57600");
-    EXPECT_EQ(S(NumberText(8.5)), "8.5");
-    EXPECT_EQ(S(NumberText(-0.0)), "0");
-    EXPECT_EQ(S(NumberText(-3)), "-3");
+    const struct {
+        double Value;
+        const char* Text;
+    } texts[] = {
+        {8, "8"},          {57600, "57600"},   {8.5, "8.5"},     {-0.0, "0"},
+        {-3, "-3"},        {100000, "100000"}, {0.0001, "0.0001"}, {1e21, "1000000000000000000000"},
+    };
+    for (const auto& t : texts) EXPECT_EQ(S(NumberText(t.Value)), t.Text) << t.Value;
+    EXPECT_EQ(NumberText(std::numeric_limits<double>::max()).size(), 309);
     EXPECT_EQ(RoundedValue(2.5), 2);  // halves go to the even neighbour
     EXPECT_EQ(RoundedValue(3.5), 4);
     EXPECT_EQ(RoundedValue(1e300), std::numeric_limits<int>::max());
