@@ -53,18 +53,22 @@ struct TSlot {
     std::size_t Begin = 0, End = 0;
 };
 
-std::vector<TSlot> ReadSlots(std::span<const std::uint8_t> lump) {
-    const std::int32_t count = GetI32(lump.data());
+// Reads the slot table of the texture lump of the given length, which starts at the stream's position.
+std::vector<TSlot> ReadSlots(TStream& stream, std::int64_t length) {
+    std::uint8_t countBytes[4];
+    stream.ReadBuffer(countBytes, sizeof countBytes);
+    const std::int32_t count = GetI32(countBytes);
     if (count > kMaxTextures) LoadError("NumberOfTextures > 1024 - unable to handle.");
     if (count < 0) LoadError("NumberOfTextures < 0 - unable to handle.");
     const auto n = static_cast<std::size_t>(count);
-    if (4 * n > lump.size() - 4) throw EReadError();
+    if (4 + 4 * static_cast<std::int64_t>(n) > length) throw EReadError();
+    std::vector<std::uint8_t> table(4 * n);
+    stream.ReadBuffer(table.data(), table.size());
 
     // Slot offsets with -1 taken as 0 (no texture), followed by the lump's length.
-    const auto length = static_cast<std::int64_t>(lump.size());
     std::vector<std::int64_t> offsets(n + 1);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::int32_t offset = GetI32(lump.data() + 4 + 4 * i);
+        const std::int32_t offset = GetI32(table.data() + 4 * i);
         if (offset < -1 || offset > length) throw EReadError();
         offsets[i] = offset == -1 ? 0 : offset;
     }
@@ -85,6 +89,46 @@ std::vector<TSlot> ReadSlots(std::span<const std::uint8_t> lump) {
         slots[i] = {true, static_cast<std::size_t>(begin), static_cast<std::size_t>(end)};
     }
     return slots;
+}
+
+// Gives the entry of every slot with data its bytes from the texture lump, which starts at lumpStart.
+void ReadTextures(TStream& stream, std::int64_t lumpStart, const std::vector<TSlot>& slots,
+                  TLibFileEntryInfoList& entries) {
+    // Textures are read in the order of their data through a window of the stream, so that many textures
+    // cost a few large reads and the lump is never held whole beside them.
+    constexpr std::size_t kWindow = 1 << 20;
+    std::vector<std::size_t> byPosition;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].HasData) byPosition.push_back(i);
+    std::stable_sort(byPosition.begin(), byPosition.end(),
+                     [&](std::size_t a, std::size_t b) { return slots[a].Begin < slots[b].Begin; });
+
+    std::vector<std::uint8_t> window;
+    std::size_t windowStart = 0, lumpEnd = 0;
+    for (const TSlot& slot : slots) lumpEnd = std::max(lumpEnd, slot.End);
+    for (std::size_t i : byPosition) {
+        const TSlot& slot = slots[i];
+        auto* entry = static_cast<TBspMipEntryInfo*>(entries[i]);
+        const std::size_t size = slot.End - slot.Begin;
+        if (size > kWindow / 2) {
+            entry->Stream->SetSize(static_cast<std::int64_t>(size));
+            stream.SetPosition(lumpStart + static_cast<std::int64_t>(slot.Begin));
+            stream.ReadBuffer(entry->Stream->Memory(), size);
+        } else if (size > 0) {
+            if (slot.Begin < windowStart || slot.End > windowStart + window.size()) {
+                windowStart = slot.Begin;
+                window.resize(std::min(kWindow, lumpEnd - slot.Begin));
+                stream.SetPosition(lumpStart + static_cast<std::int64_t>(slot.Begin));
+                stream.ReadBuffer(window.data(), window.size());
+            }
+            entry->Stream = std::make_shared<TMemoryStream>(
+                std::span<const std::uint8_t>(window).subspan(slot.Begin - windowStart, size));
+        }
+        const std::span<const std::uint8_t> data = entry->Stream->Bytes();
+        const auto name = data.first(std::min<std::size_t>(16, data.size()));
+        entry->Id.assign(name.begin(), std::find(name.begin(), name.end(), std::uint8_t{0}));
+        entry->Size = static_cast<std::int32_t>(data.size());
+    }
 }
 
 } // namespace
@@ -144,10 +188,6 @@ void TQuickBspFile::LoadFromStream(TStream& stream) {
         if (Header.Lumps[kBspTextureLump].Length < static_cast<std::int32_t>(kMinTextureLump))
             LoadError("BSP file does not contain texture info");
 
-        // The texture lump is rebuilt from the entries on saving, so its bytes are read only to be taken
-        // apart and are not kept beside the entries' copies.
-        std::unique_ptr<std::uint8_t[]> textureLump;
-        std::span<const std::uint8_t> textures;
         const std::int64_t streamSize = stream.Size();
         for (int i = 0; i < kBspLumpCount; ++i) {
             const TBspHeader::TLump& lump = Header.Lumps[static_cast<std::size_t>(i)];
@@ -157,15 +197,11 @@ void TQuickBspFile::LoadFromStream(TStream& stream) {
                     LoadError("Negative offset or length of lump " + std::to_string(i));
                 if (base + lump.Offset > streamSize || lump.Length > streamSize - (base + lump.Offset))
                     throw EReadError();
-                const auto length = static_cast<std::size_t>(lump.Length);
-                stream.SetPosition(base + lump.Offset);
-                if (i == kBspTextureLump) {
-                    textureLump.reset(new std::uint8_t[length]);
-                    stream.ReadBuffer(textureLump.get(), length);
-                    textures = {textureLump.get(), length};
-                } else {
+                // The texture lump is rebuilt from the entries on saving: its bytes go straight to them.
+                if (i != kBspTextureLump) {
                     data->SetSize(lump.Length);
-                    stream.ReadBuffer(data->Memory(), length);
+                    stream.SetPosition(base + lump.Offset);
+                    stream.ReadBuffer(data->Memory(), static_cast<std::size_t>(lump.Length));
                 }
                 furthest = std::max(furthest, base + lump.Offset + lump.Length);
             } else if (lump.Offset >= 0 && base + lump.Offset <= streamSize) {
@@ -174,22 +210,21 @@ void TQuickBspFile::LoadFromStream(TStream& stream) {
             Lumps.Add(std::move(data));
         }
 
-        for (const TSlot& slot : ReadSlots(textures)) {
+        const TBspHeader::TLump& textures = Header.Lumps[kBspTextureLump];
+        stream.SetPosition(base + textures.Offset);
+        const std::vector<TSlot> slots = ReadSlots(stream, textures.Length);
+        for (std::size_t i = 0; i < slots.size(); ++i) {
             auto entry = std::make_unique<TBspMipEntryInfo>();
-            entry->Stream = std::make_shared<TMemoryStream>(textures.subspan(slot.Begin, slot.End - slot.Begin));
-            if (slot.HasData) {
-                const std::span<const std::uint8_t> data = entry->Stream->Bytes();
-                const auto name = data.first(std::min<std::size_t>(16, data.size()));
-                entry->Id.assign(name.begin(), std::find(name.begin(), name.end(), std::uint8_t{0}));
-                entry->Size = static_cast<std::int32_t>(data.size());
+            entry->Stream = std::make_shared<TMemoryStream>();
+            if (slots[i].HasData) {
                 entry->EntryType = etMipMap;
             } else {
                 entry->Id = "dummy_entry";
-                entry->Size = 0;
                 entry->EntryType = etUnknown;
             }
             Entries.Add(std::move(entry));
         }
+        ReadTextures(stream, base + textures.Offset, slots, Entries);
     } catch (...) {
         ClearAll();
         stream.SetPosition(base);

@@ -183,6 +183,25 @@ TEST(QuickBspFile, TextureExtents) {
     }
 }
 
+TEST(QuickBspFile, TexturesAreReadWhereverTheyLie) {
+    // Sizes around the loader's read window of 1 MiB; each texture's data end where the next one up begins.
+    const std::vector<TBytes> textures = {MipTexture("small", 8, 8, 1), MipTexture("huge", 1024, 1024, 2),
+                                          MipTexture("wide", 512, 256, 3), {}, MipTexture("last", 16, 16, 4)};
+    TBytes data;
+    std::vector<std::int32_t> offsets(textures.size(), -1);
+    for (std::size_t i : {2, 1, 0, 4}) {
+        offsets[i] = static_cast<std::int32_t>(4 + 4 * textures.size() + data.size());
+        AppendBytes(data, textures[i]);
+    }
+    auto bsp = LoadBsp(BuildBsp(SampleLumps(TextureLump(offsets, data))));
+    ASSERT_EQ(bsp->Entries.Count(), textures.size());
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ViewOf(*bsp)[i].Data, textures[i]);
+    }
+    EXPECT_EQ(bsp->Entries[3]->Id, "dummy_entry");
+}
+
 TEST(QuickBspFile, NameOfAShortTextureTakesOnlyItsBytes) {
     TBytes data = {'a', 'b', 'c', 'x', 'y', 'z', 'w', 0};
     data.resize(24, 'q');
