@@ -161,7 +161,9 @@ Strings Strings::operator()(unsigned First, unsigned Last) const
         Warn(LastTooBig, "Substring.\n");
         Last = unsigned(Length_) - 1;
     }
-    if (Last < First) {
+    // On an empty text the clamped last index wraps round: only a range from 0 is still empty and
+    // inside the text, any later start would read far past it.
+    if (Last < First || First > unsigned(Length_)) {
         Warn(FirstPastLast, "Substring.\n");
         Stop("");
     }

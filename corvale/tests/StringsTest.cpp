@@ -216,8 +216,21 @@ TEST(StringsDeathTest, IndexPastEndEnds)
 
 TEST(StringsDeathTest, ReversedSubstringEnds)
 {
-    EXPECT_EXIT((void)Strings("c:\\quake\\")(5, 2), testing::ExitedWithCode(255),
-                "\\*\\*\\* 1st index exceeds 2nd index in call to Substring\\.");
+    struct Case {
+        Strings Text;
+        unsigned First, Last;
+    };
+    const Case cases[] = {
+        {Strings("c:\\quake\\"), 5, 2},
+        {Strings("abc"), 3, 99},
+        {Strings(""), 1, 0},
+        {Strings(), 2, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.First) + ".." + std::to_string(c.Last));
+        EXPECT_EXIT((void)c.Text(c.First, c.Last), testing::ExitedWithCode(255),
+                    "\\*\\*\\* 1st index exceeds 2nd index in call to Substring\\.");
+    }
 }
 
 TEST(Strings, GetLineSplitsLongLinesAndKeepsTheRest)
