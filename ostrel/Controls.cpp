@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace ostrel {
 
 TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
@@ -60,6 +62,21 @@ void TListBox::SelectText(const QString& text) {
         }
     }
     Deselect();
+}
+
+TTextBox::TTextBox(const QString& text, int limit, QWidget* parent) : QLineEdit(parent), FLimit(limit) {
+    setMaxLength(limit);
+    setText(text);
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        // setting the limit puts the cursor at the end, so it is set only when it moves
+        const int allowed = std::max(FLimit, int(QLineEdit::text().size()));
+        if (maxLength() != allowed) setMaxLength(allowed);
+    });
+}
+
+void TTextBox::setText(const QString& text) {
+    if (text.size() > maxLength()) setMaxLength(int(text.size()));
+    QLineEdit::setText(text);
 }
 
 TDirListBox::TDirListBox(const QString& path, QWidget* parent) : QListWidget(parent), FPath(QDir::cleanPath(path)) {

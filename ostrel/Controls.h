@@ -3,6 +3,7 @@
 // event procedure at once, as a user's change would.
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,17 @@ public:
 private:
     void SelectionMoved();
     int FReported = -1;
+};
+
+// Text box whose length limit holds for typing only: a longer text set from code stays whole, and the user
+// may shorten it but not lengthen it.
+class TTextBox : public QLineEdit {
+public:
+    TTextBox(const QString& text, int limit, QWidget* parent = nullptr);
+    void setText(const QString& text);  // takes the place of QLineEdit::setText
+
+private:
+    int FLimit;
 };
 
 // Directory list: Path and each directory above it as full paths, then Path's visible subdirectories by name.

@@ -42,8 +42,7 @@ TForm3::TForm3(TLauncher& app) : App(app) {
     setObjectName("Form3");
     setWindowTitle("Setup");
 
-    BindKey = Named(new QLineEdit("\\", this), "BindKey");
-    BindKey->setMaxLength(1);
+    BindKey = Named(new TTextBox("\\", 1, this), "BindKey");
     AddSet = EditableCombo(this, "AddSet", "");
 
     Frame2 = Named(new QGroupBox("Player Settings", this), "Frame2");

@@ -1,6 +1,8 @@
 #pragma once
 // Setup window: quick-connect key, extra start-up lines, player, modem and serial port settings.
 
+#include "Controls.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -18,7 +20,7 @@ class TForm3 : public QWidget {
 public:
     explicit TForm3(TLauncher& app);
 
-    QLineEdit* BindKey;
+    TTextBox* BindKey;
     QComboBox* AddSet;
     QGroupBox* Frame2;
     QLineEdit* PlayerName;

@@ -28,8 +28,7 @@ TForm6::TForm6(TLauncher& app) : App(app) {
     setObjectName("Form6");
     setWindowTitle("IP Menu");
     NewIP = Named(new QLineEdit(this), "NewIP");
-    IPDesc = Named(new QLineEdit(this), "IPDesc");
-    IPDesc->setMaxLength(40);
+    IPDesc = Named(new TTextBox(QString(), 40, this), "IPDesc");
     PortNum = Named(new QLineEdit("26000", this), "PortNum");
     SpecialIPMod = Named(new TListBox(this), "SpecialIPMod");
     Frame1 = Named(new QGroupBox("Connection type:", this), "Frame1");

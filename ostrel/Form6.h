@@ -18,7 +18,8 @@ class TForm6 : public QWidget {
 public:
     explicit TForm6(TLauncher& app);
 
-    QLineEdit *NewIP, *IPDesc, *PortNum;
+    QLineEdit *NewIP, *PortNum;
+    TTextBox* IPDesc;
     TListBox* SpecialIPMod;
     QGroupBox* Frame1;
     QRadioButton *Internet, *Modem, *IPX;

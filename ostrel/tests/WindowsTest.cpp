@@ -353,6 +353,8 @@ TEST_F(Windows, SetupSaveAndCancel) {
 
 TEST_F(Windows, SetupClearIpListAsksFirst) {
     TLauncher& l = ReadyLauncher("1.2.3.4\r\nHome\r\n\r\n26000\r\n 1\r\n" + FreeSlots(19));
+    ClickEntry(l.Form1->IPBox, 0);
+    EXPECT_EQ(l.Form1->IPBoxDesc->text(), "1.2.3.4");
     Answer = QMessageBox::No;
     Click(l.Form3->ClearIPBox);
     ASSERT_EQ(Messages.size(), 1u);
@@ -367,6 +369,8 @@ TEST_F(Windows, SetupClearIpListAsksFirst) {
     EXPECT_EQ(l.Servers[0].Address, "-Empty-");
     EXPECT_EQ(Entries(l.Form1->IPBox), QStringList(20, "-Empty-"));
     EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.DAT").startsWith("1.2.3.4"));  // nothing written yet
+    ClickEntry(l.Form1->IPBox, 0);  // the same entry as before, in the refilled list
+    EXPECT_EQ(l.Form1->IPBoxDesc->text(), "No Description");
 }
 
 TEST_F(Windows, SetupPortChoiceAndExtraLines) {
@@ -464,6 +468,37 @@ TEST_F(Windows, ServerDialogAddEditDelete) {
 
     Click(f.Quit);  // the slots reach the server file
     EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.DAT").contains("-Empty-\r\n-Desc-\r\n-CMod-\r\n27500\r\n 1\r\n555-1234\r\n"));
+}
+
+TEST_F(Windows, TextsLongerThanTheirBoxesStayWholeWhenRead) {
+    const QByteArray description(50, 'd');
+    ReadyLauncher("host\r\n" + description + "\r\n\r\n26000\r\n 1\r\n" + FreeSlots(19));
+    Write(SettingsDir() + "/OSTREL.INI", "\"4.0\"\r\n0,0,\"8\",\"" + GameDir().toUtf8() + "\",\"F1\"\r\n");
+    TLauncher& l = NewLauncher();
+    TForm3& s = *l.Form3;
+    TForm6& d = *l.Form6;
+    EXPECT_EQ(s.BindKey->text(), "F1");
+    Activate(l.Form1.get());
+    ClickEntry(l.Form1->IPBox, 0);
+    Click(l.Form1->EditIPBox);
+    EXPECT_EQ(d.IPDesc->text(), description);
+    Activate(&d);
+    Click(d.OK);
+    EXPECT_EQ(l.Servers[0].Description, description);
+
+    // typing stays within the limits
+    Activate(&s);
+    s.BindKey->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(s.BindKey, Qt::Key_End);
+    QTest::keyClicks(s.BindKey, "x");
+    EXPECT_EQ(s.BindKey->text(), "F1");
+    QTest::keyClick(s.BindKey, Qt::Key_Backspace);
+    QTest::keyClicks(s.BindKey, "x");
+    EXPECT_EQ(s.BindKey->text(), "F");
+    Click(l.Form1->AddIP);
+    Activate(&d);
+    Type(d.IPDesc, QString(45, 'e'));
+    EXPECT_EQ(d.IPDesc->text(), QString(40, 'e'));
 }
 
 TEST_F(Windows, AddWithEveryServerUsed) {
