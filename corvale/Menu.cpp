@@ -119,12 +119,12 @@ void Menu::ShowValues()
     WriteNumber(m.j1, 38, 16, 0);
     for (const FlagMark& f : kMarks) {
         if (m.*f.Flag)
-            FCon.WriteAt(f.X, f.Y, "X");
+            WriteX(f.X, f.Y);
     }
     if (m.tog_t)
         WriteWadLine();
     if (FSettings.redir) {
-        FCon.WriteAt(28, 19, "X");
+        WriteX(28, 19);
         FCon.WriteAt(61, 19, ":");
         FCon.WriteAt(33, 20, FSettings.RedirectFile);
     }
@@ -137,9 +137,9 @@ Menu::Result Menu::Loop()
             FCon.Blank(19, 3, 48);
             FCon.WriteAt(19, 3, FMaps.at(index));
             FCon.WriteAt(21, 21, "Enter letter to toggle or <ENTER> to go. ");
-            const int key = FCon.GetKey(false);
+            const int toggle = FCon.GetKey(false);
             FCon.Blank(62, 16, 16);
-            const Step step = HandleKey(key);
+            const Step step = HandleKey(toggle);
             if (step == Step::Go)
                 return Result::Go;
             if (step == Step::Quit)
@@ -193,9 +193,22 @@ Menu::Step Menu::HandleKey(int Key)
     return Step::Continue;
 }
 
+void Menu::WriteX(int X, int Y)
+{
+    FCon.WriteAt(X, Y, "X");
+}
+
+void Menu::WriteS(int X, int Y)
+{
+    FCon.WriteAt(X, Y, " ");
+}
+
 void Menu::WriteMark(bool On, int X, int Y)
 {
-    FCon.WriteAt(X, Y, On ? "X" : " ");
+    if (On)
+        WriteX(X, Y);
+    else
+        WriteS(X, Y);
 }
 
 void Menu::Toggle(bool& Tog, int X, int Y)

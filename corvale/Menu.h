@@ -28,6 +28,8 @@ public:
 private:
     MapSettings& Current() { return FSettings.Maps.at(index); }
     void Toggle(bool& Tog, int X, int Y);
+    void WriteX(int X, int Y);
+    void WriteS(int X, int Y);
     void WriteMark(bool On, int X, int Y);
     void ToggleThreads(bool& Tog, int& threads, int MarkX, int MarkY, int FieldX, int FieldY);
     void ToggleC(bool& Tog, int& threads) { ToggleThreads(Tog, threads, 9, 9, 21, 9); }
