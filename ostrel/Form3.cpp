@@ -95,9 +95,15 @@ TForm3::TForm3(TLauncher& app) : App(app) {
     // only a choice from the list runs the port rule; typing a port does not
     connect(MComPort, &QComboBox::activated, this, [this] { MComPort_Click(); });
     AddSet->installEventFilter(this);
+    MComPort->installEventFilter(this);
 }
 
 bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == MComPort && event->type() == QEvent::KeyPress) {
+        // Enter on a typed port would choose the entry of that name and run the port rule
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+    }
     if (watched == AddSet) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();

@@ -385,6 +385,9 @@ TEST_F(Windows, SetupPortChoiceAndExtraLines) {
     EXPECT_EQ(s.MIrq->text(), "4");
     Type(s.MComPort, "COM4");  // typing does not run the rule
     EXPECT_EQ(s.MIrq->text(), "4");
+    QTest::keyClick(s.MComPort, Qt::Key_Return);  // nor does Enter after it
+    EXPECT_EQ(s.MIrq->text(), "4");
+    EXPECT_EQ(s.MComPort->currentText(), "COM4");
 
     Type(s.AddSet, "bind t +forward");
     QTest::keyClick(s.AddSet, Qt::Key_Return);
