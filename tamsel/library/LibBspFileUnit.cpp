@@ -74,15 +74,19 @@ std::vector<TSlot> ReadSlots(TStream& stream, std::int64_t length) {
     }
     offsets[n] = length;
 
+    // A texture's data end where the next texture up begins, or at the end of the lump: the writer puts -1
+    // wherever a slot has no texture, also after a texture, and other tools order textures freely. A texture
+    // whose next texture slot has the same offset is empty, as the writer saves an empty texture.
     std::vector<TSlot> slots(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::int64_t begin = offsets[i];
         if (begin == 0) continue;
-        std::int64_t end = offsets[i + 1];
-        // The writer puts -1 wherever a slot has no texture, so a texture may be followed by such a slot,
-        // and other tools order textures freely: the data then end where the next texture up begins.
-        if (end == 0 || end < begin) {
-            end = length;
+        std::size_t next = i + 1;
+        while (next < n && offsets[next] == 0) ++next;
+        std::int64_t end = length;
+        if (next < n && offsets[next] == begin) {
+            end = begin;
+        } else {
             for (std::size_t j = 0; j < n; ++j)
                 if (offsets[j] > begin) end = std::min(end, offsets[j]);
         }

@@ -170,7 +170,9 @@ TEST(QuickBspFile, TextureExtents) {
         {"TextureBeforeAnEmptySlot", {16, -1, 16 + brick},
          {{"brick", brick, etMipMap, kBrick}, {"dummy_entry", 0, etUnknown, {}}, {"sky4", static_cast<std::int32_t>(kSky.size()), etMipMap, kSky}}},
         {"LaterTextureFirst", {12 + brick, 12},
-         {{"sky4", static_cast<std::int32_t>(kSky.size()), etMipMap, kSky}, {"brick", static_cast<std::int32_t>(both.size()), etMipMap, both}}},
+         {{"sky4", static_cast<std::int32_t>(kSky.size()), etMipMap, kSky}, {"brick", brick, etMipMap, kBrick}}},
+        {"EmptyTextureBeforeAnEmptySlot", {16, -1, 16},
+         {{"", 0, etMipMap, {}}, {"dummy_entry", 0, etUnknown, {}}, {"brick", static_cast<std::int32_t>(both.size()), etMipMap, both}}},
         {"SharedOffset", {12, 12}, {{"", 0, etMipMap, {}}, {"brick", static_cast<std::int32_t>(both.size()), etMipMap, both}}},
         {"OffsetZeroIsEmpty", {0, 12}, {{"dummy_entry", 0, etUnknown, {}}, {"brick", static_cast<std::int32_t>(both.size()), etMipMap, both}}},
     };
