@@ -56,6 +56,18 @@ Strings Strings::FromChars(const char* Chars, unsigned Count, const char* Condit
     return s;
 }
 
+// Word input fills the target's own storage, so a failed request names the target.
+void Strings::Replace(const char* Chars, unsigned Count, const char* Condition)
+{
+    char* fresh = Allocate(std::size_t{Count} + 1, Condition);
+    if (Count > 0)
+        std::memcpy(fresh, Chars, Count);
+    fresh[Count] = '\0';
+    delete[] String_;
+    String_ = fresh;
+    Length_ = static_cast<int>(Count);
+}
+
 Strings::Strings(const char* Str)
 {
     if (Str == nullptr)
@@ -233,7 +245,7 @@ std::istream& operator>>(std::istream& InStream, Strings& Str)
 {
     // A word longer than the buffer is split: the rest stays in the stream as the next word.
     if (!InStream.good()) {
-        Str = Strings("");
+        Str.Replace("", 0, "Str.String_ != 0");
         InStream.setstate(std::ios_base::failbit);
         return InStream;
     }
@@ -252,7 +264,7 @@ std::istream& operator>>(std::istream& InStream, Strings& Str)
         state |= std::ios_base::eofbit;
     if (word.empty())
         state |= std::ios_base::failbit;
-    Str = Strings(word.c_str());
+    Str.Replace(word.data(), unsigned(word.size()), "Str.String_ != 0");
     if (state != std::ios_base::goodbit)
         InStream.setstate(state);
     return InStream;

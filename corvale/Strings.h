@@ -37,7 +37,9 @@ public:
 
 private:
     static Strings FromChars(const char* Chars, unsigned Count, const char* Condition);
+    void Replace(const char* Chars, unsigned Count, const char* Condition);
     friend Strings operator&(const Strings& S1, const Strings& S2);
+    friend std::istream& operator>>(std::istream& InStream, Strings& Str);
 };
 
 Strings operator&(const Strings& S1, const Strings& S2);

@@ -3,8 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
+#include <functional>
+#include <new>
 #include <sstream>
 #include <string>
+
+namespace {
+// Set inside a death test to make the free store refuse the string type's requests.
+bool FailAllocations = false;
+} // namespace
+
+void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept
+{
+    if (FailAllocations)
+        return nullptr;
+    try {
+        return ::operator new[](Size);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -230,6 +249,29 @@ TEST(StringsDeathTest, ReversedSubstringEnds)
         SCOPED_TRACE(std::to_string(c.First) + ".." + std::to_string(c.Last));
         EXPECT_EXIT((void)c.Text(c.First, c.Last), testing::ExitedWithCode(255),
                     "\\*\\*\\* 1st index exceeds 2nd index in call to Substring\\.");
+    }
+}
+
+TEST(StringsDeathTest, RefusedStorageNamesTheCondition)
+{
+    struct Case {
+        const char* Name;
+        std::function<void()> Run;
+        const char* Report;
+    };
+    const Case cases[] = {
+        {"from text", [] { FailAllocations = true; Strings s("abc"); },
+         "Assertion failed: String_ != 0, file Strings"},
+        {"copy", [] { const Strings a("abc"); FailAllocations = true; Strings b(a); }, "failed: String_ != 0"},
+        {"concatenation", [] { const Strings a("ab"), b("c"); FailAllocations = true; (void)(a & b); },
+         "failed: S\\.String_ != 0"},
+        {"substring", [] { const Strings a("abc"); FailAllocations = true; (void)a(0, 1); }, "failed: S\\.String_ != 0"},
+        {"word input", [] { std::istringstream in("word"); Strings s; FailAllocations = true; in >> s; },
+         "failed: Str\\.String_ != 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EXIT(c.Run(), testing::KilledBySignal(SIGABRT), c.Report);
     }
 }
 
