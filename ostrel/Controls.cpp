@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -112,6 +113,28 @@ void TDirListBox::Fill() {
     const QDir dir(FPath);
     for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
         (new QListWidgetItem(name, this))->setData(Qt::UserRole, dir.filePath(name));
+}
+
+namespace {
+
+class TOneLine : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        for (qsizetype i = input.size() - 1; i >= 0; --i) {
+            if (input[i] != u'\r' && input[i] != u'\n') continue;
+            input.remove(i, 1);
+            if (i < pos) --pos;
+        }
+        return Acceptable;
+    }
+};
+
+}  // namespace
+
+void KeepOnOneLine(QWidget* window) {
+    for (QLineEdit* field : window->findChildren<QLineEdit*>())
+        if (!field->validator()) field->setValidator(new TOneLine(field));
 }
 
 int ComboListIndex(const QComboBox* box) {

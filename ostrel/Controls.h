@@ -54,6 +54,10 @@ private:
     QString FPath;
 };
 
+// Every one-line text field of the window, combo boxes included, drops the line breaks of what is pasted
+// or set into it: a line break would split the line of the file its text is written to.
+void KeepOnOneLine(QWidget* window);
+
 // Entry of an editable combo box that its text stands for, or -1 once the user typed something else.
 int ComboListIndex(const QComboBox* box);
 // Appends entries without touching the box's text and without raising its change procedure.

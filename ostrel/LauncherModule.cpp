@@ -86,6 +86,7 @@ TLauncher::TLauncher(LauncherSeams seams) : Seams(std::move(seams)) {
     Form6 = std::make_unique<TForm6>(*this);
     Form7 = std::make_unique<TForm7>();
     Form8 = std::make_unique<TForm8>(*this);
+    for (QWidget* form : std::initializer_list<QWidget*>{Form1.get(), Form3.get(), Form6.get()}) KeepOnOneLine(form);
 }
 
 TLauncher::~TLauncher() {

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -502,6 +503,32 @@ TEST_F(Windows, TextsLongerThanTheirBoxesStayWholeWhenRead) {
     Activate(&d);
     Type(d.IPDesc, QString(45, 'e'));
     EXPECT_EQ(d.IPDesc->text(), QString(40, 'e'));
+}
+
+TEST_F(Windows, PastedLineBreaksStayOutOfTheFiles) {
+    const auto paste = [](QWidget* field, const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    };
+    TLauncher& l = ReadyLauncher();
+    Write(Id1() + "/config.cfg", "_cl_name \"old\"\r\nkeep \"me\"\r\n");
+    TForm6& d = *l.Form6;
+    Click(l.Form1->AddIP);
+    Activate(&d);
+    paste(d.NewIP, "10.0.0.9\r\n");
+    paste(d.IPDesc, "two\nlines");
+    Click(d.OK);
+    TForm3& s = *l.Form3;
+    Click(l.Form1->Setup);
+    Activate(&s);
+    paste(s.PlayerName, "Ranger\r\nquit");
+    Click(s.OKButton);
+    EXPECT_EQ(Read(Id1() + "/config.cfg"), "_cl_name \"Rangerquit\"\r\nkeep \"me\"\r\r\n");
+    TLauncher& again = NewLauncher();
+    EXPECT_EQ(again.Servers[0], (ServerRecord{"10.0.0.9", "twolines", "", "26000", 0}));
+    EXPECT_EQ(again.Servers[1].Address, "-Empty-");
 }
 
 TEST_F(Windows, AddWithEveryServerUsed) {
