@@ -77,20 +77,20 @@ std::vector<TSlot> ReadSlots(TStream& stream, std::int64_t length) {
     // A texture's data end where the next texture up begins, or at the end of the lump: the writer puts -1
     // wherever a slot has no texture, also after a texture, and other tools order textures freely. A texture
     // whose next texture slot has the same offset is empty, as the writer saves an empty texture.
+    std::vector<std::int64_t> sorted(offsets.begin(), offsets.end());
+    std::sort(sorted.begin(), sorted.end());
     std::vector<TSlot> slots(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    std::int64_t nextTexture = -1;  // offset of the nearest later slot with a texture
+    for (std::size_t i = n; i-- > 0;) {
         const std::int64_t begin = offsets[i];
         if (begin == 0) continue;
-        std::size_t next = i + 1;
-        while (next < n && offsets[next] == 0) ++next;
-        std::int64_t end = length;
-        if (next < n && offsets[next] == begin) {
-            end = begin;
-        } else {
-            for (std::size_t j = 0; j < n; ++j)
-                if (offsets[j] > begin) end = std::min(end, offsets[j]);
+        std::int64_t end = begin;
+        if (nextTexture != begin) {
+            const auto up = std::upper_bound(sorted.begin(), sorted.end(), begin);
+            end = up == sorted.end() ? length : *up;
         }
         slots[i] = {true, static_cast<std::size_t>(begin), static_cast<std::size_t>(end)};
+        nextTexture = begin;
     }
     return slots;
 }

@@ -174,6 +174,8 @@ TEST(QuickBspFile, TextureExtents) {
         {"EmptyTextureBeforeAnEmptySlot", {16, -1, 16},
          {{"", 0, etMipMap, {}}, {"dummy_entry", 0, etUnknown, {}}, {"brick", static_cast<std::int32_t>(both.size()), etMipMap, both}}},
         {"SharedOffset", {12, 12}, {{"", 0, etMipMap, {}}, {"brick", static_cast<std::int32_t>(both.size()), etMipMap, both}}},
+        {"TextureAtTheLumpsEnd", {12, 12 + static_cast<std::int32_t>(both.size())},
+         {{"brick", static_cast<std::int32_t>(both.size()), etMipMap, both}, {"", 0, etMipMap, {}}}},
         {"OffsetZeroIsEmpty", {0, 12}, {{"dummy_entry", 0, etUnknown, {}}, {"brick", static_cast<std::int32_t>(both.size()), etMipMap, both}}},
     };
     for (const auto& c : cases) {
