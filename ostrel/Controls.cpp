@@ -40,12 +40,11 @@ void TListBox::SetListIndex(int index) {
         Deselect();
         return;
     }
-    const bool unchanged = currentRow() == index;
+    // selecting the entry that is selected already raises nothing by itself
+    const bool reported = FReported == index;
     setCurrentRow(index);
-    if (unchanged) {
-        item(index)->setSelected(true);
-        if (Click) Click();
-    }
+    item(index)->setSelected(true);
+    if (reported && Click) Click();
 }
 
 void TListBox::Deselect() {

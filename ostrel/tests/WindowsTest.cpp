@@ -531,6 +531,21 @@ TEST_F(Windows, PastedLineBreaksStayOutOfTheFiles) {
     EXPECT_EQ(again.Servers[1].Address, "-Empty-");
 }
 
+TEST_F(Windows, ListSelectionFromCodeRaisesClickOnce) {
+    TLauncher& l = ReadyLauncher();
+    TListBox& list = *l.Form1->IPBox;
+    int clicks = 0;
+    list.Click = [&clicks] { ++clicks; };
+    list.setFocus(Qt::TabFocusReason);  // gives the list a current entry that is not selected
+    for (const int index : {0, 0, 3, 3}) {
+        SCOPED_TRACE(index);
+        clicks = 0;
+        list.SetListIndex(index);
+        EXPECT_EQ(clicks, 1);
+        EXPECT_EQ(list.ListIndex(), index);
+    }
+}
+
 TEST_F(Windows, AddWithEveryServerUsed) {
     QByteArray servers;
     for (int i = 0; i < 20; ++i) servers += "host" + QByteArray::number(i) + "\r\nd\r\n\r\n26000\r\n 1\r\n";
