@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QWidget>
+#include <QWindow>
 
 #include <cerrno>
 #include <chrono>
@@ -20,10 +22,20 @@ namespace ostrel {
 LauncherSeams DefaultSeams() {
     LauncherSeams seams;
     seams.Wait = [](QWidget* shown, int milliseconds) {
-        if (shown) shown->repaint();
-        // let the window reach the screen, but run no handler of the user's input meanwhile
+        QElapsedTimer clock;
+        clock.start();
+        // let the window reach the screen, but run no handler of the user's input meanwhile; the window system
+        // maps a new window a little later, and what is painted before that is never seen
+        if (shown) {
+            while (shown->windowHandle() && !shown->windowHandle()->isExposed() && clock.elapsed() < 2000) {
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            shown->repaint();
+        }
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        const qint64 left = milliseconds - clock.elapsed();
+        if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
     };
     seams.Message = [](const MessageRequest& request) {
         QMessageBox box(request.Icon, request.Caption, request.Text, request.Buttons);
