@@ -1,5 +1,7 @@
 #include "LauncherFormats.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -289,7 +291,8 @@ ServerArray ParseServerFile(const QByteArray& data) {
 
 QByteArray AutoexecText(const AutoexecValues& v) {
     QByteArray out;
-    AppendLine(out, "map " + v.Level);
+    // the map is a file of the game directory: its name goes in the bytes the file system spells it with
+    out.append("map ").append(QFile::encodeName(v.Level)).append(kCrLf);
     AppendLine(out, v.CdAuto ? "cd on" : "cd off");
     if (v.Mlook) AppendLine(out, "+mlook");
     AppendLine(out, "crosshair " + NumberText(v.Crosshairs).right(1));

@@ -271,6 +271,9 @@ TEST(Autoexec, WrittenLines) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(Lines(AutoexecText(c.Values)), c.Lines);
     }
+    AutoexecValues named = NormalGame();
+    named.Level = QString::fromUtf8("caf\xc3\xa9");  // a map file found on disk
+    EXPECT_TRUE(AutoexecText(named).startsWith("map caf\xc3\xa9\r\n"));
 }
 
 TEST(Autoexec, ReadingTakesOnlyItsOwnLines) {
