@@ -114,6 +114,9 @@ TEST(Create256ColorBitmapFromStream, Failures) {
         {0x7FFF, 0x7FFF, 16, "Stream read error"},
         {0, 2, 16, "Create256ColorBitmapFromStream error : could not create handle for bitmap"},
         {2, -1, 16, "Create256ColorBitmapFromStream error : could not create handle for bitmap"},
+        // too large for any section: that failure comes first, also when the stream is short
+        {0x7FFFFFFF, 1, 16, "Create256ColorBitmapFromStream error : could not create handle for bitmap"},
+        {0x10000, 0x10000, 16, "Create256ColorBitmapFromStream error : could not create handle for bitmap"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Width);
