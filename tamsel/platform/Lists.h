@@ -10,7 +10,11 @@
 class TStringList {
 public:
     std::size_t Count() const { return FStrings.size(); }
-    const std::string& operator[](std::size_t index) const { return FStrings.at(index); }
+    // Throws ERangeError for an index outside the list.
+    const std::string& operator[](std::size_t index) const {
+        if (index >= FStrings.size()) throw ERangeError();
+        return FStrings[index];
+    }
     std::size_t Add(std::string s) {
         FStrings.push_back(std::move(s));
         return FStrings.size() - 1;

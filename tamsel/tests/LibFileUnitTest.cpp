@@ -99,6 +99,7 @@ TEST(LibInternalDirFile, IdsMatchWithoutRegardToCaseOfAsciiLettersOnly) {
     EXPECT_EQ(lib->IndexOf("\xC9t\xE9"), 3);
     EXPECT_EQ(lib->IndexOf("\xE9T\xE9"), -1);
     EXPECT_FALSE(lib->Exists("wall_"));
+    EXPECT_EQ(MESSAGE_OF((*lib->GetIdList())[4]), "Range check error");
 }
 
 TEST(LibInternalDirFile, Rename) {
@@ -177,7 +178,7 @@ TEST(LibInternalDirFile, LoadFromFile) {
 
 TEST(LibInternalDirFile, SaveToFileReplacesOnlyAfterAllWasWritten) {
     TTempDir dir;
-    const std::string file = dir.File("lib->wad");
+    const std::string file = dir.File("lib.wad");
     auto lib = LibOf({"a", "b"});
     lib->SaveToFile(file);
     EXPECT_EQ(AsText(ReadFileBytes(file)), "a\nb\n");
