@@ -297,12 +297,16 @@ void TMipMapGraphic::LoadFromStream(TStream& Stream) {
         SetHeight(GetLE32(header + 20));
         for (int i = 0; i < 4; ++i) {
             const std::int32_t offset = GetLE32(header + 24 + 4 * i);
-            // pixels inside the header mean the record is no mip texture (a raw picture of zeros reads so)
-            if (offset < kHeaderSize)
+            TFlatGraphic& level = GetFlat(i);
+            // Offsets are followed as they are, but a level of no pixels that starts inside the header means
+            // the record is no mip texture (a raw picture of zeros reads so): loading it as an empty texture
+            // would throw its bytes away on the next save. A header-only texture of some size still fails on
+            // its missing pixels.
+            const bool noPixels = level.GetWidth() <= 0 || level.GetHeight() <= 0;
+            if (offset < 0 || (offset < kHeaderSize && noPixels))
                 throw Exception("TMipMapGraphic.LoadFromStream error : Level " + std::to_string(i) +
                                 " offset " + std::to_string(offset) + " lies inside the mip header.");
             Stream.SetPosition(start + offset);
-            TFlatGraphic& level = GetFlat(i);
             level.SetPalette256(FPalette);
             level.LoadFromStream(Stream);
         }

@@ -188,8 +188,12 @@ TEST(MipMapGraphic, RefusedRecords) {
          "Integer overflow"},
         {"negative offset", [](TBytes& b) { PutI32(b, 24, -40); },
          "TMipMapGraphic.LoadFromStream error : Level 0 offset -40 lies inside the mip header."},
-        {"offset inside the header", [](TBytes& b) { PutI32(b, 32, 36); },
-         "TMipMapGraphic.LoadFromStream error : Level 2 offset 36 lies inside the mip header."},
+        {"header only, offsets 0", [](TBytes& b) { b.resize(40); for (std::size_t i = 24; i < 40; ++i) b[i] = 0; },
+         "TFlatGraphic.LoadFromStream error : Stream to small."},
+        {"no pixels, levels inside the header", [](TBytes& b) { PutI32(b, 16, 0); PutI32(b, 36, 24); },
+         "TMipMapGraphic.LoadFromStream error : Level 3 offset 24 lies inside the mip header."},
+        {"no width, offsets 0", [](TBytes& b) { PutI32(b, 16, 0); for (std::size_t i = 24; i < 40; ++i) b[i] = 0; },
+         "TMipMapGraphic.LoadFromStream error : Level 0 offset 0 lies inside the mip header."},
     };
     // clang-format on
     for (const TCase& c : cases) {
@@ -201,6 +205,29 @@ TEST(MipMapGraphic, RefusedRecords) {
         EXPECT_EQ(MESSAGE_OF(mip->LoadFromStream(stream)), c.Message);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(mip->GetFlat(i).PixelData(), nullptr) << "level " << i;
+    }
+}
+
+TEST(MipMapGraphic, OffsetsIntoTheHeaderAreFollowed) {
+    struct TCase {
+        std::int32_t Offset;
+        TBytes Level3; // what level 3 (2 x 2) of a 16 x 16 texture reads
+    };
+    // clang-format off
+    const TCase cases[] = {
+        {36, {36, 0, 0, 0}}, // level 3 reads its own offset field
+        {0, {'w', 'a', 'l', 'l'}},
+    };
+    // clang-format on
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Offset);
+        TBytes record = MipTexture("wall", 16, 16);
+        PutI32(record, 36, c.Offset);
+        TMipMapGraphic mip;
+        TMemoryStream stream(record);
+        mip.LoadFromStream(stream);
+        EXPECT_EQ(PixelsOf(mip.GetFlat(3)), c.Level3);
+        EXPECT_EQ(PixelsOf(mip.GetFlat(0)), TBytes(256, 7));
     }
 }
 
