@@ -227,10 +227,12 @@ TBitmap& TFlatGraphic::GetBitmap() {
 }
 
 void TFlatGraphic::SetBitmap(const TBitmap& Bitmap) {
+    // copied before the cache goes, since Bitmap may be that cache
+    auto copy = std::make_unique<TBitmap>(Bitmap);
     FreeBitmapCache();
     FreeData();
     try {
-        FBitmap = std::make_unique<TBitmap>(Bitmap);
+        FBitmap = std::move(copy);
         if (FBitmap->Palette()) GetPalette256()->AssignHandleCopy(FBitmap->Palette());
         FWidth = FBitmap->Width();
         FHeight = FBitmap->Height();

@@ -189,6 +189,22 @@ TEST(FlatGraphic, SetBitmapMapsEachPixelToTheNearestColour) {
     EXPECT_EQ(flat.GetBitmap().Pixel(0, 1), palette->GetColor(7));
 }
 
+TEST(FlatGraphic, SetBitmapTakesThePicturesOwnBitmap) {
+    const TBytes pixels{0, 1, 2, 128, 254, 255};
+    auto flat = LoadSized(SizedRecord(3, 2, pixels));
+    flat->SetBitmap(flat->GetBitmap());
+    EXPECT_EQ(PixelsOf(*flat), pixels);
+    EXPECT_EQ(flat->GetBitmap().Pixel(2, 1), flat->GetPalette256()->GetColor(255));
+
+    TMipMapGraphic mip;
+    mip.SetWidth(8);
+    mip.SetHeight(8);
+    TMemoryStream level(TBytes(pixels.begin(), pixels.begin() + 4));
+    mip.GetFlat(2).LoadFromStream(level);
+    mip.SetBitMaps(2, mip.GetBitMaps(2));
+    EXPECT_EQ(PixelsOf(mip.GetFlat(2)), TBytes(pixels.begin(), pixels.begin() + 4));
+}
+
 TEST(FlatGraphic, SetBitmapWithAPaletteGivesItsColoursToTheSharedPalette) {
     TMy256Palette* colours = NewPalette([](int i) {
         return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(255 - i), 3, 4};
