@@ -80,6 +80,10 @@ void TSubFlatGraphic::Assign(const TPersistent* Source) {
         TGraphic::Assign(Source);
         return;
     }
+    if (source == this) { // releasing first would lose the palette
+        Changed();
+        return;
+    }
     try {
         FWidth = source->FWidth;
         FHeight = source->FHeight;
@@ -158,7 +162,8 @@ std::unique_ptr<TGraphic> TFlatGraphic::Create() const {
 }
 
 void TFlatGraphic::Assign(const TPersistent* Source) {
-    if (const auto* source = dynamic_cast<const TFlatGraphic*>(Source)) {
+    const auto* source = dynamic_cast<const TFlatGraphic*>(Source);
+    if (source != nullptr && source != this) { // freeing first would lose the pixels of a self-copy
         try {
             FreeBitmapCache();
             if (source->FBitmap) {

@@ -235,7 +235,8 @@ void TMipMapGraphic::SetTextureName(const std::string& Name) {
 }
 
 void TMipMapGraphic::Assign(const TPersistent* Source) {
-    if (const auto* source = dynamic_cast<const TMipMapGraphic*>(Source)) {
+    const auto* source = dynamic_cast<const TMipMapGraphic*>(Source);
+    if (source != nullptr && source != this) {
         FWidth = source->FWidth;
         FHeight = source->FHeight;
         Spacing = source->Spacing;

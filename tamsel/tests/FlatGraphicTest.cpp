@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 
 using namespace graphic_test;
@@ -256,6 +257,27 @@ TEST(FlatGraphic, AssignCopiesPixelsAndSharesThePalette) {
     EXPECT_EQ(PixelsOf(target), (TBytes{4, 5})) << "from another kind of graphic only size and palette come";
 
     EXPECT_EQ(MESSAGE_OF(target.Assign(nullptr)), "Cannot assign a nil to a TFlatGraphic");
+}
+
+TEST(FlatGraphic, AssignFromItselfKeepsEverything) {
+    auto flat = LoadSized(SizedRecord(2, 1, {4, 5}));
+    TMipMapGraphic mip;
+    mip.SetWidth(8);
+    mip.SetHeight(8);
+    TMemoryStream pixels(Filled(64, 3));
+    mip.GetFlat(0).LoadFromStream(pixels);
+    TPaletteGraphic palette;
+    for (TSubFlatGraphic* graphic : std::initializer_list<TSubFlatGraphic*>{flat.get(), &mip, &palette}) {
+        SCOPED_TRACE(graphic->ClassName());
+        TMy256Palette* held = graphic->GetPalette256();
+        const TBytes before = Saved(*graphic);
+        int changes = 0;
+        graphic->OnChange = [&](TGraphic&) { ++changes; };
+        graphic->Assign(graphic);
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(Saved(*graphic), before);
+        EXPECT_EQ(graphic->GetPalette256(), held);
+    }
 }
 
 TEST(FlatGraphic, ClipboardRoundTrips) {
