@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -320,10 +321,13 @@ TEST(Palette, NearestIndexEqualsAPlainScan) {
     for (const TPaletteEntry& e : EntriesOf(RandomRgb(15)))
         large.push_back(e);
     cases.push_back({"MoreThan256", large});
-    if (const std::string lmp = FixtureOrSkip("librequake/palette.lmp"); !lmp.empty()) {
+    if (const std::string lmp = FixturePath("librequake/palette.lmp"); !lmp.empty()) {
         TMy256Palette game;
         game.LoadFromFile(lmp);
         cases.push_back({"GamePalette", EntriesOf(RgbOf(game))});
+    } else {
+        std::printf("sample file librequake/palette.lmp is absent from %s: the game palette case is not run\n",
+                    TAMSEL_FIXTURES_DIR);
     }
 
     std::mt19937 rng(99);

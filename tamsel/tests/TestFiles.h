@@ -52,15 +52,15 @@ inline std::string AsText(const std::vector<std::uint8_t>& bytes) {
     return {bytes.begin(), bytes.end()};
 }
 
-// Path of a sample game file, or empty after marking the test skipped when the file is absent.
-inline std::string FixtureOrSkip(const std::string& relative) {
+// Path of a sample game file, or empty when the file is absent.
+inline std::string FixturePath(const std::string& relative) {
     const std::string path = std::string(TAMSEL_FIXTURES_DIR) + "/" + relative;
     if (!std::filesystem::exists(path)) return {};
     return path;
 }
 
 #define REQUIRE_FIXTURE(var, relative)                                                                       \
-    const std::string var = FixtureOrSkip(relative);                                                         \
+    const std::string var = FixturePath(relative);                                                         \
     if (var.empty()) GTEST_SKIP() << "sample file " << (relative) << " is absent from " << TAMSEL_FIXTURES_DIR
 
 // Runs the statement and returns the message of the Exception it throws ("" when it throws none).
