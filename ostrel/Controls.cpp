@@ -10,6 +10,15 @@
 
 namespace ostrel {
 
+QComboBox* EditableCombo(QWidget* parent, const char* name, const char* text) {
+    auto* box = Named(new QComboBox(parent), name);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
+    box->setEditText(text);
+    return box;
+}
+
 TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     // A mouse press moves the current entry before it selects it, code selects before it moves;

@@ -12,6 +12,16 @@
 
 namespace ostrel {
 
+// Gives a control the name that the launcher's procedures and tests find it by.
+template <class T> T* Named(T* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+// Combo box that takes typed text: the text stays as typed (no completion, nothing added to the list);
+// the field procedures decide what it becomes.
+QComboBox* EditableCombo(QWidget* parent, const char* name, const char* text);
+
 // List box whose Click runs for every selection, made by the user or by code.
 class TListBox : public QListWidget {
 public:

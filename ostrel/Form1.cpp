@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "Controls.h"
 #include "Form2.h"
 #include "Form3.h"
 #include "Form4.h"
@@ -29,20 +30,6 @@
 namespace ostrel {
 
 namespace {
-
-template <class T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
-QComboBox* EditableCombo(QWidget* parent, const char* name, const char* text) {
-    auto* box = Named(new QComboBox(parent), name);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setCompleter(nullptr);  // typed text stays as typed; the field procedures decide what it becomes
-    box->setEditText(text);
-    return box;
-}
 
 // Focus that moves to another window or to a pop-up is not a field's loss of focus.
 bool RealFocusChange(QEvent* event) {

@@ -20,24 +20,6 @@
 
 namespace ostrel {
 
-namespace {
-
-template <class T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
-QComboBox* EditableCombo(QWidget* parent, const char* name, const char* text) {
-    auto* box = Named(new QComboBox(parent), name);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setCompleter(nullptr);  // typed text stays as typed; the field procedures decide what it becomes
-    box->setEditText(text);
-    return box;
-}
-
-}  // namespace
-
 TForm3::TForm3(TLauncher& app) : App(app) {
     setObjectName("Form3");
     setWindowTitle("Setup");

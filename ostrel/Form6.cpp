@@ -1,5 +1,6 @@
 #include "Form6.h"
 
+#include "Controls.h"
 #include "Form1.h"
 #include "LauncherModule.h"
 
@@ -14,15 +15,6 @@
 #include <QVBoxLayout>
 
 namespace ostrel {
-
-namespace {
-
-template <class T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
-}  // namespace
 
 TForm6::TForm6(TLauncher& app) : App(app) {
     setObjectName("Form6");
