@@ -93,17 +93,7 @@ std::unique_ptr<TLibFileEntryInfo> TLibInternalDirFile::GetEntryInfo(const std::
 }
 
 std::unique_ptr<TLibFileEntryInfoList> TLibInternalDirFile::GetEntryInfoList() {
-    auto list = std::make_unique<TLibFileEntryInfoList>();
-    for (std::size_t i = 0; i < Entries.Count(); ++i) {
-        auto info = std::make_unique<TLibFileEntryInfo>();
-        try {
-            info->Assign(Entries[i]);
-        } catch (const Exception&) {
-            continue;
-        }
-        list->Add(std::move(info));
-    }
-    return list;
+    return CopyEntries<TLibFileEntryInfo>();
 }
 
 void TLibInternalDirFile::Rename(const std::string& id, std::string& newId) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/ListUnit.h"
+#include "platform/Exceptions.h"
 #include "platform/Lists.h"
 #include "platform/Persistent.h"
 #include "platform/Streams.h"
@@ -136,4 +137,20 @@ public:
     static void NormalizeId(std::string& id);
 
     TLibFileEntryInfoList Entries;
+
+protected:
+    // A copy of every entry as a TInfo, in directory order; an entry that cannot be copied so is left out.
+    template <class TInfo> std::unique_ptr<TLibFileEntryInfoList> CopyEntries() const {
+        auto list = std::make_unique<TLibFileEntryInfoList>();
+        for (std::size_t i = 0; i < Entries.Count(); ++i) {
+            auto info = std::make_unique<TInfo>();
+            try {
+                info->Assign(Entries[i]);
+            } catch (const Exception&) {
+                continue;
+            }
+            list->Add(std::move(info));
+        }
+        return list;
+    }
 };

@@ -128,17 +128,7 @@ void TQuickWadFile::Clear() {
 }
 
 std::unique_ptr<TLibFileEntryInfoList> TQuickWadFile::GetEntryInfoList() {
-    auto list = std::make_unique<TLibFileEntryInfoList>();
-    for (std::size_t i = 0; i < Entries.Count(); ++i) {
-        auto info = std::make_unique<TQuickWadEntryInfo>();
-        try {
-            info->Assign(Entries[i]);
-        } catch (const Exception&) {
-            continue;
-        }
-        list->Add(std::move(info));
-    }
-    return list;
+    return CopyEntries<TQuickWadEntryInfo>();
 }
 
 std::unique_ptr<TLibFileEntryInfo> TQuickWadFile::GetEntryInfo(const std::string& id) {

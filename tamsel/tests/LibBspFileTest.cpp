@@ -31,12 +31,6 @@ TBytes SaveBsp(TQuickBspFile& bsp) {
     return {stream.Bytes().begin(), stream.Bytes().end()};
 }
 
-TBytes DataOf(TLibFile& lib, const std::string& id) {
-    TMemoryStream* stream = lib.GetStream(id);
-    if (!stream) return {};
-    return {stream->Bytes().begin(), stream->Bytes().end()};
-}
-
 struct TSlotView {
     std::string Id;
     std::int32_t Size, EntryType;

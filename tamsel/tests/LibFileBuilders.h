@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/LibFileUnit.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +32,14 @@ inline void AppendI32(TBytes& bytes, std::int32_t value)
 {
     bytes.resize(bytes.size() + 4);
     PutI32(bytes, bytes.size() - 4, value);
+}
+
+// The bytes of an entry's own data stream, or none when the library has no such entry.
+inline TBytes DataOf(TLibFile& lib, const std::string& id)
+{
+    TMemoryStream* stream = lib.GetStream(id);
+    if (!stream) return {};
+    return {stream->Bytes().begin(), stream->Bytes().end()};
 }
 
 inline void AppendBytes(TBytes& bytes, const TBytes& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }

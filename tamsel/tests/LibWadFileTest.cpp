@@ -33,12 +33,6 @@ TBytes SaveWad(TQuickWadFile& wad) {
     return {stream.Bytes().begin(), stream.Bytes().end()};
 }
 
-TBytes DataOf(TLibFile& lib, const std::string& id) {
-    TMemoryStream* stream = lib.GetStream(id);
-    if (!stream) return {};
-    return {stream->Bytes().begin(), stream->Bytes().end()};
-}
-
 std::vector<std::string> IdsOf(TLibFile& lib) {
     auto ids = lib.GetIdList();
     return {ids->begin(), ids->end()};
