@@ -148,11 +148,6 @@ void TBspMipEntryInfo::Assign(const TPersistent* source) {
 
 TQuickBspFile::~TQuickBspFile() { ClearAll(); }
 
-void TQuickBspFile::Clear() {
-    for (std::size_t i = Entries.Count(); i-- > 0;) static_cast<TBspMipEntryInfo*>(Entries[i])->Stream.reset();
-    TLibInternalDirFile::Clear();
-}
-
 void TQuickBspFile::ClearAll() {
     Lumps.FreeItems();
     Clear();

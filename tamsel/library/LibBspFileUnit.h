@@ -61,7 +61,6 @@ public:
     // Writes the lumps in index order back to back after the header. Needs a loaded level; on a failure the
     // stream is moved back to where the level starts.
     void SaveToStream(TStream& stream) override;
-    void Clear() override;
     // Clear, and the lumps go too.
     void ClearAll();
 

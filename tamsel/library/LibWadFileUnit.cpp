@@ -120,13 +120,6 @@ void TQuickWadEntryInfo::Assign(const TPersistent* source) {
     TPersistent::Assign(source);
 }
 
-TQuickWadFile::~TQuickWadFile() { Clear(); }
-
-void TQuickWadFile::Clear() {
-    for (std::size_t i = Entries.Count(); i-- > 0;) static_cast<TQuickWadEntryInfo*>(Entries[i])->Stream.reset();
-    TLibInternalDirFile::Clear();
-}
-
 std::unique_ptr<TLibFileEntryInfoList> TQuickWadFile::GetEntryInfoList() {
     return CopyEntries<TQuickWadEntryInfo>();
 }

@@ -42,7 +42,6 @@ public:
         lfcSaveToFile | lfcDirectory | lfcGetStream | lfcRemove | lfcAdd | lfcReplace | lfcRename;
 
     TQuickWadFile() = default;
-    ~TQuickWadFile() override;
 
     std::string_view ClassName() const override { return StaticClassName; }
     TLibFileCapabilities Capabilities() const override { return ClassCapabilities; }
@@ -59,7 +58,6 @@ public:
     void Replace(const std::string& id, std::int32_t entryType, std::unique_ptr<TMemoryStream>& stream) override;
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
-    void Clear() override;
 
     // Throws Exception "TQuickWadFile.Load error : Stream not wad2 file" with the library unchanged, and
     // EReadError for a header cut short. Later failures (see ReadDirectory) leave the library empty.
