@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     tmux
+    xvfb xauth xdotool imagemagick qt6-qpa-plugins
 )
 
 missing=()

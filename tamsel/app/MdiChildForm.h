@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QMenu;
+
+// A child window of the main window's MDI frame: a browser or an editor. While it is the active child, its
+// menus merge into the main window's menu bar by group: group 0 takes the place of the main window's File
+// menu, group 1 menus follow it, and the main window's group 2 menus (Window, Help) stay.
+class TMdiChildForm : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+    virtual QList<QMenu*> MenusOfGroup(int Group) const = 0;
+};

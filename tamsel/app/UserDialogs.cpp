@@ -1,0 +1,85 @@
+#include "app/UserDialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QStringList>
+
+namespace {
+
+// "Text|pattern;pattern|Text|pattern" becomes Qt's "Text (pattern pattern);;Text (pattern)".
+QStringList QtFilters(const QString& filter) {
+    const QStringList parts = filter.split('|');
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        result << parts[i] + " (" + patterns + ")";
+    }
+    return result;
+}
+
+class TQtUserDialogs final : public TUserDialogs {
+public:
+    void ShowMessage(QWidget* Owner, const QString& Text) override {
+        QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), Text, QMessageBox::Ok, Owner);
+        box.exec();
+    }
+
+    QMessageBox::StandardButton Ask(QWidget* Owner, const QString& Caption, const QString& Text,
+                                    QMessageBox::Icon Icon, QMessageBox::StandardButtons Buttons,
+                                    QMessageBox::StandardButton DefaultButton) override {
+        QMessageBox box(Icon, Caption, Text, Buttons, Owner);
+        box.setDefaultButton(DefaultButton);
+        const int result = box.exec();
+        return static_cast<QMessageBox::StandardButton>(result);
+    }
+
+    bool InputQuery(QWidget* Owner, const QString& Caption, const QString& Prompt, QString& Value) override {
+        bool ok = false;
+        const QString text = QInputDialog::getText(Owner, Caption, Prompt, QLineEdit::Normal, Value, &ok);
+        if (ok) Value = text;
+        return ok;
+    }
+
+    bool AskFileName(QWidget* Owner, const TFileNameRequest& Request, TFileNameAnswer& Answer) override {
+        QFileDialog dialog(Owner, Request.Title);
+        dialog.setAcceptMode(Request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(Request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !Request.Save);
+        const QStringList filters = QtFilters(Request.Filter);
+        dialog.setNameFilters(filters);
+        if (Request.FilterIndex >= 1 && Request.FilterIndex <= filters.size())
+            dialog.selectNameFilter(filters[Request.FilterIndex - 1]);
+        if (!Request.InitialDir.isEmpty()) dialog.setDirectory(Request.InitialDir);
+        if (!Request.FileName.isEmpty()) dialog.selectFile(Request.FileName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+        Answer.FileName = dialog.selectedFiles().first();
+        Answer.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+        if (Answer.FilterIndex < 1) Answer.FilterIndex = 1;
+        return true;
+    }
+
+    int Exec(QDialog& Dialog) override { return Dialog.exec(); }
+};
+
+TQtUserDialogs QtDialogs;
+TUserDialogs* Installed = nullptr;
+
+} // namespace
+
+TUserDialogs& UserDialogs() {
+    return Installed ? *Installed : QtDialogs;
+}
+
+TUserDialogs* SetUserDialogs(TUserDialogs* Dialogs) {
+    TUserDialogs* previous = Installed;
+    Installed = Dialogs;
+    return previous;
+}
+
+QString ApplicationTitle() {
+    return QApplication::applicationDisplayName().isEmpty() ? QApplication::applicationName()
+                                                            : QApplication::applicationDisplayName();
+}

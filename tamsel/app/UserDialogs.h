@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+// What a file dialog asks of its user: the title, the proposed name, the filter in the "Text|pattern|..." form,
+// the entry selected at first (from 1), and whether it saves or opens.
+struct TFileNameRequest {
+    bool Save = false;
+    QString Title;
+    QString FileName;
+    QString Filter;
+    int FilterIndex = 1;
+    QString DefaultExt;
+    QString InitialDir;
+};
+
+// What the user answered: the chosen path as typed (no default extension added yet) and the filter entry
+// selected when the dialog closed (from 1).
+struct TFileNameAnswer {
+    QString FileName;
+    int FilterIndex = 1;
+};
+
+// Every dialog that waits for a person goes through here, so that tests answer it without one and nothing
+// in a test waits. Used on the GUI thread only.
+class TUserDialogs {
+public:
+    virtual ~TUserDialogs() = default;
+
+    // The plain message box: the application title as caption, one OK button, no icon.
+    virtual void ShowMessage(QWidget* Owner, const QString& Text) = 0;
+    // A question box; returns the button chosen (Cancel, or No where there is no Cancel, when it is closed).
+    virtual QMessageBox::StandardButton Ask(QWidget* Owner, const QString& Caption, const QString& Text,
+                                            QMessageBox::Icon Icon, QMessageBox::StandardButtons Buttons,
+                                            QMessageBox::StandardButton DefaultButton) = 0;
+    // The one-line input box; false when cancelled, Value unchanged then.
+    virtual bool InputQuery(QWidget* Owner, const QString& Caption, const QString& Prompt, QString& Value) = 0;
+    // A file dialog; false when cancelled.
+    virtual bool AskFileName(QWidget* Owner, const TFileNameRequest& Request, TFileNameAnswer& Answer) = 0;
+    // Runs one of the program's own dialogs modally and returns its result (QDialog::Accepted or Rejected).
+    virtual int Exec(QDialog& Dialog) = 0;
+};
+
+// The dialogs in use: Qt's own unless a test installed others.
+TUserDialogs& UserDialogs();
+// Installs Dialogs (not owned; null puts Qt's back) and returns the one it replaces.
+TUserDialogs* SetUserDialogs(TUserDialogs* Dialogs);
+
+// The application title, caption of every message box.
+QString ApplicationTitle();
