@@ -27,6 +27,11 @@ public:
         box.exec();
     }
 
+    void ShowError(QWidget* Owner, const QString& Text) override {
+        QMessageBox box(QMessageBox::Critical, ApplicationTitle(), Text + ".", QMessageBox::Ok, Owner);
+        box.exec();
+    }
+
     QMessageBox::StandardButton Ask(QWidget* Owner, const QString& Caption, const QString& Text,
                                     QMessageBox::Icon Icon, QMessageBox::StandardButtons Buttons,
                                     QMessageBox::StandardButton DefaultButton) override {

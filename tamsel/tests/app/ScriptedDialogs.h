@@ -34,10 +34,12 @@ public:
 
     // What was shown.
     QStringList Messages;   // plain message boxes
+    QStringList Errors;     // the error display, without the "." it adds
     QStringList Questions;  // texts of question boxes
     std::vector<TFileNameRequest> FileRequests;
 
     void ShowMessage(QWidget*, const QString& Text) override { Messages << Text; }
+    void ShowError(QWidget*, const QString& Text) override { Errors << Text; }
 
     QMessageBox::StandardButton Ask(QWidget*, const QString&, const QString& Text, QMessageBox::Icon,
                                     QMessageBox::StandardButtons, QMessageBox::StandardButton) override {
