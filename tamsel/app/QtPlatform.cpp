@@ -1,0 +1,160 @@
+#include "app/QtPlatform.h"
+
+#include "platform/Exceptions.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+QList<QRgb> ColorTableOf(const TBitmap& Bitmap) {
+    QList<QRgb> table(static_cast<qsizetype>(Bitmap.ColorTable().size()));
+    std::ranges::transform(Bitmap.ColorTable(), table.begin(),
+                           [](const TRGBQuad& q) { return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue); });
+    return table;
+}
+
+QString FileNameOf(const std::string& FileName) {
+    return QFile::decodeName(QByteArray::fromStdString(FileName));
+}
+
+} // namespace
+
+QColor QColorFromColor(TColor Color) {
+    return QColor(GetRValue(Color), GetGValue(Color), GetBValue(Color));
+}
+
+TColor ColorFromQColor(const QColor& Color) {
+    const QRgb rgb = Color.rgb();
+    return RGB(static_cast<std::uint8_t>(qRed(rgb)), static_cast<std::uint8_t>(qGreen(rgb)),
+               static_cast<std::uint8_t>(qBlue(rgb)));
+}
+
+QRect QRectFromRect(const TRect& Rect) {
+    return QRect(QPoint(Rect.Left, Rect.Top), QSize(Rect.Right - Rect.Left, Rect.Bottom - Rect.Top));
+}
+
+TRect RectFromQRect(const QRect& Rect) {
+    return {Rect.left(), Rect.top(), Rect.left() + Rect.width(), Rect.top() + Rect.height()};
+}
+
+QImage QImageViewOfBitmap(const TBitmap& Bitmap) {
+    if (Bitmap.Empty()) return {};
+    if (Bitmap.PixelFormat() == TPixelFormat::pf8bit) {
+        QImage image(Bitmap.ScanLine(0), Bitmap.Width(), Bitmap.Height(),
+                     static_cast<qsizetype>(Bitmap.RowStride()), QImage::Format_Indexed8);
+        image.setColorTable(ColorTableOf(Bitmap));
+        return image;
+    }
+    // a TColor's bytes in memory are red, green, blue and a fourth that is not alpha
+    return QImage(reinterpret_cast<const uchar*>(Bitmap.ColorLine(0)), Bitmap.Width(), Bitmap.Height(),
+                  static_cast<qsizetype>(Bitmap.Width()) * 4, QImage::Format_RGBX8888);
+}
+
+QImage QImageFromBitmap(const TBitmap& Bitmap) {
+    QImage image = QImageViewOfBitmap(Bitmap).copy();
+    if (!Bitmap.Empty() && image.isNull()) throw Exception("QImageFromBitmap error : out of memory");
+    return image;
+}
+
+std::unique_ptr<TBitmap> BitmapFromQImage(const QImage& Image) {
+    if (Image.isNull()) return std::make_unique<TBitmap>();
+    if (Image.depth() <= 8) {
+        const QImage indexed =
+            Image.format() == QImage::Format_Indexed8 ? Image : Image.convertToFormat(QImage::Format_Indexed8);
+        TColorTable table{};
+        const QList<QRgb> colors = indexed.colorTable();
+        for (qsizetype i = 0; i < std::min<qsizetype>(colors.size(), 256); ++i)
+            table[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(qBlue(colors[i])),
+                                                   static_cast<std::uint8_t>(qGreen(colors[i])),
+                                                   static_cast<std::uint8_t>(qRed(colors[i])), 0};
+        auto bitmap = TBitmap::CreateDIBSection(indexed.width(), indexed.height(), table);
+        if (!bitmap || indexed.isNull())
+            throw Exception("BitmapFromQImage error : no bitmap of " + std::to_string(Image.width()) + " x " +
+                            std::to_string(Image.height()) + " pixels can be made");
+        for (int y = 0; y < indexed.height(); ++y)
+            std::memcpy(bitmap->ScanLine(y), indexed.constScanLine(y), static_cast<std::size_t>(indexed.width()));
+        return bitmap;
+    }
+    const QImage rgb = Image.format() == QImage::Format_RGB32 || Image.format() == QImage::Format_ARGB32
+                           ? Image
+                           : Image.convertToFormat(QImage::Format_RGB32);
+    if (rgb.isNull())
+        throw Exception("BitmapFromQImage error : no bitmap of " + std::to_string(Image.width()) + " x " +
+                        std::to_string(Image.height()) + " pixels can be made");
+    auto bitmap = std::make_unique<TBitmap>(rgb.width(), rgb.height());
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        TColor* out = bitmap->ColorLine(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            out[x] = RGB(static_cast<std::uint8_t>(qRed(in[x])), static_cast<std::uint8_t>(qGreen(in[x])),
+                         static_cast<std::uint8_t>(qBlue(in[x])));
+    }
+    return bitmap;
+}
+
+std::unique_ptr<TBitmap> LoadBitmapFromFile(const std::string& FileName) {
+    QFile file(FileNameOf(FileName));
+    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(FileName);
+    QImageReader reader(&file, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    QImage image;
+    if (!reader.read(&image))
+        throw EInvalidGraphic("Cannot load " + FileName + " : not a Windows bitmap file (" +
+                              reader.errorString().toStdString() + ")");
+    return BitmapFromQImage(image);
+}
+
+void SaveBitmapToFile(const TBitmap& Bitmap, const std::string& FileName) {
+    if (Bitmap.Empty())
+        throw Exception("Cannot save " + FileName + " : a bitmap of " + std::to_string(Bitmap.Width()) +
+                        " x " + std::to_string(Bitmap.Height()) + " pixels has no Windows bitmap file");
+    QSaveFile file(FileNameOf(FileName));
+    if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(FileName);
+    QImageWriter writer(&file, "bmp");
+    // the writer keeps an 8-bit table of 256 entries, where a shorter one would give 4 or 1 bits per pixel
+    if (!writer.write(QImageViewOfBitmap(Bitmap)) || !file.commit()) throw EFCreateError(FileName);
+}
+
+TQtCanvas::TQtCanvas(QPainter& Painter) : FPainter(Painter) {}
+
+void TQtCanvas::FillRect(const TRect& Rect) {
+    const QRect rect = QRectFromRect(Rect);
+    if (rect.isEmpty()) return;
+    FPainter.fillRect(rect, QColorFromColor(BrushColor()));
+}
+
+void TQtCanvas::StretchDraw(const TRect& Rect, const TBitmap& Bitmap) {
+    const QRect rect = QRectFromRect(Rect);
+    if (rect.isEmpty() || Bitmap.Empty()) return;
+    const QImage image = QImageViewOfBitmap(Bitmap);
+    const bool smooth = FPainter.testRenderHint(QPainter::SmoothPixmapTransform);
+    FPainter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    FPainter.drawImage(rect, image, image.rect());
+    FPainter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+std::int32_t TQtCanvas::TextWidth(const std::string& Text) const {
+    return TextExtent(FPainter.font(), Text).width();
+}
+
+std::int32_t TQtCanvas::TextHeight(const std::string& Text) const {
+    return TextExtent(FPainter.font(), Text).height();
+}
+
+void TQtCanvas::TextOut(std::int32_t X, std::int32_t Y, const std::string& Text) {
+    const QFontMetrics metrics(FPainter.font());
+    FPainter.drawText(QPoint(X, Y + metrics.ascent()), QString::fromStdString(Text));
+}
+
+QSize TQtCanvas::TextExtent(const QFont& Font, const std::string& Text) {
+    const QFontMetrics metrics(Font);
+    return QSize(metrics.horizontalAdvance(QString::fromStdString(Text)), metrics.height());
+}
