@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ostream>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +14,10 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
-int RunTool(const ToolCommand& Command, std::ostream& Err)
+ToolResult RunTool(const ToolCommand& Command, std::ostream& Err)
 {
     if (Command.Argv.empty())
-        return -1;
+        return {};
     int out = -1;
     if (Command.AppendTo) {
         out = open(Command.AppendTo->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -24,7 +25,7 @@ int RunTool(const ToolCommand& Command, std::ostream& Err)
             Err << "corvale: cannot open " << *Command.AppendTo << " for the output of "
                 << Command.Argv[0] << ": " << std::strerror(errno) << "\n";
             Err.flush();
-            return -1;
+            return {};
         }
     }
     std::vector<char*> argv;
@@ -44,14 +45,16 @@ int RunTool(const ToolCommand& Command, std::ostream& Err)
     if (error != 0) {
         Err << "corvale: cannot start " << Command.Argv[0] << ": " << std::strerror(error) << "\n";
         Err.flush();
-        return -1;
+        return {};
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
-            return -1;
+            return {true, false, 0};
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (WIFEXITED(status))
+        return {true, true, WEXITSTATUS(status)};
+    return {true, false, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
 
 void DeleteFile(const std::string& Path, std::ostream& Err)
@@ -65,6 +68,10 @@ void DeleteFile(const std::string& Path, std::ostream& Err)
 bool CopyIntoDir(const std::string& File, const std::string& Dir, std::ostream& Err)
 {
     std::error_code ec;
+    if (!fs::is_regular_file(File, ec)) {
+        Err << "corvale: cannot copy " << File << " to " << Dir << ": " << File << " is not there\n";
+        return false;
+    }
     if (!fs::is_directory(Dir, ec)) {
         Err << "corvale: cannot copy " << File << " to " << Dir << ": not a directory\n";
         return false;
@@ -96,11 +103,51 @@ bool SameDirectory(const std::string& A, const std::string& B)
     return fs::equivalent(A, B, ec) && !ec && fs::is_directory(A, ec);
 }
 
+const char* NotRegularFile(const std::string& Path)
+{
+    struct stat st {};
+    if (stat(Path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return nullptr;
+    if (S_ISDIR(st.st_mode))
+        return "a directory";
+    if (S_ISFIFO(st.st_mode))
+        return "a named pipe";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "a device";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+std::string FollowLinks(const std::string& Path)
+{
+    fs::path p = Path;
+    // The kernel's own limit on links followed in one name.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec)))
+            return p.string();
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec)
+            return p.string();
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return std::string();
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& Path)
 {
-    const int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a named pipe or a device cannot hold the program; then refused.
+    const int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = error;
+        return std::nullopt;
+    }
     std::string text;
     char block[65536];
     for (;;) {

@@ -12,9 +12,17 @@ struct ToolCommand {
     std::optional<std::string> AppendTo;
 };
 
-// Starts the tool directly (no shell sees the arguments) and waits for it. Returns its exit
-// status, or -1 when it could not be started (a message then goes to Err).
-int RunTool(const ToolCommand& Command, std::ostream& Err);
+// How a tool ended: started or not, and its exit status or the signal that ended it.
+struct ToolResult {
+    bool Started = false;
+    bool Exited = false;  // false: ended by signal Status
+    int Status = 0;
+    bool Ok() const { return Started && Exited && Status == 0; }
+};
+
+// Starts the tool directly (no shell sees the arguments) and waits for it. When it cannot be
+// started a message goes to Err.
+ToolResult RunTool(const ToolCommand& Command, std::ostream& Err);
 
 // "del": removes the file; a file that is not there is no error.
 void DeleteFile(const std::string& Path, std::ostream& Err);
@@ -23,8 +31,17 @@ void DeleteFile(const std::string& Path, std::ostream& Err);
 // False, with a message on Err, when it could not.
 bool CopyIntoDir(const std::string& File, const std::string& Dir, std::ostream& Err);
 
-// The whole content of a file; empty when it cannot be opened or read (a directory, say).
+// The whole content of a regular file; empty when it cannot be opened or read, or when it is not a
+// regular file (a directory, a named pipe or a device is never opened for reading).
 std::optional<std::string> ReadWholeFile(const std::string& Path);
+
+// What a path names when that is something other than a regular file ("a directory", "a named
+// pipe", ...), following symbolic links; null for a regular file or a name that is not there.
+const char* NotRegularFile(const std::string& Path);
+
+// The file a path finally names: its symbolic links followed, each relative to the link's own
+// directory. The path itself when it is no link; empty when the links go round in a loop.
+std::string FollowLinks(const std::string& Path);
 
 // True when the two paths name the same directory.
 bool SameDirectory(const std::string& A, const std::string& B);

@@ -54,6 +54,56 @@ bool ReadNumber(std::istream& In, int& Value)
     return true;
 }
 
+// The number after the key; 0 when the key is there but no number follows it.
+std::optional<int> FindInt(const std::string& Path, const Strings& Key)
+{
+    std::istringstream in;
+    if (!FindKey(Path, Key, in))
+        return std::nullopt;
+    int value = 0;
+    if (!ReadNumber(in, value))
+        value = 0;
+    return value;
+}
+
+std::optional<Strings> FindString(const std::string& Path, const Strings& Key)
+{
+    std::istringstream in;
+    if (!FindKey(Path, Key, in))
+        return std::nullopt;
+    Strings line;
+    line.GetLine(in, kLine, '\n');
+    return WithoutCR(line);
+}
+
+// Lookups that take a default for a key the file lacks and note the key.
+struct DefaultingReader {
+    const std::string& Path;
+    std::vector<std::string> Missing;
+
+    void Flag(const char* Key, bool& Target, bool Default)
+    {
+        const std::optional<int> v = FindInt(Path, Key);
+        Target = v ? *v == 1 : Default;
+        if (!v)
+            Missing.emplace_back(Key);
+    }
+    void Int(const char* Key, int& Target, int Default)
+    {
+        const std::optional<int> v = FindInt(Path, Key);
+        Target = v.value_or(Default);
+        if (!v)
+            Missing.emplace_back(Key);
+    }
+    void Text(const char* Key, Strings& Target, const Strings& Default)
+    {
+        const std::optional<Strings> v = FindString(Path, Key);
+        Target = v.value_or(Default);
+        if (!v)
+            Missing.emplace_back(Key);
+    }
+};
+
 void Pair(std::string& Out, const char* Key, const std::string& Value)
 {
     Out += Key;
@@ -86,21 +136,12 @@ bool ConfigFile::GetValue(const Strings& Key) const
 
 int ConfigFile::GetInt(const Strings& Key) const
 {
-    std::istringstream in;
-    int value = 0;
-    if (FindKey(cfg_file, Key, in) && !ReadNumber(in, value))
-        value = 0;
-    return value;
+    return FindInt(cfg_file, Key).value_or(0);
 }
 
 Strings ConfigFile::GetString(const Strings& Key) const
 {
-    std::istringstream in;
-    if (!FindKey(cfg_file, Key, in))
-        return Strings("");
-    Strings line;
-    line.GetLine(in, kLine, '\n');
-    return WithoutCR(line);
+    return FindString(cfg_file, Key).value_or(Strings(""));
 }
 
 std::string ConfigText(const Settings& S, std::size_t Index)
@@ -142,41 +183,58 @@ bool ConfigFile::Save(const Settings& S, std::size_t Index) const
     return WriteFileWhole(cfg_file, ConfigText(S, Index));
 }
 
-void ConfigFile::Restore(Settings& S, std::size_t Index) const
+MapSettings DefaultMapSettings()
 {
-    MapSettings& m = S.Maps.at(Index);
-    m.tog_a = GetValue("tog_a");
-    m.tog_b = GetValue("tog_b");
-    m.tog_c = GetValue("tog_c");
-    m.tog_d = GetValue("tog_d");
-    m.tog_e = GetValue("tog_e");
-    m.tog_f = GetValue("tog_f");
-    m.tog_g = GetValue("tog_g");
-    m.tog_h = GetValue("tog_h");
-    m.tog_i = GetValue("tog_i");
-    m.tog_j = GetValue("tog_j");
-    m.tog_k = GetValue("tog_k");
-    m.tog_l = GetValue("tog_l");
-    m.tog_m = GetValue("tog_m");
-    m.tog_v = GetValue("tog_v");
-    m.tog_w = GetValue("tog_w");
-    m.tog_x = GetValue("tog_x");
-    m.tog_t = GetValue("tog_t");
-    S.redir = GetValue("redirect");
-    m.c1 = GetInt("qbsp_threads");
-    m.i1 = GetInt("light_threads");
-    m.m1 = GetInt("vis_threads");
-    m.j1 = GetInt("level");
-    m.ProjPath = GetString("project_path");
-    m.WadFile = GetString("wad_file");
-    S.RedirectFile = GetString("redirect_file");
+    MapSettings m;
+    m.c1 = m.i1 = m.m1 = 124;
+    m.j1 = 4;
+    m.ProjPath = kDefaultProjPath;
+    m.tog_v = m.tog_w = m.tog_x = true;
+    m.WadFile = kNoWadFile;
+    return m;
 }
 
-void ConfigFile::Load(Settings& S, std::size_t Index) const
+std::vector<std::string> ConfigFile::Restore(Settings& S, std::size_t Index) const
 {
-    Restore(S, Index);
-    S.UtilDir = GetString("util_dir");
-    S.OutputDir = GetString("output_dir");
+    MapSettings& m = S.Maps.at(Index);
+    const MapSettings d = DefaultMapSettings();
+    DefaultingReader r{cfg_file, {}};
+    r.Flag("tog_a", m.tog_a, d.tog_a);
+    r.Flag("tog_b", m.tog_b, d.tog_b);
+    r.Flag("tog_c", m.tog_c, d.tog_c);
+    r.Flag("tog_d", m.tog_d, d.tog_d);
+    r.Flag("tog_e", m.tog_e, d.tog_e);
+    r.Flag("tog_f", m.tog_f, d.tog_f);
+    r.Flag("tog_g", m.tog_g, d.tog_g);
+    r.Flag("tog_h", m.tog_h, d.tog_h);
+    r.Flag("tog_i", m.tog_i, d.tog_i);
+    r.Flag("tog_j", m.tog_j, d.tog_j);
+    r.Flag("tog_k", m.tog_k, d.tog_k);
+    r.Flag("tog_l", m.tog_l, d.tog_l);
+    r.Flag("tog_m", m.tog_m, d.tog_m);
+    r.Flag("tog_v", m.tog_v, d.tog_v);
+    r.Flag("tog_w", m.tog_w, d.tog_w);
+    r.Flag("tog_x", m.tog_x, d.tog_x);
+    r.Flag("tog_t", m.tog_t, d.tog_t);
+    r.Flag("redirect", S.redir, false);
+    r.Int("qbsp_threads", m.c1, d.c1);
+    r.Int("light_threads", m.i1, d.i1);
+    r.Int("vis_threads", m.m1, d.m1);
+    r.Int("level", m.j1, d.j1);
+    r.Text("project_path", m.ProjPath, d.ProjPath);
+    r.Text("wad_file", m.WadFile, d.WadFile);
+    r.Text("redirect_file", S.RedirectFile, kDefaultRedirectFile);
+    return r.Missing;
+}
+
+std::vector<std::string> ConfigFile::Load(Settings& S, std::size_t Index) const
+{
+    std::vector<std::string> missing = Restore(S, Index);
+    DefaultingReader r{cfg_file, {}};
+    r.Text("util_dir", S.UtilDir, kDefaultDir);
+    r.Text("output_dir", S.OutputDir, kDefaultDir);
+    missing.insert(missing.begin(), r.Missing.begin(), r.Missing.end());
+    return missing;
 }
 
 void DropTrailingSeparator(Strings& Dir)
@@ -187,17 +245,25 @@ void DropTrailingSeparator(Strings& Dir)
         Dir.Delete(unsigned(Dir.Length()) - 1, unsigned(Dir.Length()) - 1);
 }
 
+bool WriteProtected(const std::string& Path)
+{
+    return faccessat(AT_FDCWD, Path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT;
+}
+
 bool WriteFileWhole(const std::string& Path, const std::string& Text)
 {
-    const std::size_t slash = Path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+    const std::string target = FollowLinks(Path);
+    if (target.empty() || NotRegularFile(target) || WriteProtected(target))
+        return false;
+    const std::size_t slash = target.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string tmpl = dir + ".corvale.XXXXXX";
     const int fd = mkstemp(tmpl.data());
     if (fd < 0)
         return false;
     struct stat old {};
     mode_t mode = 0;
-    if (stat(Path.c_str(), &old) == 0) {
+    if (stat(target.c_str(), &old) == 0) {
         mode = old.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
@@ -214,10 +280,19 @@ bool WriteFileWhole(const std::string& Path, const std::string& Text)
         if (ok)
             done += std::size_t(n);
     }
+    // On disk before it takes the old file's name, so a crash leaves the old text or the new.
+    ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok)
-        ok = std::rename(tmpl.c_str(), Path.c_str()) == 0;
-    if (!ok)
+        ok = std::rename(tmpl.c_str(), target.c_str()) == 0;
+    if (!ok) {
         std::remove(tmpl.c_str());
-    return ok;
+        return false;
+    }
+    const int dirFd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return true;
 }

@@ -23,6 +23,13 @@ struct Settings {
     std::vector<MapSettings> Maps;
 };
 
+// The value a setting takes when no file gives it (a first run, a key the file lacks).
+inline constexpr const char* kDefaultDir = ".";
+inline constexpr const char* kDefaultProjPath = ".";
+inline constexpr const char* kDefaultRedirectFile = "corvale.log";
+inline constexpr const char* kNoWadFile = "No Wad2 file specified";
+MapSettings DefaultMapSettings();
+
 // The configuration file: key lines, each followed by its value line, CR LF line ends. Every lookup
 // opens the file anew and takes the value after the first line equal to the key. A lookup that
 // cannot open the file ends the program with a message on standard error and status -1.
@@ -37,10 +44,12 @@ public:
 
     // Writes the 27 pairs with map Index's settings; false (file left as it was) on failure.
     bool Save(const Settings& S, std::size_t Index) const;
-    // Settings of map Index and the redirection back from the file; the directories stay.
-    void Restore(Settings& S, std::size_t Index) const;
-    // Settings of map Index and every setting for all maps, as read at start.
-    void Load(Settings& S, std::size_t Index) const;
+    // Settings of map Index and the redirection back from the file; the directories stay. A key the
+    // file lacks gives its default; the result names such keys.
+    std::vector<std::string> Restore(Settings& S, std::size_t Index) const;
+    // Settings of map Index and every setting for all maps, as read at start; as Restore for keys
+    // the file lacks.
+    std::vector<std::string> Load(Settings& S, std::size_t Index) const;
 
     const std::string& Path() const { return cfg_file; }
 
@@ -54,5 +63,11 @@ std::string ConfigText(const Settings& S, std::size_t Index);
 // Removes one trailing path separator (either kind).
 void DropTrailingSeparator(Strings& Dir);
 
-// Writes Text to Path through a temporary file beside it and one rename; false when that failed.
+// Writes Text to Path through a temporary file and one rename; false when that failed. A symbolic
+// link is written through: the temporary file goes beside the link's target and replaces the
+// target. The new file keeps the old one's permission bits. A file the user may not write, or one
+// that is not a regular file, is left alone (false).
 bool WriteFileWhole(const std::string& Path, const std::string& Text);
+
+// True when Path names a file that this user may not write.
+bool WriteProtected(const std::string& Path);

@@ -9,14 +9,9 @@
 
 void FirstRunDefaults(Settings& S)
 {
-    MapSettings& m = S.Maps.at(0);
-    m = MapSettings{};
-    m.c1 = m.i1 = m.m1 = 124;
-    m.j1 = 4;
-    m.ProjPath = "c:\\quake";
-    m.tog_v = m.tog_w = m.tog_x = true;
+    S.Maps.at(0) = DefaultMapSettings();
     S.redir = false;
-    S.RedirectFile = "c:\\quake\\output.txt";
+    S.RedirectFile = kDefaultRedirectFile;
 }
 
 bool FirstRunDialogue(Console& Con, const ConfigFile& Cfg)
@@ -59,7 +54,7 @@ bool FirstRunDialogue(Console& Con, const ConfigFile& Cfg)
         Con.Typed() >> m.WadFile;
     } else {
         m.tog_t = false;
-        m.WadFile = "No Wad2 file specified";
+        m.WadFile = kNoWadFile;
     }
     Con.ClrScr();
     // A file that cannot be written shows at the first lookup, which stops with a message.
@@ -96,7 +91,7 @@ int RunCorvale(const std::vector<Strings>& Maps, Console& Con, std::ostream& Err
     Con.Restore();
     Con.ClrScr();
     Con.Flush();
-    RunMaps(s, Maps, Con.Screen(), Err);
+    const int failed = RunMaps(s, Maps, Con.Screen(), Err);
     Con.Flush();
-    return 0;
+    return failed > 0 ? 1 : 0;
 }

@@ -42,12 +42,15 @@ struct LineBuilder {
         Command.Argv.push_back(Word);
         Command.Argv.push_back(Text(Value));
     }
+    // A file name; one that starts with "-" reaches the tool as "./-..." so that no tool takes it
+    // for an option.
     void Argument(const Strings& Value, bool LastOne)
     {
         Line = Line & Value;
         if (!LastOne)
             Line = Line & Strings(" ");
-        Command.Argv.push_back(Text(Value));
+        const std::string name = Text(Value);
+        Command.Argv.push_back(name.starts_with('-') ? "./" + name : name);
     }
     void Redirect(const Settings& S)
     {
@@ -171,6 +174,18 @@ std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile)
 bool InsertWad(const Strings& MapPath, const Strings& WadFile, std::ostream& Err)
 {
     const std::string path = Text(MapPath);
+    if (WadFile.Length() == 0 || WadFile == Strings(kNoWadFile)) {
+        Err << "corvale: no texture wad is set (the wad path is \"" << Text(WadFile) << "\"); the wad line of "
+            << path << " was left as it was.\n";
+        Err.flush();
+        return false;
+    }
+    const std::string target = FollowLinks(path);
+    if (!target.empty() && WriteProtected(target)) {
+        Err << "corvale: " << path << " is write-protected; the wad path was not written into it.\n";
+        Err.flush();
+        return false;
+    }
     const std::optional<std::string> text = ReadWholeFile(path);
     if (!text) {
         Err << "corvale: cannot read " << path << "; the wad path was not written into it.\n";
@@ -185,14 +200,68 @@ bool InsertWad(const Strings& MapPath, const Strings& WadFile, std::ostream& Err
     return true;
 }
 
-void RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& Out, std::ostream& Err)
+namespace {
+
+// Runs one tool of a map; false, with a message naming the tool, the map and the status, when it
+// could not be started or did not end with status 0.
+bool ToolRan(const ToolCommand& Command, const char* Tool, const std::string& Map, std::ostream& Err)
 {
+    const ToolResult result = RunTool(Command, Err);
+    if (result.Ok())
+        return true;
+    Err << "corvale: " << Tool;
+    if (!result.Started)
+        Err << " could not be started for " << Map;
+    else if (result.Exited)
+        Err << " failed on " << Map << " with status " << result.Status;
+    else
+        Err << " was ended by signal " << result.Status << " on " << Map;
+    Err << "; the later steps for this map are skipped.\n";
+    Err.flush();
+    return false;
+}
+
+// Copies the level, and the coloured-light file beside it when there is one, into the output
+// directory, then deletes them here. False (with a message) when the level is not there or a copy
+// failed; a file whose copy failed stays.
+bool MoveLevel(const std::string& Level, const std::string& Lit, const std::string& OutputDir, std::ostream& Err)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(Level, ec)) {
+        Err << "corvale: " << Level << " was not written; there is no level to copy to " << OutputDir << ".\n";
+        return false;
+    }
+    if (SameDirectory(OutputDir, std::filesystem::current_path(ec).string()))
+        return true;
+    if (!CopyIntoDir(Level, OutputDir, Err))
+        return false;
+    const bool hasLit = std::filesystem::is_regular_file(Lit, ec);
+    const bool litCopied = hasLit && CopyIntoDir(Lit, OutputDir, Err);
+    DeleteFile(Level, Err);
+    if (litCopied)
+        DeleteFile(Lit, Err);
+    return litCopied || !hasLit;
+}
+
+} // namespace
+
+int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& Out, std::ostream& Err)
+{
+    std::vector<std::string> failed;
     for (std::size_t k = 0; k < Names.size(); ++k) {
         const MapSettings& m = S.Maps.at(k);
         const std::optional<MapName> map = SplitMapName(Names[k]);
         if (!map) {
             Out.flush();
             StopAtNameWithoutMap(Names[k], m.tog_t);
+        }
+        const std::string name = Text(map->Name);
+        if (const char* kind = NotRegularFile(name)) {
+            Out.flush();
+            Err << "corvale: " << name << " is " << kind << ", not a map file; nothing is run for it.\n";
+            Err.flush();
+            failed.push_back(name);
+            continue;
         }
 
         if (m.tog_t)
@@ -201,27 +270,37 @@ void RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream&
         const MapCommands lines = BuildCommands(S, k, *map);
         Out << "\nQbspLine: " << lines.QBspCLine << "\n";
         Out.flush();
-        RunTool(lines.QBsp, Err);
-        if (m.tog_w) {
+        bool ok = ToolRan(lines.QBsp, "qbsp", name, Err);
+        if (ok && m.tog_w) {
             Out << "\nLightLine: " << lines.LightCLine << "\n";
             Out.flush();
-            RunTool(lines.Light, Err);
+            ok = ToolRan(lines.Light, "light", name, Err);
         }
-        if (m.tog_v) {
+        if (ok && m.tog_v) {
             Out << "\nVisLine: " << lines.VisCLine << "\n";
             Out.flush();
-            RunTool(lines.Vis, Err);
+            ok = ToolRan(lines.Vis, "vis", name, Err);
+        }
+        if (!ok) {
+            failed.push_back(name);
+            continue;
         }
 
-        const std::string level = Text(map->LevelFile());
-        std::error_code ec;
-        const std::string here = std::filesystem::current_path(ec).string();
-        if (!SameDirectory(Text(S.OutputDir), here) && CopyIntoDir(level, Text(S.OutputDir), Err))
-            DeleteFile(level, Err);
+        if (!MoveLevel(Text(map->LevelFile()), Text(map->Base) + ".lit", Text(S.OutputDir), Err))
+            failed.push_back(name);
 
         if (m.tog_x) {
             for (const char* ext : {".h1", ".h2", ".prt", ".pts"})
                 DeleteFile(Text(map->Base) + ext, Err);
         }
     }
+    if (!failed.empty()) {
+        Out.flush();
+        Err << "\ncorvale: " << failed.size() << " of " << Names.size() << " maps failed:";
+        for (const std::string& name : failed)
+            Err << " " << name;
+        Err << "\n";
+        Err.flush();
+    }
+    return int(failed.size());
 }

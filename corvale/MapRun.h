@@ -39,10 +39,13 @@ bool IsWadLine(std::string_view Line);
 std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile);
 
 // Writes WadFile into the map file. The map is replaced in one rename once the new text is written
-// whole; when it cannot be read or the new text cannot be written it stays as it was (false, and a
-// message on Err).
+// whole (through a symbolic link, into its target). It stays as it was (false, and a message on
+// Err saying why) when the wad path is empty or the placeholder of a declined first run, when the
+// user may not write the map, and when it cannot be read or the new text cannot be written.
 bool InsertWad(const Strings& MapPath, const Strings& WadFile, std::ostream& Err);
 
-// Compiles every map in turn: wad insertion, qbsp, light, vis, the move of the level to the output
-// directory and the clean-up. A name without ".map" ends the program with status -1 at its turn.
-void RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& Out, std::ostream& Err);
+// Compiles every map in turn: wad insertion, qbsp, light, vis, the move of the level (and of light's
+// coloured-light file) to the output directory and the clean-up. A name that is not a regular file
+// is refused before anything runs for it; a tool that fails ends that map's steps. Returns how many
+// maps failed (each named on Err). A name without ".map" ends the program with status -1 at its turn.
+int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& Out, std::ostream& Err);

@@ -27,11 +27,11 @@ std::string Pairs(std::initializer_list<std::pair<const char*, const char*>> Lis
 std::string FileFor(const char* UtilDir, const char* OutputDir, const char* TogT, const char* Wad)
 {
     return Pairs({{"util_dir", UtilDir}, {"output_dir", OutputDir}, {"tog_a", "0"}, {"tog_b", "0"},
-                  {"tog_c", "0"}, {"qbsp_threads", "124"}, {"tog_d", "0"}, {"project_path", "c:\\quake"},
+                  {"tog_c", "0"}, {"qbsp_threads", "124"}, {"tog_d", "0"}, {"project_path", "."},
                   {"tog_e", "0"}, {"tog_f", "0"}, {"tog_g", "0"}, {"tog_h", "0"}, {"tog_i", "0"},
                   {"light_threads", "124"}, {"tog_j", "0"}, {"level", "4"}, {"tog_k", "0"}, {"tog_l", "0"},
                   {"tog_m", "0"}, {"vis_threads", "124"}, {"tog_v", "1"}, {"tog_w", "1"}, {"tog_x", "1"},
-                  {"redirect", "0"}, {"redirect_file", "c:\\quake\\output.txt"}, {"tog_t", TogT},
+                  {"redirect", "0"}, {"redirect_file", "corvale.log"}, {"tog_t", TogT},
                   {"wad_file", Wad}});
 }
 
@@ -249,6 +249,36 @@ TEST(ConfigFile, FailedSaveLeavesTheFileAndSaysSo)
     EXPECT_TRUE(std::filesystem::is_directory(dir / "corvale.cfg.d"));
     EXPECT_EQ(ReadFile(cfg.Path()), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path), {}), 2);
+}
+
+TEST(ConfigFile, KeysTheFileLacksTakeTheirDefaultsAndAreNamed)
+{
+    TestDir dir;
+    const ConfigFile cfg(dir / "corvale.cfg");
+    std::string text = FileFor("/q/tools", "/q/out", "1", "/q/base.wad");
+    for (const char* key : {"util_dir\r\n/q/tools\r\n", "level\r\n4\r\n", "redirect_file\r\ncorvale.log\r\n",
+                            "tog_x\r\n1\r\n", "project_path\r\n.\r\n"})
+        text.erase(text.find(key), std::string(key).size());
+    text.replace(text.find("qbsp_threads\r\n124"), 17, "qbsp_threads\r\n8");
+    WriteFile(cfg.Path(), text);
+    Settings s(1);
+    s.Maps[0].j1 = 9;
+    EXPECT_EQ(cfg.Load(s, 0), (std::vector<std::string>{"util_dir", "tog_x", "level", "project_path", "redirect_file"}));
+    EXPECT_EQ(Str(s.UtilDir), ".");
+    EXPECT_EQ(Str(s.OutputDir), "/q/out");
+    EXPECT_TRUE(s.Maps[0].tog_x);
+    EXPECT_EQ(s.Maps[0].j1, 4);
+    EXPECT_EQ(s.Maps[0].c1, 8);
+    EXPECT_EQ(Str(s.Maps[0].ProjPath), ".");
+    EXPECT_EQ(Str(s.RedirectFile), "corvale.log");
+    EXPECT_EQ(Str(s.Maps[0].WadFile), "/q/base.wad");
+
+    WriteFile(cfg.Path(), "");
+    Settings empty(1);
+    EXPECT_EQ(cfg.Load(empty, 0).size(), 27u);
+    EXPECT_EQ(cfg.Restore(empty, 0).size(), 25u);
+    EXPECT_EQ(Str(empty.OutputDir), ".");
+    EXPECT_EQ(ConfigText(empty, 0), FileFor(".", ".", "0", "No Wad2 file specified"));
 }
 
 TEST(ConfigFile, DropTrailingSeparator)

@@ -186,10 +186,15 @@ struct RunFixture : testing::Test {
         }
         return s;
     }
-    void Run(const Settings& S, const std::vector<Strings>& Names)
+    int Run(const Settings& S, const std::vector<Strings>& Names)
     {
         CurrentDir here(Work);
-        RunMaps(S, Names, Out, Err);
+        return RunMaps(S, Names, Out, Err);
+    }
+    int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& O, std::ostream& E)
+    {
+        CurrentDir here(Work);
+        return ::RunMaps(S, Names, O, E);
     }
     std::string Calls() { return ReadFile((Tools / "calls.log").string()); }
     std::string InWork(const std::string& Name) { return ReadFile((Work / Name).string()); }
@@ -311,29 +316,33 @@ TEST_F(RunFixture, UnreadableOrUnwritableMapStaysAsItWas)
     Settings s = Make(2);
     s.Maps[0].tog_t = s.Maps[1].tog_t = true;
     s.Maps[0].WadFile = s.Maps[1].WadFile = "/w/x.wad";
-    Run(s, {"maps/none.map", "maps/dir.map"});
+    EXPECT_EQ(RunMaps(s, {"maps/none.map", "maps/dir.map"}, Out, Err), 2);
     EXPECT_NE(Err.str().find("cannot read maps/none.map"), std::string::npos);
-    EXPECT_NE(Err.str().find("maps/dir.map"), std::string::npos);
+    EXPECT_NE(Err.str().find("maps/dir.map is a directory, not a map file; nothing is run for it."), std::string::npos);
     EXPECT_FALSE(fs::exists(Work / "maps/none.map"));
     EXPECT_TRUE(fs::is_directory(Work / "maps/dir.map"));
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(Work / "maps"))
         left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"dir.map"});
-    // The tools still run, as they do whatever happened before them.
-    EXPECT_NE(Calls().find("qbsp [maps/none.map] [none.bsp]\n"), std::string::npos);
-    EXPECT_NE(Calls().find("qbsp [maps/dir.map] [dir.bsp]\n"), std::string::npos);
+    // qbsp still gets the map it cannot read, and says so; nothing is run for the directory.
+    EXPECT_EQ(Calls(), "qbsp [maps/none.map] [none.bsp]\n");
+    EXPECT_NE(Err.str().find("qbsp failed on maps/none.map with status 1"), std::string::npos);
 }
 
 TEST_F(RunFixture, MissingToolIsReportedAndTheRunGoesOn)
 {
     WriteFile((Work / "e1m1.map").string(), kMap);
-    Settings s = Make(1);
+    WriteFile((Work / "e1m2.map").string(), kMap);
+    Settings s = Make(2);
     s.UtilDir = Strings((Root.Path / "nowhere").c_str());
-    Run(s, {"e1m1.map"});
+    EXPECT_EQ(RunMaps(s, {"e1m1.map", "e1m2.map"}, Out, Err), 2);
     EXPECT_NE(Err.str().find("cannot start " + (Root.Path / "nowhere/qbsp").string()), std::string::npos);
-    EXPECT_NE(Err.str().find("cannot start " + (Root.Path / "nowhere/vis").string()), std::string::npos);
-    EXPECT_NE(Out.str().find("\nVisLine: "), std::string::npos);
+    EXPECT_NE(Err.str().find("qbsp could not be started for e1m1.map; the later steps for this map are skipped."),
+              std::string::npos);
+    EXPECT_NE(Err.str().find("qbsp could not be started for e1m2.map"), std::string::npos);
+    EXPECT_NE(Err.str().find("2 of 2 maps failed: e1m1.map e1m2.map\n"), std::string::npos);
+    EXPECT_EQ(Out.str().find("\nLightLine: "), std::string::npos);
 }
 
 using RunFixtureDeathTest = RunFixture;

@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+
+#include <csignal>
 #include <fcntl.h>
+#include <map>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -30,12 +37,15 @@ struct Finished {
     std::string Out, Err;
 };
 
-// Runs the program in Dir with piped input, as a user would from a script.
-Finished RunProgram(const fs::path& Dir, const std::vector<std::string>& Args, const std::string& Input)
+// Runs the program in Dir with piped input, as a user would from a script; Wrapper (setpriv, say)
+// goes before it on the command line. A run that does not end within 60 seconds is killed.
+Finished RunProgram(const fs::path& Dir, const std::vector<std::string>& Args, const std::string& Input,
+                    const std::vector<std::string>& Wrapper = {})
 {
     const TestDir io;
     WriteFile(io / "in", Input);
-    std::vector<std::string> argv{CORVALE_EXE};
+    std::vector<std::string> argv = Wrapper;
+    argv.push_back(CORVALE_EXE);
     argv.insert(argv.end(), Args.begin(), Args.end());
     std::vector<char*> raw;
     for (std::string& a : argv)
@@ -51,7 +61,15 @@ Finished RunProgram(const fs::path& Dir, const std::vector<std::string>& Args, c
     Finished f;
     if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) == 0) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+            if (waited == 6000) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the program did not end";
+                break;
+            }
+            usleep(10000);
+        }
         f.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -99,7 +117,7 @@ TEST(Program, FirstRunMenuAndRun)
     const Finished f = RunProgram(work, {"maps/a.map", "maps/b.map"}, typed + keys);
     EXPECT_EQ(f.Status, 0) << f.Err;
     EXPECT_EQ(ReadFile((tools / "calls.log").string()),
-              "qbsp [-nojunc] [-proj] [c:\\quake] [maps/a.map] [a.bsp]\nlight [a.bsp]\nvis [a.bsp]\n"
+              "qbsp [-nojunc] [-proj] [.] [maps/a.map] [a.bsp]\nlight [a.bsp]\nvis [a.bsp]\n"
               "qbsp [-threads] [8] [maps/b.map] [b.bsp]\nvis [b.bsp]\n");
     EXPECT_EQ(ReadFile((work / "maps/b.map").string()), "{\n  \"wad\" \"/w/base.wad\"\n}\n");
     EXPECT_TRUE(fs::exists(out / "a.bsp"));
@@ -147,6 +165,235 @@ TEST(Program, MoreThanThirtyMaps)
         expected += std::string("qbsp ") + (k == 31 ? "[-nojunc] " : "") + "[" + NumberedMap(std::size_t(k)) + "] [" +
                     NumberedMap(std::size_t(k), ".bsp") + "]\n";
     EXPECT_EQ(ReadFile((tools / "calls.log").string()), expected);
+}
+
+// A configuration file naming the tools and output directories, with some values changed.
+std::string ConfigWith(const fs::path& Tools, const fs::path& Out, const std::map<std::string, std::string>& Changes)
+{
+    const std::pair<const char*, std::string> pairs[] = {
+        {"util_dir", Tools.string()}, {"output_dir", Out.string()}, {"tog_a", "0"}, {"tog_b", "0"}, {"tog_c", "0"},
+        {"qbsp_threads", "124"}, {"tog_d", "0"}, {"project_path", "."}, {"tog_e", "0"}, {"tog_f", "0"},
+        {"tog_g", "0"}, {"tog_h", "0"}, {"tog_i", "0"}, {"light_threads", "124"}, {"tog_j", "0"}, {"level", "4"},
+        {"tog_k", "0"}, {"tog_l", "0"}, {"tog_m", "0"}, {"vis_threads", "124"}, {"tog_v", "1"}, {"tog_w", "1"},
+        {"tog_x", "1"}, {"redirect", "0"}, {"redirect_file", "corvale.log"}, {"tog_t", "0"},
+        {"wad_file", "/w/base.wad"}};
+    std::string text;
+    for (const auto& [key, value] : pairs) {
+        const auto changed = Changes.find(key);
+        text += std::string(key) + "\r\n" + (changed == Changes.end() ? value : changed->second) + "\r\n";
+    }
+    return text;
+}
+
+const std::string kMap = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx/base.wad\"\n}\n";
+const std::string kNewWadMap = "{\n\"classname\" \"worldspawn\"\n  \"wad\" \"/w/new.wad\"\n}\n";
+
+std::string FullRun(const std::string& Map, const std::string& Base)
+{
+    return "qbsp [" + Map + "] [" + Base + ".bsp]\nlight [" + Base + ".bsp]\nvis [" + Base + ".bsp]\n";
+}
+
+std::vector<std::string> Listing(const fs::path& Dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One run of the whole program over maps that it must not damage or whose compile fails.
+struct SafetyCase {
+    const char* Name;
+    std::map<std::string, std::string> Config;
+    void (*Prepare)(const fs::path& Work);  // after maps/a.map and maps/b.map (plain maps) and corvale.cfg
+    std::vector<std::string> Maps;
+    const char* Keys;
+    bool AsOrdinaryUser;
+    int Status;
+    std::string Calls;
+    std::vector<std::string> Messages;  // each somewhere on the error stream
+    void (*Check)(const fs::path& Work, const fs::path& Out, const Finished& Run);
+};
+
+TEST(Program, MapsAreNeverDamagedAndFailuresShow)
+{
+    const std::map<std::string, std::string> wad{{"tog_t", "1"}, {"wad_file", "/w/new.wad"}};
+    const SafetyCase cases[] = {
+        {"a write-protected map is left alone and still compiled", wad,
+         [](const fs::path& w) {
+             fs::permissions(w / "maps/a.map", fs::perms(0444));
+         },
+         {"maps/a.map", "maps/b.map"}, "\r", true, 0, FullRun("maps/a.map", "a") + FullRun("maps/b.map", "b"),
+         {"corvale: maps/a.map is write-protected; the wad path was not written into it.\n"},
+         [](const fs::path& w, const fs::path& out, const Finished&) {
+             EXPECT_EQ(ReadFile((w / "maps/a.map").string()), kMap);
+             EXPECT_EQ(fs::status(w / "maps/a.map").permissions(), fs::perms(0444));
+             EXPECT_EQ(ReadFile((w / "maps/b.map").string()), kNewWadMap);
+             EXPECT_EQ(ReadFile((out / "a.bsp").string()), kMap + "lit\nvis\n");
+         }},
+        {"a map behind a symbolic link is rewritten in the link's target", wad,
+         [](const fs::path& w) {
+             fs::create_directory(w / "src");
+             fs::rename(w / "maps/a.map", w / "src/real.map");
+             fs::permissions(w / "src/real.map", fs::perms(0640));
+             fs::create_symlink("../src/real.map", w / "maps/a.map");
+         },
+         {"maps/a.map"}, "\r", false, 0, FullRun("maps/a.map", "a"), {},
+         [](const fs::path& w, const fs::path&, const Finished&) {
+             EXPECT_EQ(fs::read_symlink(w / "maps/a.map"), "../src/real.map");
+             EXPECT_EQ(ReadFile((w / "src/real.map").string()), kNewWadMap);
+             EXPECT_EQ(fs::status(w / "src/real.map").permissions(), fs::perms(0640));
+             EXPECT_EQ(Listing(w / "src"), std::vector<std::string>{"real.map"});
+         }},
+        {"a linked configuration file is saved through its link", {},
+         [](const fs::path& w) {
+             fs::create_directory(w / "conf");
+             fs::rename(w / "corvale.cfg", w / "conf/real.cfg");
+             fs::create_symlink("conf/real.cfg", w / "corvale.cfg");
+         },
+         {"maps/a.map"}, "as\r", false, 0, "qbsp [-nojunc] [maps/a.map] [a.bsp]\nlight [a.bsp]\nvis [a.bsp]\n", {},
+         [](const fs::path& w, const fs::path&, const Finished&) {
+             EXPECT_EQ(fs::read_symlink(w / "corvale.cfg"), "conf/real.cfg");
+             EXPECT_NE(ReadFile((w / "conf/real.cfg").string()).find("\r\ntog_a\r\n1\r\n"), std::string::npos);
+             EXPECT_EQ(Listing(w / "conf"), std::vector<std::string>{"real.cfg"});
+         }},
+        {"a write-protected configuration file is not replaced when the defaults are saved", {},
+         [](const fs::path& w) { fs::permissions(w / "corvale.cfg", fs::perms(0444)); }, {"maps/a.map"}, "as\r", true,
+         0, "qbsp [-nojunc] [maps/a.map] [a.bsp]\nlight [a.bsp]\nvis [a.bsp]\n", {},
+         [](const fs::path& w, const fs::path&, const Finished& run) {
+             EXPECT_NE(ReadFile((w / "corvale.cfg").string()).find("\r\ntog_a\r\n0\r\n"), std::string::npos);
+             EXPECT_EQ(fs::status(w / "corvale.cfg").permissions(), fs::perms(0444));
+             EXPECT_NE(run.Out.find(" Save failed!"), std::string::npos);
+         }},
+        {"an empty wad path is never written", {{"tog_t", "1"}, {"wad_file", ""}}, nullptr, {"maps/a.map"}, "\r",
+         false, 0, FullRun("maps/a.map", "a"),
+         {"corvale: no texture wad is set (the wad path is \"\"); the wad line of maps/a.map was left as it was.\n"},
+         [](const fs::path& w, const fs::path&, const Finished&) {
+             EXPECT_EQ(ReadFile((w / "maps/a.map").string()), kMap);
+         }},
+        {"the placeholder of a declined first run is never written",
+         {{"tog_t", "1"}, {"wad_file", "No Wad2 file specified"}}, nullptr, {"maps/a.map"}, "\r", false, 0,
+         FullRun("maps/a.map", "a"),
+         {"(the wad path is \"No Wad2 file specified\"); the wad line of maps/a.map was left as it was.\n"},
+         [](const fs::path& w, const fs::path&, const Finished&) {
+             EXPECT_EQ(ReadFile((w / "maps/a.map").string()), kMap);
+         }},
+        {"a directory named as a map is refused", wad,
+         [](const fs::path& w) {
+             fs::remove(w / "maps/a.map");
+             fs::create_directory(w / "maps/a.map");
+         },
+         {"maps/a.map", "maps/b.map"}, "\r", false, 1, FullRun("maps/b.map", "b"),
+         {"corvale: maps/a.map is a directory, not a map file; nothing is run for it.\n",
+          "corvale: 1 of 2 maps failed: maps/a.map\n"},
+         [](const fs::path& w, const fs::path& out, const Finished&) {
+             EXPECT_TRUE(fs::is_directory(w / "maps/a.map"));
+             EXPECT_EQ(Listing(out), (std::vector<std::string>{"b.bsp", "b.lit"}));
+         }},
+        {"a named pipe named as a map is refused, without waiting for a writer", wad,
+         [](const fs::path& w) {
+             fs::remove(w / "maps/a.map");
+             ASSERT_EQ(mkfifo((w / "maps/a.map").c_str(), 0644), 0);
+         },
+         {"maps/a.map"}, "\r", false, 1, "", {"corvale: maps/a.map is a named pipe, not a map file; nothing is run for it.\n"},
+         [](const fs::path& w, const fs::path&, const Finished&) {
+             EXPECT_TRUE(fs::is_fifo(w / "maps/a.map"));
+         }},
+        {"a link to a device is refused", wad,
+         [](const fs::path& w) {
+             fs::remove(w / "maps/a.map");
+             fs::create_symlink("/dev/zero", w / "maps/a.map");
+         },
+         {"maps/a.map"}, "\r", false, 1, "", {"corvale: maps/a.map is a device, not a map file; nothing is run for it.\n"},
+         nullptr},
+        {"a failed qbsp skips the later steps of its map; the other maps run", {},
+         [](const fs::path& w) { WriteFile((w / "maps/a.map").string(), kMap + "// qbsp fails\n"); },
+         {"maps/a.map", "maps/b.map"}, "\r", false, 1, "qbsp [maps/a.map] [a.bsp]\n" + FullRun("maps/b.map", "b"),
+         {"corvale: qbsp failed on maps/a.map with status 3; the later steps for this map are skipped.\n",
+          "corvale: 1 of 2 maps failed: maps/a.map\n"},
+         [](const fs::path&, const fs::path& out, const Finished& run) {
+             EXPECT_EQ(Listing(out), (std::vector<std::string>{"b.bsp", "b.lit"}));
+             EXPECT_EQ(run.Out.find("light a.bsp"), std::string::npos);
+         }},
+        {"a failed light leaves the level and the intermediate files", {},
+         [](const fs::path& w) { WriteFile((w / "maps/a.map").string(), kMap + "// light fails\n"); },
+         {"maps/a.map"}, "\r", false, 1, "qbsp [maps/a.map] [a.bsp]\nlight [a.bsp]\n",
+         {"corvale: light failed on maps/a.map with status 2; the later steps for this map are skipped.\n"},
+         [](const fs::path& w, const fs::path& out, const Finished&) {
+             EXPECT_TRUE(fs::exists(w / "a.bsp"));
+             EXPECT_TRUE(fs::exists(w / "a.h1"));
+             EXPECT_TRUE(Listing(out).empty());
+         }},
+        {"a tool ended by a signal is a failure", {},
+         [](const fs::path& w) { WriteFile((w / "maps/a.map").string(), kMap + "// vis crashes\n"); },
+         {"maps/a.map"}, "\r", false, 1, FullRun("maps/a.map", "a"),
+         {"corvale: vis was ended by signal 11 on maps/a.map; the later steps for this map are skipped.\n"}, nullptr},
+        {"tools that cannot be started", {{"util_dir", "/nonexistent/tools"}}, nullptr, {"maps/a.map", "maps/b.map"},
+         "\r", false, 1, "",
+         {"corvale: cannot start /nonexistent/tools/qbsp: No such file or directory\n",
+          "corvale: qbsp could not be started for maps/b.map; the later steps for this map are skipped.\n",
+          "corvale: 2 of 2 maps failed: maps/a.map maps/b.map\n"},
+         nullptr},
+        {"a level that qbsp did not write is named as missing", {{"tog_w", "0"}, {"tog_v", "0"}},
+         [](const fs::path& w) { WriteFile((w / "maps/a.map").string(), kMap + "// qbsp writes nothing\n"); },
+         {"maps/a.map"}, "\r", false, 1, "qbsp [maps/a.map] [a.bsp]\n",
+         {"corvale: a.bsp was not written; there is no level to copy to "}, nullptr},
+        {"the coloured-light file moves with the level", {}, nullptr, {"maps/a.map"}, "\r", false, 0,
+         FullRun("maps/a.map", "a"), {},
+         [](const fs::path& w, const fs::path& out, const Finished&) {
+             EXPECT_EQ(Listing(out), (std::vector<std::string>{"a.bsp", "a.lit"}));
+             EXPECT_EQ(ReadFile((out / "a.lit").string()), "colours\n");
+             EXPECT_FALSE(fs::exists(w / "a.lit"));
+         }},
+        {"a name that starts with a dash reaches the tools as a path", {},
+         [](const fs::path& w) { WriteFile((w / "-x.map").string(), kMap); }, {"-x.map"}, "\r", false, 0,
+         "qbsp [./-x.map] [./-x.bsp]\nlight [./-x.bsp]\nvis [./-x.bsp]\n", {},
+         [](const fs::path&, const fs::path& out, const Finished& run) {
+             EXPECT_EQ(Listing(out), (std::vector<std::string>{"-x.bsp", "-x.lit"}));
+             EXPECT_NE(run.Out.find("/qbsp -x.map -x.bsp\n"), std::string::npos);
+             EXPECT_NE(run.Out.find("/light -x.bsp\n"), std::string::npos);
+         }},
+    };
+    for (const SafetyCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestDir root;
+        const fs::path work = root.Path / "work", tools = root.Path / "tools", out = root.Path / "out";
+        fs::create_directories(work / "maps");
+        fs::create_directories(out);
+        WriteStandInTools(tools);
+        WriteFile((work / "maps/a.map").string(), kMap);
+        WriteFile((work / "maps/b.map").string(), kMap);
+        WriteFile((work / "corvale.cfg").string(), ConfigWith(tools, out, c.Config));
+        if (c.Prepare)
+            c.Prepare(work);
+        std::vector<std::string> wrapper;
+        if (c.AsOrdinaryUser && geteuid() == 0) {
+            // Root may write any file, so the check runs as nobody, who owns the directories.
+            if (access("/usr/bin/setpriv", X_OK) != 0) {
+                std::cout << "[  SKIPPED ] " << c.Name << ": running as root and setpriv is missing\n";
+                continue;
+            }
+            for (const auto& e : fs::recursive_directory_iterator(root.Path))
+                ASSERT_EQ(lchown(e.path().c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chown(root.Path.c_str(), 65534, 65534), 0);
+            wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+        }
+        const Finished f = RunProgram(work, c.Maps, c.Keys, wrapper);
+        EXPECT_EQ(f.Status, c.Status) << f.Err;
+        EXPECT_EQ(ReadFile((tools / "calls.log").string()), c.Calls);
+        for (const std::string& m : c.Messages)
+            EXPECT_NE(f.Err.find(m), std::string::npos) << m << "\nnot in:\n" << f.Err;
+        if (c.Status == 0) {
+            EXPECT_EQ(f.Err.find("failed"), std::string::npos) << f.Err;
+        }
+        for (const std::string& name : Listing(work / "maps"))
+            EXPECT_FALSE(name.starts_with(".corvale")) << name;
+        for (const std::string& name : Listing(work))
+            EXPECT_FALSE(name.starts_with(".corvale")) << name;
+        if (c.Check)
+            c.Check(work, out, f);
+    }
 }
 
 } // namespace

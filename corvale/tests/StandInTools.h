@@ -7,7 +7,10 @@
 
 // Stand-in qbsp, light and vis: each appends its name and its arguments (one [..] each) to
 // calls.log beside it and prints a line on standard output. qbsp copies the map into the level
-// file and writes the .h1, .h2, .prt and .pts files; light and vis add a line to the level.
+// file and writes the .h1, .h2, .prt and .pts files; light adds a line to the level and writes the
+// coloured-light file beside it; vis adds a line. Words in the map make them fail as real tools do:
+// "qbsp fails" (status 3), "qbsp writes nothing" (status 0, no level), "light fails" (status 2),
+// "vis crashes" (ended by SIGSEGV); each fails with status 1 on a file it cannot read.
 inline void WriteStandInTools(const std::filesystem::path& Dir)
 {
     std::filesystem::create_directories(Dir);
@@ -19,11 +22,19 @@ inline void WriteStandInTools(const std::filesystem::path& Dir)
         "for a in \"$@\"; do map=$level; level=$a; done\n"
         "echo \"$tool output for $level\"\n";
     WriteFile((Dir / "qbsp").string(), common +
+                                           "[ -f \"$map\" ] && [ -r \"$map\" ] || { echo \"qbsp: cannot read $map\" >&2; exit 1; }\n"
+                                           "grep -q 'qbsp fails' \"$map\" && exit 3\n"
+                                           "grep -q 'qbsp writes nothing' \"$map\" && exit 0\n"
                                            "cat \"$map\" > \"$level\"\n"
                                            "base=${level%.bsp}\n"
                                            "for e in h1 h2 prt pts; do echo \"$e\" > \"$base.$e\"; done\n");
-    WriteFile((Dir / "light").string(), common + "echo lit >> \"$level\"\n");
-    WriteFile((Dir / "vis").string(), common + "echo vis >> \"$level\"\n");
+    const std::string needLevel = "[ -f \"$level\" ] || { echo \"$tool: cannot open $level\" >&2; exit 1; }\n";
+    WriteFile((Dir / "light").string(), common + needLevel + "grep -q 'light fails' \"$level\" && exit 2\n"
+                                                 "echo lit >> \"$level\"\n"
+                                                 "echo colours > \"${level%.bsp}.lit\"\n");
+    WriteFile((Dir / "vis").string(), common + needLevel + "grep -q 'vis crashes' \"$level\" && kill -SEGV $$\n"
+                                               "echo vis >> \"$level\"\n");
+    // Others may run them too: some tests run the program as an ordinary user.
     for (const char* tool : {"qbsp", "light", "vis"})
-        std::filesystem::permissions(Dir / tool, std::filesystem::perms::owner_all);
+        std::filesystem::permissions(Dir / tool, std::filesystem::perms(0755));
 }
