@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFont>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QValidator>
 
 #include <algorithm>
@@ -19,19 +22,60 @@ QComboBox* EditableCombo(QWidget* parent, const char* name, const char* text) {
     return box;
 }
 
+namespace {
+
+// Lays out and draws at most the start of a very long entry: the whole of a text of many megabytes would
+// take the list seconds to measure; the entry keeps its whole text.
+class TShortEntries : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        constexpr qsizetype kShown = 1000;
+        if (option->text.size() > kShown) option->text.truncate(kShown);
+    }
+};
+
+}  // namespace
+
 TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    // A mouse press moves the current entry before it selects it, code selects before it moves;
-    // Click runs once the two agree on a new entry.
-    connect(this, &QListWidget::currentRowChanged, this, [this] { SelectionMoved(); });
-    connect(this, &QListWidget::itemSelectionChanged, this, [this] { SelectionMoved(); });
+    setItemDelegate(new TShortEntries(this));
 }
 
+void TListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QListWidget::currentChanged(current, previous);
+    SelectionMoved();
+}
+
+void TListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QListWidget::selectionChanged(selected, deselected);
+    SelectionMoved();
+}
+
+void TListBox::mousePressEvent(QMouseEvent* event) {
+    const int clicks = FClicks;
+    QListWidget::mousePressEvent(event);
+    // a click on the entry that is selected already moves nothing, yet it is a click
+    if (FClicks == clicks && event->button() == Qt::LeftButton && ListIndex() >= 0 &&
+        itemAt(event->position().toPoint()) == currentItem())
+        RaiseClick();
+}
+
+// A mouse press moves the current entry before it selects it, code selects before it moves;
+// Click runs once the two agree on a new entry.
 void TListBox::SelectionMoved() {
     const int index = ListIndex();
     if (index == FReported) return;
     FReported = index;
-    if (index >= 0 && Click) Click();
+    if (index >= 0) RaiseClick();
+}
+
+void TListBox::RaiseClick() {
+    ++FClicks;
+    if (Click) Click();
 }
 
 int TListBox::ListIndex() const {
@@ -53,11 +97,15 @@ void TListBox::SetListIndex(int index) {
     const bool reported = FReported == index;
     setCurrentRow(index);
     item(index)->setSelected(true);
-    if (reported && Click) Click();
+    if (reported) RaiseClick();
+}
+
+void TListBox::reset() {
+    QListWidget::reset();
+    FReported = -1;  // a list emptied and filled again has no entry reported
 }
 
 void TListBox::Deselect() {
-    const QSignalBlocker blocker(this);
     setCurrentRow(-1);
     clearSelection();
     FReported = -1;
@@ -75,7 +123,7 @@ void TListBox::SelectText(const QString& text) {
 
 TTextBox::TTextBox(const QString& text, int limit, QWidget* parent) : QLineEdit(parent), FLimit(limit) {
     setMaxLength(limit);
-    setText(text);
+    SetText(text);
     connect(this, &QLineEdit::textChanged, this, [this] {
         // setting the limit puts the cursor at the end, so it is set only when it moves
         const int allowed = std::max(FLimit, int(QLineEdit::text().size()));
@@ -83,7 +131,7 @@ TTextBox::TTextBox(const QString& text, int limit, QWidget* parent) : QLineEdit(
     });
 }
 
-void TTextBox::setText(const QString& text) {
+void TTextBox::SetText(const QString& text) {
     if (text.size() > maxLength()) setMaxLength(int(text.size()));
     QLineEdit::setText(text);
 }
@@ -143,6 +191,13 @@ public:
 void KeepOnOneLine(QWidget* window) {
     for (QLineEdit* field : window->findChildren<QLineEdit*>())
         if (!field->validator()) field->setValidator(new TOneLine(field));
+}
+
+void NoDefaultButtons(QWidget* window) {
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 }
 
 int ComboListIndex(const QComboBox* box) {

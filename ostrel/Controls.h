@@ -22,7 +22,8 @@ template <class T> T* Named(T* widget, const char* name) {
 // the field procedures decide what it becomes.
 QComboBox* EditableCombo(QWidget* parent, const char* name, const char* text);
 
-// List box whose Click runs for every selection, made by the user or by code.
+// List box whose Click runs for every selection made by the user or by code, and for every click on an entry,
+// also on the entry that is selected already.
 class TListBox : public QListWidget {
 public:
     explicit TListBox(QWidget* parent = nullptr);
@@ -33,20 +34,30 @@ public:
     void Deselect();  // leaves the list without a selection; raises nothing
     // Selects the entry whose text equals text; when none does, the list is left without a selection.
     void SelectText(const QString& text);
+    void reset() override;
+
+protected:
+    // overrides rather than connections: a list being torn down calls none of them
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void SelectionMoved();
+    void RaiseClick();
     int FReported = -1;
+    int FClicks = 0;
 };
 
-// Text box whose length limit holds for typing only: a longer text set from code stays whole, and the user
-// may shorten it but not lengthen it.
+// Text box whose length limit holds for typing only: a longer text set through SetText stays whole, and the
+// user may shorten it but not lengthen it. QLineEdit::setText would cut such a text to the limit.
 class TTextBox : public QLineEdit {
 public:
     TTextBox(const QString& text, int limit, QWidget* parent = nullptr);
-    void setText(const QString& text);  // takes the place of QLineEdit::setText
+    void SetText(const QString& text);
 
 private:
+    using QLineEdit::setText;
     int FLimit;
 };
 
@@ -67,6 +78,9 @@ private:
 // Every one-line text field of the window, combo boxes included, drops the line breaks of what is pasted
 // or set into it: a line break would split the line of the file its text is written to.
 void KeepOnOneLine(QWidget* window);
+
+// Buttons of a dialog that Enter must not press: the launcher's windows have no default button.
+void NoDefaultButtons(QWidget* window);
 
 // Entry of an editable combo box that its text stands for, or -1 once the user typed something else.
 int ComboListIndex(const QComboBox* box);

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -45,7 +47,7 @@ TForm1::TForm1(TLauncher& app) : App(app) {
     auto* central = new QWidget(this);
     setCentralWidget(central);
 
-    auto* connection = new QGroupBox(central);
+    auto* connection = new QGroupBox("Game:", central);
     Normal = Named(new QRadioButton("Normal 1 Player", connection), "Normal");
     Internet = Named(new QRadioButton("Internet Game", connection), "Internet");
     Modem = Named(new QRadioButton("Modem Game", connection), "Modem");
@@ -61,13 +63,15 @@ TForm1::TForm1(TLauncher& app) : App(app) {
     Noexit = Named(new QCheckBox("No level exit", Frame1), "Noexit");
     Label7 = Named(new QLabel("# of players", Frame1), "Label7");
     Players = Named(new QLineEdit("1", Frame1), "Players");
+    Players->setMaximumWidth(fontMetrics().horizontalAdvance("0000") + 16);
     auto* frameLayout = new QGridLayout(Frame1);
-    frameLayout->addWidget(ListenServ, 0, 0);
-    frameLayout->addWidget(Deathmatch, 1, 0);
-    frameLayout->addWidget(Teams, 2, 0);
-    frameLayout->addWidget(Noexit, 3, 0);
+    frameLayout->addWidget(ListenServ, 0, 0, 1, 2);
+    frameLayout->addWidget(Deathmatch, 1, 0, 1, 2);
+    frameLayout->addWidget(Teams, 2, 0, 1, 2);
+    frameLayout->addWidget(Noexit, 3, 0, 1, 2);
     frameLayout->addWidget(Label7, 4, 0);
-    frameLayout->addWidget(Players, 4, 1);
+    frameLayout->addWidget(Players, 4, 1, Qt::AlignLeft);
+    frameLayout->setColumnStretch(1, 1);
     Dedicated = Named(new QCheckBox("Dedicated Server Mode", central), "Dedicated");
 
     Label1 = Named(new QLabel("Quake C Modifcation", central), "Label1");
@@ -95,33 +99,52 @@ TForm1::TForm1(TLauncher& app) : App(app) {
     Quit = Named(new QPushButton("Quit", central), "Quit");
     Pellux = Named(new QPushButton("Ostrelplay", central), "Pellux");
 
-    auto* grid = new QGridLayout(central);
-    grid->addWidget(connection, 0, 0, 3, 1);
-    grid->addWidget(Frame1, 3, 0, 4, 1);
-    grid->addWidget(Dedicated, 7, 0);
-    grid->addWidget(Label2, 0, 1);
-    grid->addWidget(Level, 1, 1);
-    grid->addWidget(Label6, 2, 1);
-    grid->addWidget(Skill, 3, 1);
-    grid->addWidget(Label4, 4, 1);
-    grid->addWidget(Qmem, 5, 1);
-    grid->addWidget(Label5, 6, 1);
-    grid->addWidget(Mspeed, 7, 1);
-    grid->addWidget(Mlook, 8, 0);
-    grid->addWidget(Crosshairs, 8, 1);
-    grid->addWidget(CdAuto, 9, 0);
-    grid->addWidget(Nojoy, 9, 1);
-    grid->addWidget(Label1, 0, 2);
-    grid->addWidget(CmodL, 1, 2, 4, 1);
-    grid->addWidget(Label3, 0, 3);
-    grid->addWidget(IPBox, 1, 3, 6, 1);
-    grid->addWidget(IPBoxDesc, 7, 3);
+    // left: the kind of game and the server mode
+    auto* left = new QVBoxLayout;
+    left->addWidget(connection);
+    left->addWidget(Frame1);
+    left->addWidget(Dedicated);
+    left->addStretch(1);
+
+    // middle: the options of the run, each caption beside its field, then the mods, which take the height left
+    auto* options = new QFormLayout;
+    options->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    options->addRow(Label2, Level);
+    options->addRow(Label6, Skill);
+    options->addRow(Label4, Qmem);
+    options->addRow(Label5, Mspeed);
+    auto* checks = new QGridLayout;
+    checks->addWidget(Mlook, 0, 0);
+    checks->addWidget(Crosshairs, 0, 1);
+    checks->addWidget(CdAuto, 1, 0);
+    checks->addWidget(Nojoy, 1, 1);
+    auto* middle = new QVBoxLayout;
+    middle->addLayout(options);
+    middle->addLayout(checks);
+    middle->addSpacing(6);
+    middle->addWidget(Label1);
+    middle->addWidget(CmodL, 1);
+
+    // right: the servers
     auto* serverButtons = new QHBoxLayout;
     for (QPushButton* button : {AddIP, DelIP, EditIPBox}) serverButtons->addWidget(button);
-    grid->addLayout(serverButtons, 8, 3);
+    auto* right = new QVBoxLayout;
+    right->addWidget(Label3);
+    right->addWidget(IPBox, 1);
+    right->addWidget(IPBoxDesc);
+    right->addLayout(serverButtons);
+
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(middle, 3);
+    columns->addLayout(right, 2);
     auto* mainButtons = new QHBoxLayout;
+    mainButtons->addStretch(1);
     for (QPushButton* button : {Setup, Quit, Pellux}) mainButtons->addWidget(button);
-    grid->addLayout(mainButtons, 10, 0, 1, 4);
+    auto* whole = new QVBoxLayout(central);
+    whole->addLayout(columns, 1);
+    whole->addLayout(mainButtons);
+    for (QLabel* label : {Label1, Label3}) label->setBuddy(label == Label1 ? static_cast<QWidget*>(CmodL) : IPBox);
 
     File = Named(menuBar()->addMenu("File"), "File");
     Exit = Named(File->addAction("Exit"), "Exit");
@@ -176,15 +199,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::Form_Load() {
     setWindowTitle(QString("Ostrel - Version ") + kVersion);
-    TForm3& setup = *App.Form3;
-    SetComboText(setup.MComPort, "COM1");
-    setup.MIrq->setText("4");
-    SetComboText(setup.Mbaud, "57600");
-    setup.PlayerName->setText("Player");
-    setup.InitString->setText("ATZ");
-    setup.HangupString->setText("ATH");
-    setup.ClrString->setText("ATZ");
-    setup.DialString->setText("ATDT");
+    App.Form3->SetStartValues();
     SetComboText(Qmem, "8");
     Nojoy->setChecked(false);
     CdAuto->setChecked(false);
@@ -193,6 +208,13 @@ void TForm1::Form_Load() {
     App.InitLauncherLists();
     App.ReadLauncherFiles();
     if (App.QuakeDir.isEmpty()) {
+        hide();
+        App.Form4->show();
+    } else if (!App.GameDirectoryFound()) {
+        // gone since the last run: every save would fail, so the directory is asked for again
+        App.ShowError("The game directory " + App.QuakeDir +
+                      " was not found: it was deleted, or it lies on a disk that is not mounted.\n"
+                      "Please choose the game directory.");
         hide();
         App.Form4->show();
     }
@@ -297,21 +319,29 @@ void TForm1::Pellux_Click() {
 
     if (!App.WriteGameConfigs() || !App.WriteLauncherFiles() || !App.WriteServerScript()) return;
 
-    QString program = qEnvironmentVariable("OSTREL_GAME");
-    if (program.isEmpty()) program = CaselessPath(App.QuakeDir, "quake.exe");
+    const QString named = qEnvironmentVariable("OSTREL_GAME");
+    QString program = named.isEmpty() ? CaselessPath(App.QuakeDir, "quake.exe") : named;
+    // names what was looked for, and how to point the launcher at another game program
+    const QString sought = named.isEmpty()
+                               ? "The game program " + program +
+                                     " (quake.exe in the game directory; the variable OSTREL_GAME is not set)"
+                               : "The game program " + program + ", named by the variable OSTREL_GAME,";
+    const QString hint = named.isEmpty()
+                             ? "\nSet the variable OSTREL_GAME to the path of a Linux Quake engine to start it instead."
+                             : QString();
     QString missing;
     if (!QFileInfo(App.QuakeDir).isDir()) {
         missing = "The game directory " + App.QuakeDir + " was not found.";
     } else if (!program.contains('/')) {
         const QString found = QStandardPaths::findExecutable(program);
-        if (found.isEmpty()) missing = "The game program " + program + " was not found.";
+        if (found.isEmpty()) missing = sought + " was not found in the directories of PATH." + hint;
         program = found;
     } else {
         const QFileInfo info(program);
         if (!info.exists())
-            missing = "The game program " + program + " was not found.";
+            missing = sought + " was not found." + hint;
         else if (info.isDir() || !info.isExecutable())
-            missing = "The game program " + program + " is not an executable program.";
+            missing = sought + " is not an executable program." + hint;
         program = info.absoluteFilePath();
     }
     if (!missing.isEmpty()) {
@@ -329,7 +359,10 @@ void TForm1::Pellux_Click() {
 void TForm1::vxfrommenu_Click() { Pellux_Click(); }
 
 void TForm1::Quit_Click() {
-    if (App.WriteLauncherFiles() && App.WriteGameConfigs()) App.EndProgram();
+    // a file that cannot be written has had its message; Quit ends the launcher all the same
+    App.WriteLauncherFiles();
+    App.WriteGameConfigs();
+    App.EndProgram();
 }
 
 void TForm1::Exit_Click() { App.EndProgram(); }
@@ -357,62 +390,72 @@ void TForm1::AddIP_Click() {
     if (freeSlot < 0) {
         show();
         MessageRequest request;
+        request.Owner = this;
         request.Text = "You do not have any free slots... Delete one first!";
         request.Caption = "Alert!";
-        App.Seams.Message(request);
+        App.Message(request);
         return;
     }
     IPBox->SetListIndex(freeSlot);
-    TForm6& dialog = *App.Form6;
-    dialog.NewIP->clear();
-    dialog.IPDesc->clear();
-    dialog.PortNum->setText("26000");
-    dialog.show();
+    App.Form6->OpenEmpty();
 }
 
 void TForm1::DelIP_Click() {
     const int index = IPBox->ListIndex();
     if (IPBox->count() == 0 || index < 0) return;
     App.Servers[index].Address = "-Empty-";
-    IPBox->clear();
     for (ServerRecord& slot : App.Servers) {
         if (slot.Address == "-Empty-") {
             slot.Description = "-Desc-";
             slot.ModDir = "-CMod-";
-            IPBox->addItem("-Empty-");
-        } else {
-            IPBox->addItem(slot.Address);
         }
     }
-    IPBox->Deselect();
+    FillServerList(ServerListShows::Addresses);
 }
 
 void TForm1::EditIPBox_Click() {
     const int slot = std::max(IPBox->ListIndex(), 0);
-    TForm6& dialog = *App.Form6;
     hide();
-    dialog.show();
     const ServerRecord record = App.Servers[slot];
+    App.Form6->show();
     SelectConnType(record.ConnType);
-    if (SlotInUse(record)) {
-        dialog.NewIP->setText(record.Address);
-        dialog.IPDesc->setText(record.Description);
-        dialog.PortNum->setText(record.Port);
-        dialog.SpecialIPMod->SelectText(record.ModDir);
-    } else {
-        dialog.NewIP->clear();
-        dialog.IPDesc->clear();
-        dialog.SpecialIPMod->SelectText("*NONE*");
-        dialog.PortNum->setText("26000");
+    if (SlotInUse(record)) App.Form6->ShowSlot(record);
+    else App.Form6->ShowFreeSlot();
+}
+
+void TForm1::StoreServer(const ServerRecord& typed, int type) {
+    const int slot = std::max(IPBox->ListIndex(), 0);
+    IPBox->clear();
+    ServerRecord& record = App.Servers[slot];
+    record.Address = typed.Address;
+    if (!typed.Description.isEmpty()) record.Description = typed.Description;
+    record.ModDir = typed.ModDir;
+    record.Port = typed.Port;
+    if (type != 0) {
+        record.ConnType = std::int16_t(type);
+        SelectConnType(type);
+    }
+    FillServerList(ServerListShows::Descriptions);
+}
+
+void TForm1::FillServerList(ServerListShows shows) {
+    IPBox->clear();
+    IPBox->addItems(ServerListEntries(App.Servers, shows));
+    IPBox->Deselect();
+}
+
+void TForm1::PlaceOnScreen() {
+    resize(sizeHint().expandedTo(QSize(760, 440)));
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
     }
 }
 
 void TForm1::EditConfig_Click() {
     hide();
-    TForm8& editor = *App.Form8;
     const QString directory = App.GameDataDir();
     const QString path = CaselessPath(directory, "autoexec.cfg");
-    editor.File->setText(path);
     if (App.QuakeDir.isEmpty() || FindCaseless(directory, "autoexec.cfg").isEmpty()) {
         show();
         return;
@@ -420,25 +463,18 @@ void TForm1::EditConfig_Click() {
     QByteArray bytes;
     QString error;
     if (!ReadWholeFile(path, bytes, error)) {
-        App.ShowFileError(path, error, false);
         show();
+        App.ShowFileError(path, error, false);
         return;
     }
     QString text;
     for (const QByteArray& line : SplitLines(bytes)) text += GameText(line) + '\n';
-    editor.EditBox->setPlainText(text);
-    editor.show();
+    App.Form8->Open(path, text);
 }
 
 void TForm1::About_Click() { App.Form2->show(); }
 
-void TForm1::Splash_Click() {
-    TForm7& splash = *App.Form7;
-    splash.OKButton->setVisible(true);
-    splash.OKButton->setEnabled(true);
-    splash.Text1->setText(kVersion);
-    splash.show();
-}
+void TForm1::Splash_Click() { App.Form7->ShowVersion(true); }
 
 void TForm1::Setup_Click() {
     hide();

@@ -1,9 +1,9 @@
 #include "Form2.h"
 
 #include "Form1.h"
-#include "LauncherModule.h"
+#include "LauncherFormats.h"
 
-#include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -25,7 +25,7 @@ QLabel* Picture(QWidget* parent, const char* name, QColor colour) {
 
 }  // namespace
 
-TForm2::TForm2(TLauncher& app) : App(app) {
+TForm2::TForm2(TForm1* owner) : QDialog(owner), Owner(*owner) {
     setObjectName("Form2");
     setWindowTitle("About");
     oktoexit = new QPushButton("OK", this);
@@ -36,17 +36,37 @@ TForm2::TForm2(TLauncher& app) : App(app) {
     Picture2 = Picture(this, "Picture2", QColor(60, 90, 30));
     Picture3 = Picture(this, "Picture3", QColor(40, 40, 90));
 
+    auto* title = new QLabel("OSTREL!", this);
+    QFont big = title->font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    big.setBold(true);
+    title->setFont(big);
+    auto* version = new QHBoxLayout;
+    version->addWidget(new QLabel("Version", this));
+    version->addWidget(VersionDisplay);
+    version->addStretch(1);
+    auto* heading = new QVBoxLayout;
+    heading->addWidget(title);
+    heading->addLayout(version);
+    auto* top = new QHBoxLayout;
+    top->addWidget(Picture1);
+    top->addLayout(heading, 1);
+    top->addWidget(Picture2);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(new QLabel("A launcher for Quake, written by the Ostrel team.", this));
+    texts->addWidget(new QLabel("All rights reserved by its authors.", this));
+    texts->addWidget(new QLabel("Write to the Ostrel team through the project's issue list.", this));
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(Picture3, 0, Qt::AlignTop);
+    middle->addLayout(texts, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(oktoexit);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Picture1);
-    layout->addWidget(new QLabel("OSTREL!", this));
-    layout->addWidget(new QLabel("Version", this));
-    layout->addWidget(VersionDisplay);
-    layout->addWidget(Picture2);
-    layout->addWidget(new QLabel("A launcher for Quake, written by the Ostrel team.", this));
-    layout->addWidget(new QLabel("All rights reserved by its authors.", this));
-    layout->addWidget(new QLabel("Write to the Ostrel team through the project's issue list.", this));
-    layout->addWidget(Picture3);
-    layout->addWidget(oktoexit);
+    layout->addLayout(top);
+    layout->addLayout(middle);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(oktoexit, &QPushButton::clicked, this, [this] { oktoexit_Click(); });
     Form_Load();
@@ -56,7 +76,7 @@ void TForm2::Form_Load() { VersionDisplay->setText(kVersion); }
 
 void TForm2::oktoexit_Click() {
     hide();
-    App.Form1->show();
+    Owner.show();
 }
 
 void TForm2::mousePressEvent(QMouseEvent*) { oktoexit_Click(); }
@@ -65,9 +85,6 @@ void TForm2::mouseDoubleClickEvent(QMouseEvent*) { oktoexit_Click(); }
 
 void TForm2::keyPressEvent(QKeyEvent*) { oktoexit_Click(); }
 
-void TForm2::closeEvent(QCloseEvent* event) {
-    event->accept();
-    oktoexit_Click();
-}
+void TForm2::reject() { oktoexit_Click(); }
 
 }  // namespace ostrel

@@ -1,18 +1,18 @@
 #pragma once
-// About window.
+// About window. A child window of the main window.
 
-#include <QWidget>
+#include <QDialog>
 
 class QLabel;
 class QPushButton;
 
 namespace ostrel {
 
-class TLauncher;
+class TForm1;
 
-class TForm2 : public QWidget {
+class TForm2 : public QDialog {
 public:
-    explicit TForm2(TLauncher& app);
+    explicit TForm2(TForm1* owner);
 
     QPushButton* oktoexit;
     QLabel* VersionDisplay;
@@ -25,10 +25,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void reject() override;  // the close box
 
 private:
-    TLauncher& App;
+    TForm1& Owner;
 };
 
 }  // namespace ostrel

@@ -4,7 +4,6 @@
 #include "Form1.h"
 #include "LauncherModule.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFormLayout>
@@ -20,7 +19,7 @@
 
 namespace ostrel {
 
-TForm3::TForm3(TLauncher& app) : App(app) {
+TForm3::TForm3(TLauncher& app, TForm1* owner) : QDialog(owner), App(app), Owner(*owner) {
     setObjectName("Form3");
     setWindowTitle("Setup");
 
@@ -68,8 +67,9 @@ TForm3::TForm3(TLauncher& app) : App(app) {
     for (QPushButton* button : {ClearIPBox, ResetToDefault, OKButton, CancelButton}) buttons->addWidget(button);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addLayout(frames);
+    layout->addLayout(frames, 1);
     layout->addLayout(buttons);
+    NoDefaultButtons(this);
 
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
@@ -102,21 +102,29 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm3::closeEvent(QCloseEvent* event) {
-    event->accept();
-    CancelButton_Click();
+void TForm3::reject() { CancelButton_Click(); }
+
+void TForm3::SetStartValues() {
+    SetComboText(MComPort, "COM1");
+    MIrq->setText("4");
+    SetComboText(Mbaud, "57600");
+    PlayerName->setText("Player");
+    InitString->setText("ATZ");
+    HangupString->setText("ATH");
+    ClrString->setText("ATZ");
+    DialString->setText("ATDT");
 }
 
 void TForm3::OKButton_Click() {
     if (!App.WriteLauncherFiles() || !App.WriteGameConfigs()) return;
     hide();
-    App.Form1->show();
+    Owner.show();
 }
 
 void TForm3::CancelButton_Click() {
     App.ReadGameConfigs();
     hide();
-    App.Form1->show();
+    Owner.show();
 }
 
 void TForm3::ClearIPBox_Click() {
@@ -126,7 +134,8 @@ void TForm3::ClearIPBox_Click() {
     request.Buttons = QMessageBox::Yes | QMessageBox::No;
     request.Icon = QMessageBox::Critical;
     request.Default = QMessageBox::No;
-    if (App.Seams.Message(request) == QMessageBox::Yes) App.ClearServerList();
+    request.Owner = this;
+    if (App.Message(request) == QMessageBox::Yes) App.ClearServerList();
 }
 
 void TForm3::MComPort_Click() {

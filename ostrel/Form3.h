@@ -3,7 +3,7 @@
 
 #include "Controls.h"
 
-#include <QWidget>
+#include <QDialog>
 
 class QComboBox;
 class QGroupBox;
@@ -14,11 +14,12 @@ class QPushButton;
 
 namespace ostrel {
 
+class TForm1;
 class TLauncher;
 
-class TForm3 : public QWidget {
+class TForm3 : public QDialog {
 public:
-    explicit TForm3(TLauncher& app);
+    TForm3(TLauncher& app, TForm1* owner);
 
     TTextBox* BindKey;
     QComboBox* AddSet;
@@ -38,13 +39,16 @@ public:
     void MComPort_Click();
     void AddSet_KeyPress(int keyAscii);
     void AddSet_LostFocus();
+    // The start values that the main window's load gives the modem, port and player fields.
+    void SetStartValues();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void reject() override;  // the close box and Esc
 
 private:
     TLauncher& App;
+    TForm1& Owner;
 };
 
 }  // namespace ostrel

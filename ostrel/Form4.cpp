@@ -3,9 +3,9 @@
 #include "Form1.h"
 #include "LauncherModule.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -13,7 +13,7 @@
 
 namespace ostrel {
 
-TForm4::TForm4(TLauncher& app) : App(app) {
+TForm4::TForm4(TLauncher& app, TForm1* owner) : QDialog(owner), App(app), Owner(*owner) {
     setObjectName("Form4");
     setWindowTitle("Please Enter Quake Directory");
     Label1 = new QLabel(
@@ -35,8 +35,10 @@ TForm4::TForm4(TLauncher& app) : App(app) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(DriveSelect);
-    layout->addWidget(DirSelect);
-    layout->addWidget(Oopsy);
+    layout->addWidget(DirSelect, 1);
+    layout->addWidget(Oopsy, 0, Qt::AlignRight);
+    NoDefaultButtons(this);
+    resize(480, 420);
 
     connect(DriveSelect, &QComboBox::currentIndexChanged, this, [this] { DriveSelect_Change(); });
     DirSelect->Change = [this] { DirSelect_Change(); };
@@ -49,10 +51,7 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm4::closeEvent(QCloseEvent* event) {
-    event->accept();
-    Oopsy_Click();
-}
+void TForm4::reject() { Oopsy_Click(); }
 
 void TForm4::DriveSelect_Change() { DirSelect->SetPath(DriveSelect->currentText()); }
 
@@ -68,7 +67,7 @@ void TForm4::DirSelect_Change() {
     App.WriteLauncherFiles();
     App.ReadGameConfigs();
     App.ReadLauncherFiles();
-    App.Form1->show();
+    Owner.show();
 }
 
 // Files of older versions lay in system folders that this platform does not have; there is nothing to remove.

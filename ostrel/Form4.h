@@ -3,7 +3,7 @@
 
 #include "Controls.h"
 
-#include <QWidget>
+#include <QDialog>
 
 class QComboBox;
 class QLabel;
@@ -11,11 +11,12 @@ class QPushButton;
 
 namespace ostrel {
 
+class TForm1;
 class TLauncher;
 
-class TForm4 : public QWidget {
+class TForm4 : public QDialog {
 public:
-    explicit TForm4(TLauncher& app);
+    TForm4(TLauncher& app, TForm1* owner);
 
     QComboBox* DriveSelect;  // the file system root and the home directory
     TDirListBox* DirSelect;
@@ -29,10 +30,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void reject() override;  // the close box and Esc
 
 private:
     TLauncher& App;
+    TForm1& Owner;
 };
 
 }  // namespace ostrel

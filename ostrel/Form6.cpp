@@ -2,9 +2,7 @@
 
 #include "Controls.h"
 #include "Form1.h"
-#include "LauncherModule.h"
 
-#include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,7 +14,7 @@
 
 namespace ostrel {
 
-TForm6::TForm6(TLauncher& app) : App(app) {
+TForm6::TForm6(TForm1* owner) : QDialog(owner), Owner(*owner) {
     setObjectName("Form6");
     setWindowTitle("IP Menu");
     NewIP = Named(new QLineEdit(this), "NewIP");
@@ -32,20 +30,27 @@ TForm6::TForm6(TLauncher& app) : App(app) {
     OK = Named(new QPushButton("Save", this), "OK");
     Cancel = Named(new QPushButton("Cancel", this), "Cancel");
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("Enter  IP or Phone Number", this));
-    layout->addWidget(NewIP);
-    layout->addWidget(new QLabel("Enter a description for this site:", this));
-    layout->addWidget(IPDesc);
-    layout->addWidget(new QLabel("Port:", this));
-    layout->addWidget(PortNum);
-    layout->addWidget(new QLabel("Quake C Mod to always load when connecting to this IP/Phone?", this));
-    layout->addWidget(SpecialIPMod);
-    layout->addWidget(Frame1);
+    auto* fields = new QFormLayout;
+    fields->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    fields->addRow("Enter  IP or Phone Number", NewIP);
+    fields->addRow("Enter a description for this site:", IPDesc);
+    fields->addRow("Port:", PortNum);
+    auto* modLabel = new QLabel("Quake C Mod to always load when connecting to this IP/Phone?", this);
+    modLabel->setWordWrap(true);
+    modLabel->setBuddy(SpecialIPMod);
     auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
     buttons->addWidget(OK);
     buttons->addWidget(Cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(modLabel);
+    layout->addWidget(SpecialIPMod, 1);
+    layout->addWidget(Frame1);
     layout->addLayout(buttons);
+    NoDefaultButtons(this);
+    resize(440, 420);
 
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
@@ -53,39 +58,40 @@ TForm6::TForm6(TLauncher& app) : App(app) {
     SpecialIPMod->Click = [this] { SpecialIPMod_Click(); };
 }
 
-void TForm6::closeEvent(QCloseEvent* event) {
-    event->accept();
-    Cancel_Click();
-}
+void TForm6::reject() { Cancel_Click(); }
 
 void TForm6::OK_Click() {
-    TForm1& main = *App.Form1;
-    const int slot = std::max(main.IPBox->ListIndex(), 0);
-    main.IPBox->clear();
-    ServerRecord& record = App.Servers[slot];
-    record.Address = NewIP->text();
-    if (!IPDesc->text().isEmpty()) record.Description = IPDesc->text();
-    record.ModDir = SpecialIPMod->Text();
-    record.Port = PortNum->text();
-    if (Internet->isChecked()) {
-        record.ConnType = 1;
-        main.SelectOption(main.Internet);
-    } else if (Modem->isChecked()) {
-        record.ConnType = 2;
-        main.SelectOption(main.Modem);
-    } else if (IPX->isChecked()) {
-        record.ConnType = 3;
-        main.SelectOption(main.IPXGame);
-    }
-    for (const ServerRecord& each : App.Servers) main.IPBox->addItem(each.Description);
-    main.IPBox->Deselect();
+    const ServerRecord typed{NewIP->text(), IPDesc->text(), SpecialIPMod->Text(), PortNum->text(), 0};
+    const int type = Internet->isChecked() ? 1 : Modem->isChecked() ? 2 : IPX->isChecked() ? 3 : 0;
+    Owner.StoreServer(typed, type);
     hide();
-    main.show();
+    Owner.show();
 }
 
 void TForm6::Cancel_Click() {
     hide();
-    App.Form1->show();
+    Owner.show();
+}
+
+void TForm6::OpenEmpty() {
+    NewIP->clear();
+    IPDesc->clear();
+    PortNum->setText("26000");
+    show();
+}
+
+void TForm6::ShowSlot(const ServerRecord& slot) {
+    NewIP->setText(slot.Address);
+    IPDesc->SetText(slot.Description);  // a placeholder is cleared by the description's change procedure
+    PortNum->setText(slot.Port);
+    SpecialIPMod->SelectText(slot.ModDir);
+}
+
+void TForm6::ShowFreeSlot() {
+    NewIP->clear();
+    IPDesc->clear();
+    SpecialIPMod->SelectText("*NONE*");
+    PortNum->setText("26000");
 }
 
 void TForm6::IPDesc_Change() {

@@ -1,9 +1,10 @@
 #pragma once
-// Server dialog "IP Menu": fills one server slot.
+// Server dialog "IP Menu": fills one server slot. A child window of the main window.
 
 #include "Controls.h"
+#include "LauncherFormats.h"
 
-#include <QWidget>
+#include <QDialog>
 
 class QGroupBox;
 class QLineEdit;
@@ -12,11 +13,11 @@ class QRadioButton;
 
 namespace ostrel {
 
-class TLauncher;
+class TForm1;
 
-class TForm6 : public QWidget {
+class TForm6 : public QDialog {
 public:
-    explicit TForm6(TLauncher& app);
+    explicit TForm6(TForm1* owner);
 
     QLineEdit *NewIP, *PortNum;
     TTextBox* IPDesc;
@@ -30,11 +31,17 @@ public:
     void IPDesc_Change();
     void SpecialIPMod_Click();
 
+    // Empties the address and description, sets the port to 26000 and shows the dialog.
+    void OpenEmpty();
+    // Shows the fields of a used slot, or those of a free one.
+    void ShowSlot(const ServerRecord& slot);
+    void ShowFreeSlot();
+
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void reject() override;  // the close box and Esc
 
 private:
-    TLauncher& App;
+    TForm1& Owner;
 };
 
 }  // namespace ostrel

@@ -1,7 +1,7 @@
 #pragma once
-// Splash window, shown once on the first run and from the About menu.
+// Splash window, shown once on the first run and from the About menu. A child window of the main window.
 
-#include <QWidget>
+#include <QDialog>
 
 class QLabel;
 class QLineEdit;
@@ -9,15 +9,20 @@ class QPushButton;
 
 namespace ostrel {
 
-class TForm7 : public QWidget {
+class TForm7 : public QDialog {
 public:
-    TForm7();
+    explicit TForm7(QWidget* owner);
 
     QPushButton* OKButton;
-    QLineEdit* Text1;
+    QLineEdit* Text1;  // the version, shown as plain text
     QLabel *Picture1, *Picture2;
 
     void OKButton_Click();
+    // Puts the version into Text1 and shows the window, with its Ok! button or, on the first run, without.
+    void ShowVersion(bool withButton);
+
+protected:
+    void reject() override;
 };
 
 }  // namespace ostrel

@@ -3,17 +3,21 @@
 #include "Form1.h"
 #include "LauncherModule.h"
 
-#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ostrel {
 
-TForm8::TForm8(TLauncher& app) : App(app) {
+TForm8::TForm8(TLauncher& app, TForm1* owner) : QDialog(owner), App(app), Owner(*owner) {
     setObjectName("Form8");
     setWindowTitle("Editor");
     File = new QLineEdit(this);
@@ -24,6 +28,7 @@ TForm8::TForm8(TLauncher& app) : App(app) {
     EditBox->setLineWrapMode(QPlainTextEdit::NoWrap);
     EditBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     EditBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    EditBox->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     SaveButton = new QPushButton("SAVE", this);
     SaveButton->setObjectName("SaveButton");
     CancelButton = new QPushButton("Cancel", this);
@@ -32,15 +37,32 @@ TForm8::TForm8(TLauncher& app) : App(app) {
     auto* top = new QFormLayout;
     top->addRow("File:", File);
     auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
     buttons->addWidget(SaveButton);
     buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(EditBox);
+    layout->addWidget(EditBox, 1);
     layout->addLayout(buttons);
+    NoDefaultButtons(this);
 
     connect(SaveButton, &QPushButton::clicked, this, [this] { SaveButton_Click(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
+}
+
+void TForm8::Open(const QString& path, const QString& text) {
+    File->setText(path);
+    File->setCursorPosition(0);
+    EditBox->setPlainText(text);
+    // 80 columns and 25 lines of the script, and room for the whole path, within the screen
+    const QFontMetrics script(EditBox->font());
+    const int margins = 2 * layout()->contentsMargins().left() + 40;
+    int width = std::max(script.horizontalAdvance(QString(80, 'x')),
+                         File->fontMetrics().horizontalAdvance(path) + fontMetrics().horizontalAdvance("File: "));
+    QSize wanted(width + margins, script.lineSpacing() * 25 + 120);
+    if (const QScreen* screen = Owner.screen()) wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(wanted.expandedTo(minimumSizeHint()));
+    show();
 }
 
 void TForm8::SaveButton_Click() {
@@ -48,22 +70,19 @@ void TForm8::SaveButton_Click() {
     QString text = EditBox->toPlainText();
     text.replace('\n', "\r\n");
     QString error;
-    if (!WriteWholeFile(path, GameBytes(text + "\r\n"), error)) {
+    if (!WriteFileSafely(path, GameBytes(text + "\r\n"), error)) {
         App.ShowFileError(path, error, true);  // the editor stays open, so the text is not lost
         return;
     }
     hide();
-    App.Form1->show();
+    Owner.show();
 }
 
 void TForm8::CancelButton_Click() {
     hide();
-    App.Form1->show();
+    Owner.show();
 }
 
-void TForm8::closeEvent(QCloseEvent* event) {
-    event->accept();
-    CancelButton_Click();
-}
+void TForm8::reject() { CancelButton_Click(); }
 
 }  // namespace ostrel

@@ -1,7 +1,7 @@
 #pragma once
-// Editor for the game's start-up script.
+// Editor for the game's start-up script. A child window of the main window.
 
-#include <QWidget>
+#include <QDialog>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -9,11 +9,12 @@ class QPushButton;
 
 namespace ostrel {
 
+class TForm1;
 class TLauncher;
 
-class TForm8 : public QWidget {
+class TForm8 : public QDialog {
 public:
-    explicit TForm8(TLauncher& app);
+    TForm8(TLauncher& app, TForm1* owner);
 
     QLineEdit* File;
     QPlainTextEdit* EditBox;
@@ -21,12 +22,15 @@ public:
 
     void SaveButton_Click();
     void CancelButton_Click();
+    // Shows the file's path and text; the window is made wide enough for the whole path.
+    void Open(const QString& path, const QString& text);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void reject() override;  // the close box and Esc
 
 private:
     TLauncher& App;
+    TForm1& Owner;
 };
 
 }  // namespace ostrel

@@ -1,7 +1,5 @@
 #include "LauncherFormats.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -23,12 +21,10 @@ QString Mid(const QString& text, qsizetype start, qsizetype count = -1) {
 }
 
 // What goes into the game's console script must not close a quoted text or start another command.
-QString ConsoleSafe(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        if (c != u'"' && c != u';' && c != u'\r' && c != u'\n') out.append(c);
-    return out;
+QByteArray ConsoleSafe(const QString& text) {
+    QByteArray bytes = GameBytes(text);
+    bytes.removeIf([](char c) { return c == '"' || c == ';' || c == '\r' || c == '\n'; });
+    return bytes;
 }
 
 void AppendLine(QByteArray& out, const QString& line) {
@@ -44,6 +40,18 @@ void MakeSlotFree(ServerRecord& slot) {
     slot.Address = "-Empty-";
     slot.Description = "-Desc-";
     slot.ModDir = "-CMod-";
+}
+
+QStringList ServerListEntries(const ServerArray& servers, ServerListShows shows) {
+    QStringList entries;
+    for (const ServerRecord& slot : servers) {
+        const bool free = slot.Address == "-Empty-";
+        entries << (shows == ServerListShows::Descriptions ? slot.Description
+                    : free                                 ? QString("-Empty-")
+                    : shows == ServerListShows::Addresses  ? slot.Address
+                                                           : slot.Description);
+    }
+    return entries;
 }
 
 double NumericValue(const QString& text) {
@@ -194,11 +202,11 @@ QByteArray SettingsFileText(const LauncherSettings& s) {
     const auto quoted = [](const QString& text) { return '"' + text + '"'; };
     const QString text = quoted(kVersion) + kCrLf + NumberText(s.Nojoy) + ',' + NumberText(s.CdAuto) + ',' +
                          quoted(s.Qmem) + ',' + quoted(s.QuakeDir) + ',' + quoted(s.BindKey) + kCrLf;
-    return text.toUtf8();
+    return GameBytes(text);
 }
 
 QStringList QuotedListItems(const QByteArray& data) {
-    const QString text = QString::fromUtf8(data);
+    const QString text = GameText(data);
     QStringList items;
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -231,15 +239,32 @@ QStringList QuotedListItems(const QByteArray& data) {
     return items;
 }
 
+SettingsState CheckSettings(const QByteArray& data, const QStringList& items) {
+    const bool binary = std::any_of(data.begin(), data.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7F;
+    });
+    if (binary || items.isEmpty()) return SettingsState::Damaged;
+    const QString version = items[0].trimmed();
+    const qsizetype digits = version.startsWith('+') || version.startsWith('-') ? 1 : 0;
+    const bool number = version.size() > digits &&
+                        (version[digits].isDigit() || (version[digits] == u'.' && version.size() > digits + 1 &&
+                                                       version[digits + 1].isDigit()));
+    if (!number) return SettingsState::Damaged;
+    if (NumericValue(version) != 4) return SettingsState::OtherVersion;
+    return items.size() < 6 ? SettingsState::Damaged : SettingsState::Usable;
+}
+
 QByteArray ServerFileText(const ServerArray& servers) {
-    QString text;
+    QByteArray out;
     for (const ServerRecord& slot : servers) {
         for (const QString* field : {&slot.Address, &slot.Description, &slot.ModDir, &slot.Port})
-            text += *field + kCrLf;
+            out.append(GameBytes(*field)).append(kCrLf);
         // a number gets a blank in place of its sign
-        text += (slot.ConnType < 0 ? QString() : QString(" ")) + QString::number(slot.ConnType) + kCrLf;
+        if (slot.ConnType >= 0) out.append(' ');
+        out.append(QByteArray::number(slot.ConnType)).append(kCrLf);
     }
-    return text.toUtf8();
+    return out;
 }
 
 QList<QByteArray> SplitLines(const QByteArray& data) {
@@ -268,11 +293,11 @@ ServerArray ParseServerFile(const QByteArray& data) {
         ServerRecord& record = servers[slot];
         const qsizetype first = qsizetype(slot) * 5;
         if (first + 5 <= lines.size()) {
-            record.Address = QString::fromUtf8(lines[first]);
-            record.Description = QString::fromUtf8(lines[first + 1]);
-            record.ModDir = QString::fromUtf8(lines[first + 2]);
-            record.Port = QString::fromUtf8(lines[first + 3]);
-            const int type = RoundedValue(NumericValue(QString::fromUtf8(lines[first + 4])));
+            record.Address = GameText(lines[first]);
+            record.Description = GameText(lines[first + 1]);
+            record.ModDir = GameText(lines[first + 2]);
+            record.Port = GameText(lines[first + 3]);
+            const int type = RoundedValue(NumericValue(GameText(lines[first + 4])));
             record.ConnType = type < std::numeric_limits<std::int16_t>::min() ||
                                       type > std::numeric_limits<std::int16_t>::max()
                                   ? 0
@@ -291,8 +316,7 @@ ServerArray ParseServerFile(const QByteArray& data) {
 
 QByteArray AutoexecText(const AutoexecValues& v) {
     QByteArray out;
-    // the map is a file of the game directory: its name goes in the bytes the file system spells it with
-    out.append("map ").append(QFile::encodeName(v.Level)).append(kCrLf);
+    AppendLine(out, "map " + v.Level);
     AppendLine(out, v.CdAuto ? "cd on" : "cd off");
     if (v.Mlook) AppendLine(out, "+mlook");
     AppendLine(out, "crosshair " + NumberText(v.Crosshairs).right(1));
@@ -379,9 +403,10 @@ QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
                 break;
             }
         }
-        // pieces that are only a line end go (else every CR LF would leave a blank line); any text stays
-        const bool text = std::any_of(piece.begin(), piece.end(), [](char c) { return c != '\r' && c != '\n'; });
-        if (text) out.append(piece).append(kCrLf);
+        // a piece ends in its own line end, which is replaced by one CR LF; pieces that are only a line end go
+        // (else every CR LF would leave a blank line), and so do blank lines; any text stays
+        if (piece.endsWith('\r') || piece.endsWith('\n')) piece.chop(1);
+        if (!piece.isEmpty()) out.append(piece).append(kCrLf);
     }
     return out;
 }
@@ -418,29 +443,110 @@ ConfigRead ParseConfig(const QByteArray& data) {
 }
 
 QByteArray ServerScriptText(const ServerArray& servers, const QString& key, int selected) {
-    const QString k = ConsoleSafe(key);
+    const QByteArray k = ConsoleSafe(key);
     QByteArray out;
-    QString list;
+    QByteArray list;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const ServerRecord& s = servers[slot];
         if (!SlotInUse(s)) continue;
-        const QString n = QString::number(slot + 1);
-        const QString a = ConsoleSafe(s.Address), p = ConsoleSafe(s.Port), d = ConsoleSafe(s.Description);
-        AppendLine(out, "alias " + k + n + " \"port " + p + ";connect " + a + '"');
-        AppendLine(out, "alias $" + n + " \"echo " + k + n + " Server:" + a + '-' + p + ";echo Description " + d +
-                            ";echo;\"");
-        list += '$' + n + ';';
+        const QByteArray n = QByteArray::number(slot + 1);
+        const QByteArray a = ConsoleSafe(s.Address), p = ConsoleSafe(s.Port), d = ConsoleSafe(s.Description);
+        out.append("alias ").append(k).append(n).append(" \"port ").append(p).append(";connect ").append(a);
+        out.append('"').append(kCrLf);
+        out.append("alias $").append(n).append(" \"echo ").append(k).append(n).append(" Server:").append(a);
+        out.append('-').append(p).append(";echo Description ").append(d).append(";echo;\"").append(kCrLf);
+        list.append('$').append(n).append(';');
     }
-    AppendLine(out, "alias " + k + " \"clear;disconnect;" + list + '"');
-    AppendLine(out, "bind " + k + " \"" + k + '"');
+    out.append("alias ").append(k).append(" \"clear;disconnect;").append(list).append('"').append(kCrLf);
+    out.append("bind ").append(k).append(" \"").append(k).append('"').append(kCrLf);
     const ServerRecord& chosen = servers[selected];
-    if (NumericValue(chosen.Port) != 26000) AppendLine(out, "port " + ConsoleSafe(chosen.Port));
-    if (SlotInUse(chosen)) AppendLine(out, "connect " + ConsoleSafe(chosen.Address) + ' ');
+    if (NumericValue(chosen.Port) != 26000) out.append("port ").append(ConsoleSafe(chosen.Port)).append(kCrLf);
+    if (SlotInUse(chosen)) out.append("connect ").append(ConsoleSafe(chosen.Address)).append(' ').append(kCrLf);
     return out;
 }
 
-QByteArray GameBytes(const QString& text) { return text.toLatin1(); }
+QString GameText(const QByteArray& bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);  // never more UTF-16 units than bytes
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char lead = in[i];
+        if (lead < 0x80) {
+            *out++ = lead;
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t code = 0;
+        char32_t least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, code = lead & 0x1F, least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3, code = lead & 0x0F, least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, code = lead & 0x07, least = 0x10000;
+        }
+        bool valid = length > 0 && length <= n - i;
+        for (int k = 1; valid && k < length; ++k) {
+            valid = (in[i + k] & 0xC0) == 0x80;
+            code = (code << 6) | (in[i + k] & 0x3F);
+        }
+        valid = valid && code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        if (!valid) {
+            *out++ = char16_t(0xDC00 + lead);
+            ++i;
+        } else if (code >= 0x10000) {
+            *out++ = QChar::highSurrogate(code);
+            *out++ = QChar::lowSurrogate(code);
+            i += length;
+        } else {
+            *out++ = char16_t(code);
+            i += length;
+        }
+    }
+    text.truncate(out - reinterpret_cast<const char16_t*>(text.constData()));
+    return text;
+}
 
-QString GameText(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+QByteArray GameBytes(const QString& text) {
+    QByteArray bytes(text.size() * 3, Qt::Uninitialized);  // at most three bytes for each UTF-16 unit
+    char* out = bytes.data();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    const auto put = [&out](char32_t code) {
+        if (code < 0x80) {
+            *out++ = char(code);
+        } else if (code < 0x800) {
+            *out++ = char(0xC0 | (code >> 6));
+            *out++ = char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            *out++ = char(0xE0 | (code >> 12));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+            *out++ = char(0x80 | (code & 0x3F));
+        } else {
+            *out++ = char(0xF0 | (code >> 18));
+            *out++ = char(0x80 | ((code >> 12) & 0x3F));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+            *out++ = char(0x80 | (code & 0x3F));
+        }
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = in[i];
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+            put(QChar::surrogateToUcs4(unit, in[i + 1]));
+            ++i;
+        } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
+            *out++ = char(unit - 0xDC00);  // a byte that was not UTF-8 when it was read
+        } else if (QChar::isSurrogate(unit)) {
+            put(0xFFFD);
+        } else {
+            put(unit);
+        }
+    }
+    bytes.truncate(out - bytes.constData());
+    return bytes;
+}
 
 }  // namespace ostrel

@@ -31,6 +31,12 @@ using ServerArray = std::array<ServerRecord, kSlotCount>;
 bool SlotInUse(const ServerRecord& slot);
 void MakeSlotFree(ServerRecord& slot);  // address, description and mod only
 
+// What the server list shows for each slot, by the last operation that filled it: after reading the server
+// file (or clearing the list) the description of a used slot and "-Empty-" for a free one; after the server
+// dialog stored a slot every description; after a slot was emptied the address of a used slot and "-Empty-".
+enum class ServerListShows { AsRead, Descriptions, Addresses };
+QStringList ServerListEntries(const ServerArray& servers, ServerListShows shows);
+
 // Decimal number at the start of a text (blanks skipped, sign, one point); 0 when there is none.
 double NumericValue(const QString& text);
 // Shortest decimal form, no blanks: 8, 57600, 8.5.
@@ -82,6 +88,11 @@ struct LauncherSettings {
 QByteArray SettingsFileText(const LauncherSettings& settings);
 // Items in file order; quoted items end at the next quote, bare items are trimmed.
 QStringList QuotedListItems(const QByteArray& data);
+// A settings file whose first item is a version number other than 4 is of another version; one that holds
+// bytes no text file holds, does not begin with a version number, or ends before the five items of its
+// second line is damaged.
+enum class SettingsState { Usable, OtherVersion, Damaged };
+SettingsState CheckSettings(const QByteArray& data, const QStringList& items);
 
 // Server file: five lines a slot.
 QByteArray ServerFileText(const ServerArray& servers);
@@ -131,8 +142,11 @@ ConfigRead ParseConfig(const QByteArray& data);
 // Quick-connect script for the game's console; selected is the chosen slot (0 to 19).
 QByteArray ServerScriptText(const ServerArray& servers, const QString& key, int selected);
 
-// The game's files are bytes; one character stands for one byte.
-QByteArray GameBytes(const QString& text);
+// The launcher's and the game's files are bytes. Read as UTF-8, each byte that is not part of valid UTF-8
+// becomes the lone surrogate U+DC00 + byte, which no typed text holds; written back, such a character gives
+// its byte again and every other character its UTF-8 form. So what was read is written back byte for byte
+// and what the user types goes out as UTF-8.
 QString GameText(const QByteArray& bytes);
+QByteArray GameBytes(const QString& text);
 
 }  // namespace ostrel

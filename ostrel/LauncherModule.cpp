@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QWidget>
 
 namespace ostrel {
 
@@ -80,31 +81,38 @@ QStringList Listing(const QString& directory, QDir::Filters kinds) {
 
 TLauncher::TLauncher(LauncherSeams seams) : Seams(std::move(seams)) {
     Form1 = std::make_unique<TForm1>(*this);
-    Form2 = std::make_unique<TForm2>(*this);
-    Form3 = std::make_unique<TForm3>(*this);
-    Form4 = std::make_unique<TForm4>(*this);
-    Form6 = std::make_unique<TForm6>(*this);
-    Form7 = std::make_unique<TForm7>();
-    Form8 = std::make_unique<TForm8>(*this);
-    for (QWidget* form : std::initializer_list<QWidget*>{Form1.get(), Form3.get(), Form6.get()}) KeepOnOneLine(form);
+    Form2 = new TForm2(Form1.get());
+    Form3 = new TForm3(*this, Form1.get());
+    Form4 = new TForm4(*this, Form1.get());
+    Form6 = new TForm6(Form1.get());
+    Form7 = new TForm7(Form1.get());
+    Form8 = new TForm8(*this, Form1.get());
+    for (QWidget* form : std::initializer_list<QWidget*>{Form1.get(), Form3, Form6}) KeepOnOneLine(form);
 }
 
-TLauncher::~TLauncher() {
-    // windows are torn down one by one; none may run a procedure on another one that is gone
-    for (QWidget* form : std::initializer_list<QWidget*>{Form1.get(), Form2.get(), Form3.get(), Form4.get(),
-                                                          Form6.get(), Form7.get(), Form8.get()}) {
-        form->blockSignals(true);
-        for (QObject* child : form->findChildren<QObject*>()) child->blockSignals(true);
-        form->removeEventFilter(form);
-    }
-}
+TLauncher::~TLauncher() = default;
 
 void TLauncher::Start() {
+    Form1->PlaceOnScreen();
     Form1->Form_Load();
     if (!Form4->isVisible()) Form1->show();
 }
 
 QString TLauncher::GameDataDir() const { return QuakeDir.isEmpty() ? QString() : CaselessPath(QuakeDir, "id1"); }
+
+bool TLauncher::GameDirectoryFound() const { return QuakeDir.isEmpty() || QFileInfo(QuakeDir).isDir(); }
+
+QWidget* TLauncher::FrontWindow() const {
+    // the windows that hide the main window, then those that open beside it
+    for (QWidget* window : std::initializer_list<QWidget*>{Form3, Form6, Form8, Form4, Form2, Form7})
+        if (window->isVisible()) return window;
+    return Form1.get();
+}
+
+QMessageBox::StandardButton TLauncher::Message(MessageRequest request) {
+    if (!request.Owner) request.Owner = FrontWindow();
+    return Seams.Message(request);
+}
 
 void TLauncher::ShowFileError(const QString& path, const QString& reason, bool writing) {
     ShowError(QString(writing ? "Cannot write the file %1:\n%2" : "Cannot read the file %1:\n%2").arg(path, reason));
@@ -115,23 +123,21 @@ void TLauncher::ShowError(const QString& text) {
     request.Text = text;
     request.Caption = kCaption;
     request.Icon = QMessageBox::Critical;
-    Seams.Message(request);
+    Message(request);
 }
 
 void TLauncher::EndProgram() {
-    for (QWidget* form : std::initializer_list<QWidget*>{Form2.get(), Form3.get(), Form4.get(), Form6.get(),
-                                                          Form7.get(), Form8.get(), Form1.get()})
+    for (QWidget* form : std::initializer_list<QWidget*>{Form2, Form3, Form4, Form6, Form7, Form8, Form1.get()})
         form->hide();
     Seams.End();
 }
 
 void TLauncher::ClearServerList() {
-    Form1->IPBox->clear();
     for (ServerRecord& slot : Servers) {
         MakeSlotFree(slot);
         slot.ConnType = 0;
-        Form1->IPBox->addItem("-Empty-");
     }
+    Form1->FillServerList(ServerListShows::AsRead);
 }
 
 bool TLauncher::WriteLauncherFiles() {
@@ -148,72 +154,91 @@ bool TLauncher::WriteLauncherFiles() {
     settings.BindKey = Form3->BindKey->text();
     QString error;
     const QString settingsPath = CaselessPath(directory, "OSTREL.INI");
-    if (!WriteWholeFile(settingsPath, SettingsFileText(settings), error)) {
+    if (!WriteFileSafely(settingsPath, SettingsFileText(settings), error)) {
         ShowFileError(settingsPath, error, true);
         return false;
     }
     const QString serverPath = CaselessPath(directory, "OSTREL.DAT");
-    if (!WriteWholeFile(serverPath, ServerFileText(Servers), error)) {
+    if (!WriteFileSafely(serverPath, ServerFileText(Servers), error)) {
         ShowFileError(serverPath, error, true);
         return false;
     }
     return true;
 }
 
-void TLauncher::RefillFreeSlotsFromDiscardedFile() {
-    Form1->IPBox->clear();
-    for (ServerRecord& slot : Servers) {
-        MakeSlotFree(slot);
-        slot.Port = "26000";
-        slot.ConnType = 0;
-        Form1->IPBox->addItem("-Empty-");
+void TLauncher::SettingsDamaged(const QString& path, const QString& reason) {
+    // the values stay as they are: at the load that is a first run, at the directory choice the chosen directory
+    QString kept;
+    if (QFileInfo(path).isFile()) {
+        const QString bad = path + ".bad";
+        QFile::remove(bad);
+        if (QFile::rename(path, bad)) kept = bad;
     }
+    if (FSettingsDamageReported) return;
+    FSettingsDamageReported = true;
+    QString text = "The settings file " + path + " is damaged or cannot be read (" + reason + ").";
+    if (!kept.isEmpty()) text += "\nIt was kept as " + kept + ".";
+    text += "\nThe launcher starts as on its first run; the saved servers are kept.";
+    ShowError(text);
 }
 
 void TLauncher::ReadLauncherFiles() {
     const QString directory = SettingsDirectory();
     QString error;
+    bool otherVersion = false;
 
     const QString settingsName = FindCaseless(directory, "OSTREL.INI");
     if (!settingsName.isEmpty()) {
         const QString path = JoinPath(directory, settingsName);
         QByteArray data;
         if (!ReadWholeFile(path, data, error)) {
-            ShowFileError(path, error, false);
+            SettingsDamaged(path, error);
         } else {
             const QStringList items = QuotedListItems(data);
-            if (NumericValue(items.value(0)) != 4) {
+            switch (CheckSettings(data, items)) {
+            case SettingsState::Damaged:
+                SettingsDamaged(path, "not a settings file of this launcher");
+                break;
+            case SettingsState::OtherVersion:
                 QFile::remove(path);
                 QuakeDir.clear();
-            } else {
-                // a file cut short leaves the values it does not hold as they were
-                if (items.size() > 1) Form1->Nojoy->setChecked(RoundedValue(NumericValue(items[1])) != 0);
-                if (items.size() > 2) Form1->CdAuto->setChecked(RoundedValue(NumericValue(items[2])) != 0);
-                if (items.size() > 3) SetComboText(Form1->Qmem, NumberText(NumericValue(items[3])));
-                if (items.size() > 4) QuakeDir = items[4];
-                if (items.size() > 5) Form3->BindKey->setText(items[5]);
+                otherVersion = true;
+                break;
+            case SettingsState::Usable:
+                Form1->Nojoy->setChecked(RoundedValue(NumericValue(items[1])) != 0);
+                Form1->CdAuto->setChecked(RoundedValue(NumericValue(items[2])) != 0);
+                SetComboText(Form1->Qmem, NumberText(NumericValue(items[3])));
+                QuakeDir = items[4];
+                Form3->BindKey->SetText(items[5]);
+                break;
             }
         }
     }
 
+    // The server file is read whatever state the settings file is in; only one of another version makes its
+    // servers free, as its server file may be laid out otherwise. The file itself stays until the launcher's
+    // files are next written.
     const QString serverName = FindCaseless(directory, "OSTREL.DAT");
     if (!serverName.isEmpty()) {
         const QString path = JoinPath(directory, serverName);
         QByteArray data;
-        if (QuakeDir.isEmpty()) {
-            QFile::remove(path);
-            RefillFreeSlotsFromDiscardedFile();
+        if (otherVersion) {
+            for (ServerRecord& slot : Servers) {
+                MakeSlotFree(slot);
+                slot.Port = "26000";
+                slot.ConnType = 0;
+            }
+            Form1->FillServerList(ServerListShows::AsRead);
         } else if (!ReadWholeFile(path, data, error)) {
             ShowFileError(path, error, false);
         } else {
-            Form1->IPBox->clear();
             Servers = ParseServerFile(data);
-            for (const ServerRecord& slot : Servers)
-                Form1->IPBox->addItem(slot.Address == "-Empty-" ? QString("-Empty-") : slot.Description);
+            Form1->FillServerList(ServerListShows::AsRead);
         }
     }
 
-    if (!QuakeDir.isEmpty()) {
+    // a game directory that has gone is listed once it is chosen again
+    if (!QuakeDir.isEmpty() && GameDirectoryFound()) {
         const QString maps = CaselessPath(GameDataDir(), "maps");
         QStringList levels;
         for (const QString& name : Listing(maps, QDir::Files | QDir::Dirs))
@@ -222,18 +247,15 @@ void TLauncher::ReadLauncherFiles() {
         Form1->Level->setCurrentIndex(0);
         SetComboText(Form1->Level, Form1->Level->itemText(0));
 
-        Form1->CmodL->addItem("*NONE*");
-        Form6->SpecialIPMod->addItem("*NONE*");
-        for (const QString& name : Listing(QuakeDir, QDir::Dirs)) {
-            if (name.toUpper() == "ID1") continue;
-            Form1->CmodL->addItem(name);
-            Form6->SpecialIPMod->addItem(name);
-        }
+        QStringList mods{"*NONE*"};
+        for (const QString& name : Listing(QuakeDir, QDir::Dirs))
+            if (name.toUpper() != "ID1") mods << name;
+        Form1->CmodL->addItems(mods);
+        Form6->SpecialIPMod->addItems(mods);
         Form1->CmodL->SetListIndex(0);
-    } else {
-        Form7->Text1->setText(kVersion);
-        Form7->show();
-        Seams.Wait(Form7.get(), 25000);
+    } else if (QuakeDir.isEmpty()) {
+        Form7->ShowVersion(false);
+        Seams.Wait(Form7, 25000);
         Form7->hide();
     }
 }
@@ -252,7 +274,7 @@ void TLauncher::InitLauncherLists() {
     Form1->Mspeed->setText("12");
     SetComboText(Form1->Qmem, "8");
     SetComboText(Form3->MComPort, "COM1");
-    Form3->BindKey->setText("\\");
+    Form3->BindKey->SetText("\\");
 
     for (QWidget* control : std::initializer_list<QWidget*>{Form1->ListenServ, Form1->Teams, Form1->Players,
                                                              Form1->Dedicated, Form1->Noexit, Form1->Deathmatch})
@@ -273,7 +295,7 @@ bool TLauncher::WriteServerScript() {
     const int selected = std::max(Form1->IPBox->ListIndex(), 0);
     const QString path = CaselessPath(directory, "OSTREL.SCR");
     QString error;
-    if (!WriteWholeFile(path, ServerScriptText(Servers, Form3->BindKey->text(), selected), error)) {
+    if (!WriteFileSafely(path, ServerScriptText(Servers, Form3->BindKey->text(), selected), error)) {
         ShowFileError(path, error, true);
         return false;
     }
@@ -292,7 +314,6 @@ bool TLauncher::WriteGameConfigs() {
     const QString configName = FindCaseless(directory, "config.cfg");
     if (!configName.isEmpty()) {
         const QString configPath = JoinPath(directory, configName);
-        const QString tempPath = CaselessPath(directory, "config.tmp");
         ConfigValues values;
         values.ClrString = Form3->ClrString->text();
         values.HangupString = Form3->HangupString->text();
@@ -306,23 +327,9 @@ bool TLauncher::WriteGameConfigs() {
         if (!ReadWholeFile(configPath, old, error)) {
             ShowFileError(configPath, error, false);
             ok = false;
-        } else {
-            QFile temp(tempPath);
-            const QByteArray rewritten = RewriteConfig(old, values);
-            if (!temp.open(QIODevice::WriteOnly | QIODevice::Truncate) || temp.write(rewritten) != rewritten.size() ||
-                !temp.flush()) {
-                ShowFileError(tempPath, temp.errorString(), true);
-                temp.close();
-                temp.remove();
-                ok = false;
-            } else {
-                temp.close();
-                if (!ReplaceFile(tempPath, configPath, error)) {
-                    ShowFileError(configPath, error, true);
-                    QFile::remove(tempPath);
-                    ok = false;
-                }
-            }
+        } else if (!WriteFileSafely(configPath, RewriteConfig(old, values), error)) {
+            ShowFileError(configPath, error, true);
+            ok = false;
         }
     }
 
@@ -342,7 +349,7 @@ bool TLauncher::WriteGameConfigs() {
         !Form1->Normal->isChecked() && !Form1->Dedicated->isChecked() && !Form1->ListenServ->isChecked();
     values.BindKey = Form3->BindKey->text();
     const QString autoexecPath = CaselessPath(directory, "autoexec.cfg");
-    if (!WriteWholeFile(autoexecPath, AutoexecText(values), error)) {
+    if (!WriteFileSafely(autoexecPath, AutoexecText(values), error)) {
         ShowFileError(autoexecPath, error, true);
         ok = false;
     }

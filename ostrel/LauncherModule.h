@@ -1,7 +1,8 @@
 #pragma once
-// The launcher's module: its state (the 20 server slots and the game directory), its seven windows and
-// the shared procedures that fill the pick lists and read and write its own and the game's files.
-// Everything runs on the one GUI thread.
+// The launcher's module: its state (the 20 server slots and the game directory), its windows and the shared
+// procedures that fill the pick lists and read and write its own and the game's files. The module owns the
+// main window, and the main window owns every other window (each is a child window of it, so it opens over
+// it). Everything runs on the one GUI thread.
 
 #include "LauncherFormats.h"
 #include "LauncherPlatform.h"
@@ -9,6 +10,8 @@
 #include <QString>
 
 #include <memory>
+
+class QWidget;
 
 namespace ostrel {
 
@@ -35,12 +38,13 @@ public:
     LauncherSeams Seams;
 
     std::unique_ptr<TForm1> Form1;
-    std::unique_ptr<TForm2> Form2;
-    std::unique_ptr<TForm3> Form3;
-    std::unique_ptr<TForm4> Form4;
-    std::unique_ptr<TForm6> Form6;
-    std::unique_ptr<TForm7> Form7;
-    std::unique_ptr<TForm8> Form8;
+    // Child windows of Form1, which deletes them.
+    TForm2* Form2 = nullptr;
+    TForm3* Form3 = nullptr;
+    TForm4* Form4 = nullptr;
+    TForm6* Form6 = nullptr;
+    TForm7* Form7 = nullptr;
+    TForm8* Form8 = nullptr;
 
     void ClearServerList();
     bool WriteLauncherFiles();  // false after a message naming the file that could not be written
@@ -52,13 +56,19 @@ public:
 
     // The game's id1 directory, spelt as on disk.
     QString GameDataDir() const;
+    // False when the game directory is known but gone (deleted, or on a disk that is not mounted).
+    bool GameDirectoryFound() const;
+    // Message boxes open over the window in front, unless the request names its owner.
+    QMessageBox::StandardButton Message(MessageRequest request);
     void ShowFileError(const QString& path, const QString& reason, bool writing);
     void ShowError(const QString& text);
     // Hides every window and ends the run.
     void EndProgram();
 
 private:
-    void RefillFreeSlotsFromDiscardedFile();
+    QWidget* FrontWindow() const;
+    void SettingsDamaged(const QString& path, const QString& reason);
+    bool FSettingsDamageReported = false;
 };
 
 }  // namespace ostrel

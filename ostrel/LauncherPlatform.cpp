@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QWidget>
 #include <QWindow>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -38,7 +41,7 @@ LauncherSeams DefaultSeams() {
         if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
     };
     seams.Message = [](const MessageRequest& request) {
-        QMessageBox box(request.Icon, request.Caption, request.Text, request.Buttons);
+        QMessageBox box(request.Icon, request.Caption, request.Text, request.Buttons, request.Owner);
         if (request.Default != QMessageBox::NoButton) box.setDefaultButton(request.Default);
         return QMessageBox::StandardButton(box.exec());
     };
@@ -82,6 +85,10 @@ QString CaselessPath(const QString& directory, const QString& name) {
 }
 
 bool ReadWholeFile(const QString& path, QByteArray& data, QString& error) {
+    if (QFileInfo(path).isDir()) {
+        error = QString::fromLocal8Bit(std::strerror(EISDIR));
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();
@@ -95,20 +102,120 @@ bool ReadWholeFile(const QString& path, QByteArray& data, QString& error) {
     return true;
 }
 
-bool WriteWholeFile(const QString& path, const QByteArray& data, QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        error = file.errorString();
-        return false;
+namespace {
+
+QString SystemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+QByteArray DirectoryOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// The file that path names once its symbolic links are followed; a link to nothing names the file it would
+// make. False and the error code for a loop of links or a link that cannot be read.
+bool FollowLinks(QByteArray& path, int& code) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0) {
+            if (errno == ENOENT) return true;
+            code = errno;
+            return false;
+        }
+        if (!S_ISLNK(info.st_mode)) return true;
+        QByteArray target(4096, '\0');
+        ssize_t length = 0;
+        while ((length = ::readlink(path.constData(), target.data(), size_t(target.size()))) == target.size())
+            target.resize(target.size() * 2);
+        if (length < 0) {
+            code = errno;
+            return false;
+        }
+        target.truncate(length);
+        if (!target.startsWith('/') && path.contains('/')) target = DirectoryOf(path) + '/' + target;
+        path = target;
+    }
+    code = ELOOP;
+    return false;
+}
+
+// config.cfg is rewritten through config.tmp; every file takes its temporary name the same way.
+QByteArray TemporaryBeside(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const qsizetype dot = path.lastIndexOf('.');
+    return (dot > slash + 1 ? path.left(dot) : path) + ".tmp";
+}
+
+bool WriteAll(int fd, const QByteArray& data) {
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        next += written;
+        left -= written;
     }
     return true;
 }
 
-bool ReplaceFile(const QString& from, const QString& to, QString& error) {
-    // rename() puts the new file in place in one step: the old one is never gone without it
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;
-    error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
+}  // namespace
+
+bool WriteFileSafely(const QString& path, const QByteArray& data, QString& error) {
+    QByteArray target = QFile::encodeName(path);
+    int code = 0;
+    if (!FollowLinks(target, code)) {
+        error = SystemError(code);
+        return false;
+    }
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (exists) {
+        if (S_ISDIR(old.st_mode)) {
+            error = SystemError(EISDIR);
+            return false;
+        }
+        if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) {
+            error = SystemError(errno);
+            return false;
+        }
+    }
+    const QByteArray temporary = TemporaryBeside(target);
+    ::unlink(temporary.constData());  // left over from a run that stopped half-way
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "The temporary file " + QFile::decodeName(temporary) + " cannot be made: " + SystemError(errno);
+        return false;
+    }
+    bool ok = WriteAll(fd, data);
+    if (ok && exists) {
+        // the owner goes first: a change of owner clears the set-id bits that the mode then restores
+        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    code = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
+    if (ok && ::rename(temporary.constData(), target.constData()) != 0) {
+        ok = false;
+        code = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.constData());
+        error = SystemError(code);
+        return false;
+    }
+    // the rename itself reaches the disk with its directory
+    const int directory = ::open(DirectoryOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
+    return true;
 }
 
 }  // namespace ostrel

@@ -14,6 +14,7 @@ class QWidget;
 namespace ostrel {
 
 struct MessageRequest {
+    QWidget* Owner = nullptr;  // the window the box opens over
     QString Text;
     QString Caption;
     QMessageBox::StandardButtons Buttons = QMessageBox::Ok;
@@ -42,8 +43,10 @@ QString FindCaseless(const QString& directory, const QString& name);
 QString CaselessPath(const QString& directory, const QString& name);
 
 bool ReadWholeFile(const QString& path, QByteArray& data, QString& error);
-// Writes beside the file and renames over it, so a failure never leaves it half-written.
-bool WriteWholeFile(const QString& path, const QByteArray& data, QString& error);
-bool ReplaceFile(const QString& from, const QString& to, QString& error);
+// The one way the launcher writes a file. A file the user may not write is refused and left alone; a
+// symbolic link is written through to the file it names; the data goes to a temporary file beside that
+// file (its name with the extension ".tmp"), is synced, given the old file's permission bits and renamed
+// over it, so a failure never leaves the file half-written. False and the reason when it fails.
+bool WriteFileSafely(const QString& path, const QByteArray& data, QString& error);
 
 }  // namespace ostrel

@@ -325,10 +325,10 @@ TEST(Config, RewriteReplacesOwnLinesAndKeepsTheRest) {
         "_config_modem_init \"\"\r\n_config_com_baud \"9600.000000\"\r\n_config_com_irq \"4.000000\"\r\n"
         "volume \"0.7\"\r\n\n\r\r\nab";
     const QByteArray expected =
-        "bind \"w\" \"+forward\"\r\r\n_config_com_port \"0760.000000\"\r\nx\r\r\n_cl_name \"Ranger\"\r\n"
+        "bind \"w\" \"+forward\"\r\n_config_com_port \"0760.000000\"\r\nx\r\n_cl_name \"Ranger\"\r\n"
         "_config_modem_dialtype \"P\"\r\n_config_modem_clear \"ATZ\"\r\n_config_modem_hangup \"ATH\"\r\n"
         "_config_modem_init \"AT&F\"\r\n_config_com_baud \"57600.000000\"\r\n_config_com_irq \"3.000000\"\r\n"
-        "volume \"0.7\"\r\r\nab\r\n";
+        "volume \"0.7\"\r\nab\r\n";
     EXPECT_EQ(S(RewriteConfig(old, SetupValues())), S(expected));
 }
 
@@ -337,7 +337,22 @@ TEST(Config, RewriteSkipsEmptyDialStringAndUnknownPort) {
     v.DialString = "";
     v.ComPort = "COM7";
     const QByteArray old = "_config_modem_dialtype \"T\"\n_config_com_port \"1000.000000\"\n";
-    EXPECT_EQ(S(RewriteConfig(old, v)), "_config_modem_dialtype \"T\"\n\r\n_config_com_port \"1000.000000\"\n\r\n");
+    EXPECT_EQ(S(RewriteConfig(old, v)), "_config_modem_dialtype \"T\"\r\n_config_com_port \"1000.000000\"\r\n");
+}
+
+TEST(Config, RewriteEndsEveryLineWithOneCrLf) {
+    // a Linux engine writes LF line ends; no kept line may come back followed by a line holding only CR
+    const struct {
+        const char* Name;
+        const char* LineEnd;
+    } ends[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}};
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.Name);
+        const QByteArray end = e.LineEnd;
+        const QByteArray old = "bind \"w\" \"+forward\"" + end + end + "_cl_name \"old\"" + end + "x" + end + "last";
+        EXPECT_EQ(S(RewriteConfig(old, SetupValues())),
+                  "bind \"w\" \"+forward\"\r\n_cl_name \"Ranger\"\r\nx\r\nlast\r\n");
+    }
 }
 
 TEST(Config, RewriteOfALineWithoutValueStaysOneLine) {
@@ -445,6 +460,88 @@ TEST(ServerScript, ServerTextsCannotBreakOutOfTheirCommands) {
     }
     EXPECT_TRUE(script.contains("alias 1 \"port 26000rcon;connect 1.2.3.4quit\"\r\n"));
     EXPECT_TRUE(script.contains("connect 1.2.3.4quit \r\n"));
+}
+
+TEST(GameText, BytesComeBackByteForByte) {
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b) everyByte.append(char(b));
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        bool Utf8;
+    } cases[] = {
+        {"ASCII", "bind t +forward", true},
+        {"UTF-8", "\xd0\x9f\xd1\x91\xd1\x82\xd1\x80 \xe2\x82\xac \xf0\x9f\x98\x80", true},
+        {"Latin-1", "caf\xe9", false},
+        {"cut sequence", "\xe2\x82", false},
+        {"overlong", "\xc0\xaf\xe0\x80\xaf", false},
+        {"encoded surrogate", "\xed\xa0\x80\xed\xb0\x80", false},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80\xf5\x80", false},
+        {"lone continuation", "a\x80\xbfz", false},
+        {"quake colours", "\x8d\x8e\xc1\xd2", false},
+        {"every byte", everyByte, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString text = GameText(c.Bytes);
+        EXPECT_EQ(GameBytes(text), c.Bytes);
+        if (c.Utf8) {
+            EXPECT_EQ(text, QString::fromUtf8(c.Bytes));
+        }
+    }
+    // what the user types goes out as UTF-8
+    const QString typed = QString::fromUtf8("\xd0\x9f\xd1\x91\xd1\x82\xd1\x80 \xe2\x82\xac");
+    EXPECT_EQ(GameBytes(typed), typed.toUtf8());
+    EXPECT_EQ(GameBytes(QString(QChar(0xD800))), "\xef\xbf\xbd");  // a lone high surrogate is no byte
+}
+
+TEST(ServerFile, BytesThatAreNotUtf8StayInTheirSlots) {
+    QByteArray data = "h\xf4st\r\n\xe9t\xe9\r\n\xff\r\n26000\r\n 1\r\n";
+    for (int i = 1; i < kSlotCount; ++i) data += "-Empty-\r\n-Desc-\r\n-CMod-\r\n26000\r\n 0\r\n";
+    EXPECT_EQ(ServerFileText(ParseServerFile(data)), data);
+}
+
+TEST(ServerList, EntriesByTheLastFill) {
+    ServerArray servers;
+    for (ServerRecord& slot : servers) MakeSlotFree(slot);
+    servers[0] = {"1.2.3.4", "Home", "", "26000", 1};
+    servers[1] = {"", "no address", "", "26000", 1};
+    const struct {
+        ServerListShows Shows;
+        QStringList Head;
+    } cases[] = {
+        {ServerListShows::AsRead, {"Home", "no address", "-Empty-"}},
+        {ServerListShows::Descriptions, {"Home", "no address", "-Desc-"}},
+        {ServerListShows::Addresses, {"1.2.3.4", "", "-Empty-"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Shows));
+        const QStringList entries = ServerListEntries(servers, c.Shows);
+        ASSERT_EQ(entries.size(), kSlotCount);
+        EXPECT_EQ(entries.mid(0, 3), c.Head);
+    }
+}
+
+TEST(SettingsFile, DamagedOrOfAnotherVersion) {
+    const struct {
+        const char* Name;
+        QByteArray Data;
+        SettingsState State;
+    } cases[] = {
+        {"whole", "\"4.0\"\r\n1,0,\"8\",\"/q\",\"\\\"\r\n", SettingsState::Usable},
+        {"bare version", "4\r\n1,0,\"8\",\"\",\"k\"\r\n", SettingsState::Usable},
+        {"other version", "\"3.5\"\r\n1,0,\"8\",\"/q\",\"k\"\r\n", SettingsState::OtherVersion},
+        {"other version cut short", "\"3.5\"\r\n", SettingsState::OtherVersion},
+        {"first line only", "\"4.0\"\r\n", SettingsState::Damaged},
+        {"key missing", "\"4.0\"\r\n1,0,\"8\",\"/q\"", SettingsState::Damaged},
+        {"empty", "", SettingsState::Damaged},
+        {"binary", QByteArray("4\x00\x01", 3), SettingsState::Damaged},
+        {"words", "hello\r\n", SettingsState::Damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(CheckSettings(c.Data, QuotedListItems(c.Data)), c.State);
+    }
 }
 
 }  // namespace

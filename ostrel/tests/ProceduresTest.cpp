@@ -10,9 +10,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <functional>
 
 namespace ostrel::test {
 namespace {
@@ -71,17 +74,19 @@ TEST_F(Procedures, SettingsVersion) {
     const struct {
         const char* Version;
         bool Accepted;
-    } cases[] = {{"\"4.0\"", true}, {"4", true}, {"\"4.00\"", true}, {"\"3.5\"", false}, {"abc", false}};
+    } cases[] = {{"\"4.0\"", true}, {"4", true}, {"\"4.00\"", true}, {"\"3.5\"", false}, {"5", false}};
+    const QByteArray servers = FreeSlotLines("27500").repeated(19) + "host\r\nd\r\nm\r\n1\r\n 1\r\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Version);
         Waits.clear();
         MakeGame();
         Write(SettingsDir() + "/OSTREL.INI",
               QByteArray(c.Version) + "\r\n0,1,\"16\",\"" + GameDir().toUtf8() + "\",\"k\"\r\n");
-        Write(SettingsDir() + "/OSTREL.DAT", FreeSlotLines("27500").repeated(19) + "host\r\nd\r\nm\r\n1\r\n 1\r\n");
+        Write(SettingsDir() + "/OSTREL.DAT", servers);
         TLauncher& l = NewLauncher();
         EXPECT_EQ(Exists(SettingsDir() + "/OSTREL.INI"), c.Accepted);
-        EXPECT_EQ(Exists(SettingsDir() + "/OSTREL.DAT"), c.Accepted);
+        // another version's servers are not taken, yet its file stays until the launcher's files are written
+        EXPECT_EQ(Read(SettingsDir() + "/OSTREL.DAT"), servers);
         EXPECT_EQ(l.QuakeDir, c.Accepted ? GameDir() : QString());
         EXPECT_EQ(Waits.size(), c.Accepted ? 0u : 1u);
         EXPECT_EQ(l.Form4->isVisible(), !c.Accepted);
@@ -91,6 +96,65 @@ TEST_F(Procedures, SettingsVersion) {
         EXPECT_EQ(l.Form1->CdAuto->isChecked(), c.Accepted);
         EXPECT_EQ(l.Form1->Qmem->currentText(), c.Accepted ? "16" : "8");
         EXPECT_EQ(l.Form3->BindKey->text(), c.Accepted ? "k" : "\\");
+        EXPECT_TRUE(Messages.empty());
+    }
+}
+
+TEST_F(Procedures, DamagedSettingsKeepTheServers) {
+    const QByteArray whole = "\"4.0\"\r\n0,1,\"16\",\"" + GameDir().toUtf8() + "\",\"k\"\r\n";
+    const struct {
+        const char* Name;
+        std::function<void(const QString& path)> Damage;
+        bool Reported;
+        bool KeptAside;
+    } cases[] = {
+        {"missing", [](const QString&) {}, false, false},
+        {"cut after its first line", [](const QString& path) { Write(path, "\"4.0\"\r\n"); }, true, true},
+        {"cut before the key", [&](const QString& path) { Write(path, whole.left(whole.lastIndexOf(','))); }, true,
+         true},
+        {"empty", [](const QString& path) { Write(path, ""); }, true, true},
+        {"binary bytes", [](const QString& path) { Write(path, QByteArray("\x00\x01\xff\xfe\x7f\x04", 6)); }, true,
+         true},
+        {"no version number", [&](const QString& path) { Write(path, "abc" + whole.mid(5)); }, true, true},
+        {"a directory", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }, true, false},
+    };
+    const QByteArray servers = "host\r\nFriday\r\n\r\n27500\r\n 1\r\n" + FreeSlotLines("26000").repeated(19);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Launcher.reset();
+        Messages.clear();
+        Waits.clear();
+        QDir(SettingsDir()).removeRecursively();
+        MakeGame();
+        Write(SettingsDir() + "/OSTREL.DAT", servers);
+        const QString path = SettingsDir() + "/OSTREL.INI";
+        c.Damage(path);
+        const QByteArray damaged = Read(path);
+        TLauncher& l = NewLauncher();
+        // a first run, with the servers of the server file
+        EXPECT_TRUE(l.QuakeDir.isEmpty());
+        EXPECT_TRUE(l.Form4->isVisible());
+        EXPECT_EQ(Waits.size(), 1u);
+        EXPECT_EQ(l.Servers[0], (ServerRecord{"host", "Friday", "", "27500", 1}));
+        EXPECT_EQ(l.Form1->IPBox->item(0)->text(), "Friday");
+        EXPECT_EQ(Read(SettingsDir() + "/OSTREL.DAT"), servers);
+        ASSERT_EQ(Messages.size(), c.Reported ? 1u : 0u);
+        if (c.Reported) {
+            EXPECT_TRUE(Messages[0].Text.contains(path)) << Messages[0].Text.toStdString();
+        }
+        EXPECT_EQ(Exists(path + ".bad"), c.KeptAside);
+        if (c.KeptAside) {
+            EXPECT_EQ(Read(path + ".bad"), damaged);
+        }
+
+        // choosing the game directory keeps the servers and reports the damage no second time
+        l.Form4->DirSelect->SetPath(GameDir());
+        EXPECT_EQ(l.QuakeDir, GameDir());
+        EXPECT_TRUE(l.Form1->isVisible());
+        EXPECT_EQ(l.Servers[0].Address, "host");
+        EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.DAT").startsWith("host\r\nFriday\r\n"));
+        const size_t writeFailures = QFileInfo(path).isDir() ? 1u : 0u;  // a directory cannot be replaced
+        EXPECT_EQ(Messages.size(), (c.Reported ? 1u : 0u) + writeFailures);
     }
 }
 
@@ -106,15 +170,6 @@ TEST_F(Procedures, SettingsValuesAsRead) {
     EXPECT_EQ(l.QuakeDir, mixedCase);  // kept as on disk
     EXPECT_EQ(l.Form3->BindKey->text(), "#");
     EXPECT_TRUE(l.Form1->isVisible());
-}
-
-TEST_F(Procedures, SettingsFileCutShortKeepsTheRest) {
-    MakeGame();
-    Write(SettingsDir() + "/OSTREL.INI", "\"4.0\"\r\n0,1,\"12\",\"" + GameDir().toUtf8() + "\"");
-    TLauncher& l = NewLauncher();
-    EXPECT_EQ(l.QuakeDir, GameDir());
-    EXPECT_EQ(l.Form1->Qmem->currentText(), "12");
-    EXPECT_EQ(l.Form3->BindKey->text(), "\\");
 }
 
 TEST_F(Procedures, ServerFileAsRead) {
@@ -155,7 +210,7 @@ TEST_F(Procedures, LauncherFilesRoundTrip) {
     l.Form1->Nojoy->setChecked(true);
     l.Form1->CdAuto->setChecked(true);
     SetComboText(l.Form1->Qmem, "24");
-    l.Form3->BindKey->setText("]");
+    l.Form3->BindKey->SetText("]");
     l.Servers[0] = {"1.2.3.4", "Fast, low ping", "ctf", "27500", 1};
     l.Servers[7] = {"  555-1234 ", "", "", "26000", 2};
     l.Servers[19] = {"ipxhost", "d", "*NONE*", "", 3};
@@ -234,9 +289,9 @@ TEST_F(Procedures, GameConfigsWrittenAndReadBack) {
                            "bind t +forward", "echo hello"}));
     const QByteArray rewritten = Read(Id1() + "/config.cfg");
     // the game's own lines stay, one-character lines included; blank lines go
-    EXPECT_TRUE(rewritten.startsWith("bind \"w\" \"+forward\"\r\r\n_cl_name \"Ranger\"\r\nx\r\r\n"
+    EXPECT_TRUE(rewritten.startsWith("bind \"w\" \"+forward\"\r\n_cl_name \"Ranger\"\r\nx\r\n"
                                      "_config_com_port \"0760.000000\"\r\n"));
-    EXPECT_TRUE(rewritten.endsWith("volume \"0.7\"\r\r\n"));
+    EXPECT_TRUE(rewritten.endsWith("volume \"0.7\"\r\n"));
 
     TLauncher& again = NewLauncher();
     TForm1& f = *again.Form1;
@@ -340,6 +395,143 @@ TEST_F(Procedures, FilesThatCannotBeWrittenAreNamed) {
     EXPECT_FALSE(l.WriteLauncherFiles());
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_TRUE(Messages[0].Text.contains(SettingsDir() + "/OSTREL.INI")) << Messages[0].Text.toStdString();
+}
+
+// The five files the launcher writes, and a launcher ready to write them all.
+struct LauncherFile {
+    const char* Name;
+    bool InSettings;  // else in the game's id1 directory
+};
+const LauncherFile kLauncherFiles[] = {
+    {"OSTREL.INI", true}, {"OSTREL.DAT", true}, {"autoexec.cfg", false}, {"config.cfg", false}, {"OSTREL.SCR", false},
+};
+
+class LauncherFiles : public LauncherTest {
+protected:
+    QString PathOf(const LauncherFile& file) const {
+        return (file.InSettings ? SettingsDir() : Id1()) + '/' + file.Name;
+    }
+    // Every file present, with the given player name in config.cfg.
+    void MakeAllFiles() {
+        Launcher.reset();
+        QDir(GameDir()).removeRecursively();
+        QDir(SettingsDir()).removeRecursively();
+        MakeGame();
+        WriteSettings(GameDir(), "host\r\nd\r\n\r\n26000\r\n 1\r\n" + FreeSlotLines("26000").repeated(19));
+        Write(Id1() + "/config.cfg", "_cl_name \"old\"\r\nbind x y\r\n");
+        Write(Id1() + "/autoexec.cfg", "echo mine\r\n");
+        Write(Id1() + "/OSTREL.SCR", "old script\r\n");
+    }
+    // What the launch writes, in its order, after a change to what each file holds.
+    void WriteAll(TLauncher& l) {
+        l.Form3->PlayerName->setText("new");
+        l.Form3->BindKey->SetText("]");
+        l.Servers[1].Address = "added";
+        l.WriteGameConfigs();
+        l.WriteLauncherFiles();
+        l.WriteServerScript();
+    }
+};
+
+TEST_F(LauncherFiles, WrittenThroughLinksWithTheirPermissionBits) {
+    for (const LauncherFile& file : kLauncherFiles) {
+        SCOPED_TRACE(file.Name);
+        MakeAllFiles();
+        const QString path = PathOf(file);
+        const QString real = Root.path() + "/elsewhere/" + file.Name;
+        ASSERT_TRUE(QDir().mkpath(Root.path() + "/elsewhere"));
+        QFile::remove(real);
+        ASSERT_TRUE(QFile::rename(path, real));
+        ASSERT_TRUE(QFile::link(QDir(QFileInfo(path).absolutePath()).relativeFilePath(real), path));
+        const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        const QFile::Permissions bits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                        QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                        QFile::ExeOther;
+        ASSERT_TRUE(QFile::setPermissions(real, mode));
+        const QByteArray before = Read(real);
+        WriteAll(NewLauncher());
+        EXPECT_TRUE(Messages.empty()) << Messages[0].Text.toStdString();
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_NE(Read(real), before);
+        EXPECT_EQ(QFile::permissions(real) & bits, mode);
+        // nothing is left beside either name
+        EXPECT_FALSE(Exists(QFileInfo(real).absolutePath() + '/' + QFileInfo(real).completeBaseName() + ".tmp"));
+        EXPECT_FALSE(Exists(QFileInfo(path).absolutePath() + '/' + QFileInfo(path).completeBaseName() + ".tmp"));
+    }
+}
+
+TEST_F(LauncherFiles, ReadOnlyFilesAreRefusedAndLeftAlone) {
+    QString why;
+    switch (RunAsOrdinaryUser(why)) {
+    case AsUser::Checked:
+        return;
+    case AsUser::Unavailable:
+        GTEST_SKIP() << why.toStdString();
+    case AsUser::RunHere:
+        break;
+    }
+    for (const LauncherFile& file : kLauncherFiles) {
+        SCOPED_TRACE(file.Name);
+        MakeAllFiles();
+        const QString path = PathOf(file);
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
+        ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+        const QByteArray before = Read(path);
+        TLauncher& l = NewLauncher();
+        Messages.clear();
+        WriteAll(l);
+        EXPECT_EQ(Read(path), before);
+        EXPECT_EQ(QFile::permissions(path), readOnly);
+        ASSERT_FALSE(Messages.empty());
+        EXPECT_TRUE(Messages[0].Text.contains(path)) << Messages[0].Text.toStdString();
+        if (QString(file.Name) != "autoexec.cfg") {
+            EXPECT_TRUE(Read(Id1() + "/autoexec.cfg").startsWith("map "));
+        }
+    }
+}
+
+TEST_F(LauncherFiles, BytesThatAreNotUtf8ComeBackUnchanged) {
+    MakeGame();
+    const QByteArray servers = "h\xf4st\r\ncaf\xe9 \xc3\xa9t\xc3\xa9\r\n\xff\r\n26000\r\n 1\r\n" +
+                               FreeSlotLines("26000").repeated(19);
+    WriteSettings(GameDir(), servers);
+    const QByteArray config = "_cl_name \"\x8d\x8e\"\r\nbind \"\xe9\" \"+jump\"\r\n";
+    Write(Id1() + "/config.cfg", config);
+    TLauncher& l = NewLauncher();
+    EXPECT_EQ(l.Form1->IPBox->item(0)->text().right(3), QString::fromUtf8("\xc3\xa9t\xc3\xa9"));
+    ASSERT_TRUE(l.WriteLauncherFiles());
+    EXPECT_EQ(Read(SettingsDir() + "/OSTREL.DAT"), servers);
+    ASSERT_TRUE(l.WriteGameConfigs());
+    EXPECT_EQ(Read(Id1() + "/config.cfg"), config);
+
+    // typed text goes out as UTF-8, and reads back as typed
+    const QString name = QString::fromUtf8("\xd0\x9f\xd1\x91\xd1\x82\xd1\x80 \xe2\x82\xac");  // Pyotr and the euro sign
+    l.Form3->PlayerName->setText(name);
+    ASSERT_TRUE(l.WriteGameConfigs());
+    EXPECT_TRUE(Read(Id1() + "/config.cfg").startsWith("_cl_name \"" + name.toUtf8() + "\"\r\n"));
+    EXPECT_EQ(NewLauncher().Form3->PlayerName->text(), name);
+}
+
+TEST_F(LauncherFiles, GameDirectoryGoneIsAskedForAgain) {
+    MakeGame({}, {"ctf"});
+    WriteSettings(GameDir(), "host\r\nd\r\n\r\n26000\r\n 1\r\n" + FreeSlotLines("26000").repeated(19));
+    const QString moved = Root.path() + "/unmounted";
+    ASSERT_TRUE(QDir().rename(GameDir(), moved));
+    TLauncher& l = NewLauncher();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].Text.contains(GameDir())) << Messages[0].Text.toStdString();
+    EXPECT_TRUE(Waits.empty());  // not a first run: no splash
+    EXPECT_TRUE(l.Form4->isVisible());
+    EXPECT_FALSE(l.Form1->isVisible());
+    EXPECT_EQ(l.Servers[0].Address, "host");
+
+    ASSERT_TRUE(QDir().rename(moved, GameDir()));  // mounted again, and chosen
+    l.Form4->DirSelect->SetPath(GameDir());
+    EXPECT_TRUE(l.Form1->isVisible());
+    QStringList mods;
+    for (int i = 0; i < l.Form1->CmodL->count(); ++i) mods << l.Form1->CmodL->item(i)->text();
+    EXPECT_EQ(mods, (QStringList{"*NONE*", "ctf"}));
+    EXPECT_EQ(Messages.size(), 1u);
 }
 
 }  // namespace

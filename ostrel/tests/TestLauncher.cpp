@@ -2,10 +2,14 @@
 
 #include "Form7.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
+
+#include <unistd.h>
 
 namespace ostrel::test {
 
@@ -25,7 +29,7 @@ ostrel::TLauncher& LauncherTest::NewLauncher(bool start) {
     ostrel::LauncherSeams seams = ostrel::DefaultSeams();
     seams.Wait = [this](QWidget* shown, int milliseconds) {
         Waits.push_back(milliseconds);
-        SplashShownDuringWait = shown == Launcher->Form7.get() && shown->isVisible() &&
+        SplashShownDuringWait = shown == Launcher->Form7 && shown->isVisible() &&
                                 Launcher->Form7->Text1->text() == "4.0";
     };
     seams.Message = [this](const ostrel::MessageRequest& request) {
@@ -54,6 +58,31 @@ void LauncherTest::WriteSettings(const QString& quakeDir, const QByteArray& serv
     ASSERT_TRUE(QDir().mkpath(SettingsDir()));
     Write(SettingsDir() + "/OSTREL.INI", "\"4.0\"\r\n0,0,\"8\",\"" + quakeDir.toUtf8() + "\",\"\\\"\r\n");
     if (!servers.isEmpty()) Write(SettingsDir() + "/OSTREL.DAT", servers);
+}
+
+LauncherTest::AsUser LauncherTest::RunAsOrdinaryUser(QString& why) {
+    if (::geteuid() != 0) return AsUser::RunHere;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    // nobody: an ordinary user on every Debian system
+    child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
+                            QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    if (!child.waitForStarted(10000)) {
+        why = "runs as root, and setpriv cannot start to run it as an ordinary user: skipped";
+        return AsUser::Unavailable;
+    }
+    EXPECT_TRUE(child.waitForFinished(120000));
+    const QByteArray output = child.readAll();
+    if (child.exitStatus() == QProcess::NormalExit && (child.exitCode() == 126 || child.exitCode() == 127)) {
+        why = "runs as root, and the test program cannot be run as an ordinary user: skipped\n" +
+              QString::fromLocal8Bit(output);
+        return AsUser::Unavailable;
+    }
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    return AsUser::Checked;
 }
 
 void LauncherTest::Write(const QString& path, const QByteArray& data) {

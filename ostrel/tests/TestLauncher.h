@@ -43,6 +43,11 @@ protected:
     // A version 4 settings file naming the game directory, and a server file when servers is given.
     void WriteSettings(const QString& quakeDir, const QByteArray& servers = {});
 
+    // Root may write any file. Run as root, this runs the current test again as an ordinary user and checks
+    // its outcome (Checked), or says why it cannot (Unavailable, with the reason); otherwise RunHere.
+    enum class AsUser { RunHere, Checked, Unavailable };
+    static AsUser RunAsOrdinaryUser(QString& why);
+
     static void Write(const QString& path, const QByteArray& data);
     static QByteArray Read(const QString& path);
     static bool Exists(const QString& path);

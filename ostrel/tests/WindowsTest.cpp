@@ -210,6 +210,8 @@ TEST_F(Windows, GameThatCannotBeStartedIsNamedAndTheLauncherStays) {
         EXPECT_TRUE(Starts.empty());
         ASSERT_EQ(Messages.size(), 1u);
         EXPECT_TRUE(Messages[0].Text.contains(c.Named)) << Messages[0].Text.toStdString();
+        // what was looked for, and how to name another game program
+        EXPECT_TRUE(Messages[0].Text.contains("OSTREL_GAME")) << Messages[0].Text.toStdString();
         EXPECT_EQ(Ends, 0);
         EXPECT_TRUE(l.Form1->isVisible());
     }
@@ -288,7 +290,7 @@ TEST_F(Windows, FirstRunToAChosenGameDirectory) {
     EXPECT_EQ(Waits, std::vector<int>{25000});
     ASSERT_TRUE(l.Form4->isVisible());
     EXPECT_FALSE(l.Form1->isVisible());
-    Activate(l.Form4.get());
+    Activate(l.Form4);
     EXPECT_EQ(l.Form4->DirSelect->Path(), QDir(Home()).absolutePath());
 
     DoubleClickEntry(l.Form4->DirSelect, "notquake");  // no game there: the window stays
@@ -314,7 +316,7 @@ TEST_F(Windows, FirstRunToAChosenGameDirectory) {
 
 TEST_F(Windows, FirstRunDriveListAndWayOut) {
     TLauncher& l = NewLauncher();
-    Activate(l.Form4.get());
+    Activate(l.Form4);
     l.Form4->DriveSelect->setCurrentIndex(0);
     EXPECT_EQ(l.Form4->DirSelect->Path(), "/");
     EXPECT_EQ(Entries(l.Form4->DirSelect).value(0), "/");
@@ -525,10 +527,30 @@ TEST_F(Windows, PastedLineBreaksStayOutOfTheFiles) {
     Activate(&s);
     paste(s.PlayerName, "Ranger\r\nquit");
     Click(s.OKButton);
-    EXPECT_EQ(Read(Id1() + "/config.cfg"), "_cl_name \"Rangerquit\"\r\nkeep \"me\"\r\r\n");
+    EXPECT_EQ(Read(Id1() + "/config.cfg"), "_cl_name \"Rangerquit\"\r\nkeep \"me\"\r\n");
     TLauncher& again = NewLauncher();
     EXPECT_EQ(again.Servers[0], (ServerRecord{"10.0.0.9", "twolines", "", "26000", 0}));
     EXPECT_EQ(again.Servers[1].Address, "-Empty-");
+}
+
+TEST_F(Windows, ClickOnTheSelectedServerShowsItAgain) {
+    TLauncher& l = ReadyLauncher("1.2.3.4\r\nHome\r\nctf\r\n26000\r\n 1\r\n" + FreeSlots(19));
+    TForm1& f = *l.Form1;
+    ClickEntry(f.IPBox, 0);
+    EXPECT_TRUE(f.Internet->isChecked());
+    EXPECT_EQ(f.CmodL->Text(), "ctf");
+    Click(f.Normal);  // changed by hand
+    ClickEntry(f.CmodL, 0);
+    f.IPBoxDesc->clear();
+    ClickEntry(f.IPBox, 0);  // the entry is still the selected one
+    EXPECT_TRUE(f.Internet->isChecked());
+    EXPECT_EQ(f.CmodL->Text(), "ctf");
+    EXPECT_EQ(f.IPBoxDesc->text(), "1.2.3.4");
+    int clicks = 0;
+    f.IPBox->Click = [&clicks] { ++clicks; };
+    ClickEntry(f.IPBox, 3);
+    ClickEntry(f.IPBox, 3);
+    EXPECT_EQ(clicks, 2);  // once for each click, whether or not it moved the selection
 }
 
 TEST_F(Windows, ListSelectionFromCodeRaisesClickOnce) {
@@ -574,11 +596,15 @@ TEST_F(Windows, QuitExitAndCloseBox) {
         Ends = 0;
         TLauncher& l = ReadyLauncher();
         QDir(Id1()).removeRecursively();
-        Click(l.Form1->Quit);  // the game's files cannot be written: say so and stay
-        ASSERT_EQ(Messages.size(), 1u);
-        EXPECT_TRUE(Messages[0].Text.contains(Id1() + "/autoexec.cfg"));
-        EXPECT_EQ(Ends, 0);
-        EXPECT_TRUE(l.Form1->isVisible());
+        QDir(SettingsDir()).removeRecursively();
+        Write(SettingsDir(), "a file where the directory belongs");
+        Click(l.Form1->Quit);  // no file can be written: each is named, and Quit still ends the launcher
+        ASSERT_EQ(Messages.size(), 2u);
+        EXPECT_TRUE(Messages[0].Text.contains(SettingsDir() + "/OSTREL.INI")) << Messages[0].Text.toStdString();
+        EXPECT_TRUE(Messages[1].Text.contains(Id1() + "/autoexec.cfg")) << Messages[1].Text.toStdString();
+        EXPECT_EQ(Ends, 1);
+        EXPECT_FALSE(l.Form1->isVisible());
+        QFile::remove(SettingsDir());
     }
     for (const bool closeBox : {false, true}) {
         SCOPED_TRACE(closeBox ? "close box" : "Exit");
@@ -612,7 +638,7 @@ TEST_F(Windows, StartupScriptEditor) {
     EXPECT_TRUE(l.Form1->isVisible());
 
     l.Form1->EditConfig->trigger();
-    Activate(l.Form8.get());
+    Activate(l.Form8);
     l.Form8->EditBox->setFocus();
     QTest::keyClicks(l.Form8->EditBox, "bind x");
     Click(l.Form8->CancelButton);
@@ -634,7 +660,7 @@ TEST_F(Windows, SplashAndAbout) {
     l.Form1->About->trigger();
     ASSERT_TRUE(l.Form2->isVisible());
     EXPECT_EQ(l.Form2->VersionDisplay->text(), "4.0");
-    QTest::keyClick(l.Form2.get(), Qt::Key_X);
+    QTest::keyClick(l.Form2, Qt::Key_X);
     EXPECT_FALSE(l.Form2->isVisible());
     EXPECT_TRUE(l.Form1->isVisible());
 }
