@@ -2,29 +2,45 @@
 
 #include <iosfwd>
 #include <istream>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Strings;
 
-// Thrown when the keys run out (piped input at its end): the menu treats it as quitting.
+// Thrown when the keys run out (piped input at its end), and when Q is pressed while the terminal
+// is too small for the screen: the menu treats it as quitting.
 struct EEndOfKeys {};
 
-// The text console: clear screen, cursor to column and row (both from 1) and writing, as VT100
-// sequences on the screen stream; single keys and typed input from the key stream. Typed input is
-// read a line at a time with echo and simple backspace editing, and what a read leaves of the line
-// waits for the next typed read, as a line-buffered standard input does; single keys are taken
-// from the key stream itself. A carriage return or a line feed is Enter; a line feed that comes
-// right after a carriage return is dropped. When the key stream is a terminal, the terminal is
-// switched to single-key mode at the first read and put back at exit or by Restore.
+// Text as it is shown in a field of Width columns: what the screen cannot show as text (control
+// characters, bytes that are no UTF-8) becomes "?", and a text wider than the field is cut so that
+// "…" in the field's last column marks that it goes on.
+std::string FitToField(std::string_view Text, int Width);
+
+// The text console of 80 by 25 cells: clear screen, cursor to column and row (both from 1) and
+// writing, as VT100 sequences on the screen stream; single keys and typed input from the key stream.
+// Typed input is read a line at a time with echo and editing inside its field, and what a read
+// leaves of the line waits for the next typed read, as a line-buffered standard input does. Keys
+// are read whole: a UTF-8 character is one key, and the escape sequences of cursor and function
+// keys are read and dropped. A carriage return or a line feed is Enter; a line feed that comes right
+// after a carriage return is dropped.
+//
+// When the keys come from a terminal, BeginScreen switches it to single-key mode (put back at exit,
+// on a fatal signal, on suspend and by Restore), redraws the whole screen on resume and on resize
+// from the cells it keeps, and while the terminal is smaller than 80 by 25 says so and waits for a
+// resize or Q. One console per process uses the terminal; it lives on the main thread.
 class Console {
 public:
+    static constexpr int Columns = 80, Rows = 25;
+
     Console(std::istream& Keys, std::ostream& Screen, int TerminalFd = -1);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
+    void BeginScreen();
     void ClrScr();
     void GotoXY(int X, int Y);
     void Write(std::string_view Text);
@@ -36,10 +52,15 @@ public:
     void Blank(int X, int Y, int Width);
     void Flush();
 
-    // One key, with or without echo; Enter comes back as 13. Throws EEndOfKeys at the end of input.
+    // One key, with or without echo; Enter comes back as 13, a character beyond ASCII as its code
+    // point. Echo writes only a character one cell wide. Throws EEndOfKeys at the end of input.
     int GetKey(bool Echo);
-    // Typed input, standard input's semantics: >> word, >> number, >> character.
+    // Typed input, standard input's semantics: >> word, >> number, >> character. A line started
+    // by a read throws EEndOfKeys through the stream when Q ends a too-small terminal's wait.
     std::istream& Typed() { return FTyped; }
+    // The field where the next typed line is echoed: Width cells from X,Y. Without one, the line is
+    // echoed from the cursor to column 79.
+    void TypedField(int X, int Y, int Width) { FField = TField{X, Y, Width}; }
     // Forgets the rest of the typed line (after input that could not be read as asked).
     void DiscardTypedLine();
     // Gives the terminal back its own settings (before other programs use it).
@@ -48,25 +69,45 @@ public:
     std::ostream& Screen() { return FScreen; }
 
 private:
+    struct TField {
+        int X, Y, Width;
+    };
+
     class TLineBuf : public std::streambuf {
     public:
         explicit TLineBuf(Console& Owner) : FOwner(Owner) {}
         void Discard() { setg(FLine.data(), FLine.data() + FLine.size(), FLine.data() + FLine.size()); }
+
     protected:
         int_type underflow() override;
+
     private:
         Console& FOwner;
         std::string FLine;
     };
 
-    int RawGet();
+    int NextByte(bool WaitForKey);
+    int ReadKey(std::string& Text);
+    void SkipEscapeSequence();
+    int ReadUtf8(int Lead, std::string& Text);
+    void HandleTerminalEvents();
+    bool CheckSize();
+    void Repaint();
+    void Put(std::string_view Text);
+    void NewLine();
+    void EchoField(const TField& Field, const std::string& Line, std::string& Shown);
     void EnterKeyMode();
 
     std::istream& FKeys;
     std::ostream& FScreen;
     int FTerminalFd;
-    bool FKeyMode = false;
     bool FAfterCR = false;
+    int FPushedBack = -1;
+    bool FScreenMode = false;
+    bool FHidden = false;  // the terminal is too small: drawing goes to the cells only
+    std::vector<std::string> FCells;
+    int FX = 1, FY = 1;
+    std::optional<TField> FField;
     TLineBuf FLineBuf;
     std::istream FTyped;
 };

@@ -24,6 +24,8 @@ bool FirstRunDialogue(Console& Con, const ConfigFile& Cfg)
         // Input that has ended can never answer: take it as no rather than asking for ever.
         if (!(Con.Typed() >> answer))
             answer = 'n';
+        // The first letter answers; the rest of the typed line ("es" of "yes") is no later answer.
+        Con.DiscardTypedLine();
         if (answer == 'y' || answer == 'Y' || answer == 'n' || answer == 'N')
             break;
     }
@@ -47,6 +49,7 @@ bool FirstRunDialogue(Console& Con, const ConfigFile& Cfg)
     Con.WriteAt(18, 19, "Would you like this to be done? (Y/N): ");
     char wad = 0;
     Con.Typed() >> wad;
+    Con.DiscardTypedLine();
     MapSettings& m = s.Maps[0];
     if (wad == 'y' || wad == 'Y') {
         m.tog_t = true;
@@ -72,21 +75,33 @@ int RunCorvale(const std::vector<Strings>& Maps, Console& Con, std::ostream& Err
         return 0;
     }
     Settings s(Maps.size());
+    Con.BeginScreen();
     Con.ClrScr();
     Con.WriteAt(27, 1, "Corvale v1.1");
-    if (!Cfg.CanOpen() && !FirstRunDialogue(Con, Cfg)) {
+    bool created = true;
+    try {
+        created = Cfg.CanOpen() || FirstRunDialogue(Con, Cfg);
+    } catch (const EEndOfKeys&) {
+        created = false;
+    }
+    if (!created) {
+        Con.Restore();
         Con.Flush();
         return -1;
     }
 
     Menu menu(s, Cfg, Con, Maps);
     menu.DrawFixed();
-    Cfg.Load(s, 0);
+    const std::vector<std::string> missing = Cfg.Load(s, 0);
     menu.ShowValues();
+    if (!missing.empty())
+        menu.ShowMissing(missing);
     for (std::size_t k = 1; k < s.Maps.size(); ++k)
         s.Maps[k] = s.Maps[0];
-    if (menu.Loop() == Menu::Result::Quit)
+    if (menu.Loop() == Menu::Result::Quit) {
+        Con.Restore();
         return -1;
+    }
 
     Con.Restore();
     Con.ClrScr();

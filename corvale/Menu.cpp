@@ -3,6 +3,7 @@
 #include "Console.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -109,14 +110,14 @@ void Menu::DrawFixed()
 
 void Menu::ShowValues()
 {
-    FCon.WriteAt(22, 23, FSettings.UtilDir);
-    FCon.WriteAt(21, 24, FSettings.OutputDir);
+    WriteField(FSettings.UtilDir, 22, 23, 55);
+    WriteField(FSettings.OutputDir, 21, 24, 55);
     const MapSettings& m = Current();
-    FCon.WriteAt(18, 10, m.ProjPath);
-    WriteNumber(m.c1, 21, 9, 0);
-    WriteNumber(m.i1, 68, 8, 0);
-    WriteNumber(m.m1, 51, 17, 0);
-    WriteNumber(m.j1, 38, 16, 0);
+    WriteField(m.ProjPath, 18, 10, 27);
+    WriteNumber(m.c1, 21, 9, 5, false);
+    WriteNumber(m.i1, 68, 8, 5, false);
+    WriteNumber(m.m1, 51, 17, 5, false);
+    WriteNumber(m.j1, 38, 16, 1, false);
     for (const FlagMark& f : kMarks) {
         if (m.*f.Flag)
             WriteX(f.X, f.Y);
@@ -126,8 +127,19 @@ void Menu::ShowValues()
     if (FSettings.redir) {
         WriteX(28, 19);
         FCon.WriteAt(61, 19, ":");
-        FCon.WriteAt(33, 20, FSettings.RedirectFile);
+        WriteField(FSettings.RedirectFile, 33, 20, 45);
     }
+}
+
+void Menu::ShowMissing(const std::vector<std::string>& Keys)
+{
+    FCon.Blank(1, 25, 79);
+    if (Keys.empty())
+        return;
+    std::string text = FCfg.Path() + " lacks";
+    for (std::size_t k = 0; k < Keys.size(); ++k)
+        text += (k == 0 ? " " : ", ") + Keys[k];
+    FCon.WriteAt(1, 25, FitToField(text + "; their defaults are used.", 79));
 }
 
 Menu::Result Menu::Loop()
@@ -135,7 +147,7 @@ Menu::Result Menu::Loop()
     try {
         for (;;) {
             FCon.Blank(19, 3, 48);
-            FCon.WriteAt(19, 3, FMaps.at(index));
+            WriteField(FMaps.at(index), 19, 3, 48);
             FCon.WriteAt(21, 21, "Enter letter to toggle or <ENTER> to go. ");
             const int toggle = FCon.GetKey(false);
             FCon.Blank(62, 16, 16);
@@ -157,6 +169,8 @@ Menu::Step Menu::HandleKey(int Key)
 {
     if (Key == kEnter)
         return Step::Go;
+    if (Key < 0 || Key > 127)
+        return Step::Continue;
     if (Key == 'N') {
         Next(true);
         return Step::Continue;
@@ -178,7 +192,7 @@ Menu::Step Menu::HandleKey(int Key)
         Message(FCfg.Save(FSettings, index) ? " Configs saved." : " Save failed!");
         break;
     case 'r':
-        FCfg.Restore(FSettings, index);
+        ShowMissing(FCfg.Restore(FSettings, index));
         RedrawMap();
         RedrawRedirect();
         Message(" Configs loaded ");
@@ -217,11 +231,29 @@ void Menu::Toggle(bool& Tog, int X, int Y)
     WriteMark(Tog, X, Y);
 }
 
-void Menu::WriteNumber(int Value, int X, int Y, int Width)
+void Menu::WriteField(const Strings& Value, int X, int Y, int Width)
 {
-    if (Width > 0)
+    const std::string_view text = Value.IsNull() ? std::string_view() : std::string_view(Value.String_, std::size_t(Value.Length()));
+    FCon.WriteAt(X, Y, FitToField(text, Width));
+}
+
+void Menu::WriteNumber(int Value, int X, int Y, int Width, bool Clear)
+{
+    if (Clear)
         FCon.Blank(X, Y, Width);
-    FCon.WriteAt(X, Y, Strings(Value));
+    WriteField(Strings(Value), X, Y, Width);
+}
+
+// One typed word, echoed in its field. Input that ends before a word acts as Q.
+void Menu::ReadWord(Strings& Target, int X, int Y, int Width)
+{
+    FCon.GotoXY(X, Y);
+    FCon.TypedField(X, Y, Width);
+    Strings word;
+    FCon.Typed() >> word;
+    if (word.Length() == 0 && FCon.Typed().eof())
+        throw EEndOfKeys{};
+    Target = word;
 }
 
 void Menu::ToggleThreads(bool& Tog, int& threads, int MarkX, int MarkY, int FieldX, int FieldY)
@@ -234,13 +266,16 @@ void Menu::ToggleThreads(bool& Tog, int& threads, int MarkX, int MarkY, int Fiel
         return;
     FCon.Blank(FieldX, FieldY, 5);
     FCon.GotoXY(FieldX, FieldY);
+    FCon.TypedField(FieldX, FieldY, 5);
     int typed = 0;
     if (FCon.Typed() >> typed) {
         threads = typed;
     } else {
+        if (FCon.Typed().eof())
+            throw EEndOfKeys{};
         // Not a number: the count stays, and so that later prompts read, the rest of the line goes.
         FCon.DiscardTypedLine();
-        WriteNumber(threads, FieldX, FieldY, 5);
+        WriteNumber(threads, FieldX, FieldY, 5, true);
     }
 }
 
@@ -253,8 +288,7 @@ void Menu::ToggleD(bool& Tog, Strings& path)
     if (FCon.GetKey(false) == kEnter)
         return;
     FCon.Blank(18, 10, 27);
-    FCon.GotoXY(18, 10);
-    FCon.Typed() >> path;
+    ReadWord(path, 18, 10, 27);
 }
 
 void Menu::ToggleJ(bool& Tog, int& level)
@@ -276,7 +310,7 @@ void Menu::ToggleJ(bool& Tog, int& level)
 void Menu::WriteWadLine()
 {
     FCon.WriteAt(3, 22, "Using texture wad: ");
-    FCon.Write(Current().WadFile);
+    WriteField(Current().WadFile, 22, 22, 55);
 }
 
 void Menu::TextureWad()
@@ -293,8 +327,7 @@ void Menu::TextureWad()
     if (FCon.GetKey(false) == kEnter)
         return;
     FCon.Blank(22, 22, 55);
-    FCon.GotoXY(22, 22);
-    FCon.Typed() >> m.WadFile;
+    ReadWord(m.WadFile, 22, 22, 55);
 }
 
 void Menu::Redirection()
@@ -307,23 +340,21 @@ void Menu::Redirection()
     }
     FCon.WriteAt(61, 19, ":");
     FCon.Blank(33, 20, 45);
-    FCon.WriteAt(33, 20, FSettings.RedirectFile);
+    WriteField(FSettings.RedirectFile, 33, 20, 45);
     FCon.GotoXY(33, 20);
     if (FCon.GetKey(false) == kEnter)
         return;
     FCon.Blank(33, 20, 45);
-    FCon.GotoXY(33, 20);
-    FCon.Typed() >> FSettings.RedirectFile;
+    ReadWord(FSettings.RedirectFile, 33, 20, 45);
 }
 
 void Menu::Directory(Strings& Dir, int X, int Y)
 {
     FCon.Blank(X, Y, 55);
-    FCon.GotoXY(X, Y);
-    FCon.Typed() >> Dir;
+    ReadWord(Dir, X, Y, 55);
     DropTrailingSeparator(Dir);
     FCon.Blank(X, Y, 55);
-    FCon.WriteAt(X, Y, Dir);
+    WriteField(Dir, X, Y, 55);
 }
 
 void Menu::Next(bool AtArrival)
@@ -357,11 +388,11 @@ void Menu::RedrawMap()
     if (m.tog_t)
         WriteWadLine();
     FCon.Blank(18, 10, 27);
-    FCon.WriteAt(18, 10, m.ProjPath);
-    WriteNumber(m.c1, 21, 9, 5);
-    WriteNumber(m.i1, 68, 8, 5);
-    WriteNumber(m.m1, 51, 17, 5);
-    WriteNumber(m.j1, 38, 16, 0);
+    WriteField(m.ProjPath, 18, 10, 27);
+    WriteNumber(m.c1, 21, 9, 5, true);
+    WriteNumber(m.i1, 68, 8, 5, true);
+    WriteNumber(m.m1, 51, 17, 5, true);
+    WriteNumber(m.j1, 38, 16, 1, false);
     for (const FlagMark& f : kMarks)
         WriteMark(m.*f.Flag, f.X, f.Y);
 }
@@ -372,7 +403,7 @@ void Menu::RedrawRedirect()
     FCon.WriteAt(61, 19, FSettings.redir ? ":" : " ");
     FCon.Blank(33, 20, 45);
     if (FSettings.redir)
-        FCon.WriteAt(33, 20, FSettings.RedirectFile);
+        WriteField(FSettings.RedirectFile, 33, 20, 45);
 }
 
 void Menu::Message(const char* Text, int X)

@@ -4,6 +4,7 @@
 #include "Strings.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 class Console;
@@ -18,6 +19,8 @@ public:
 
     void DrawFixed();
     void ShowValues();
+    // Names the keys that the configuration file lacks (their defaults are in use), on the last row.
+    void ShowMissing(const std::vector<std::string>& Keys);
     // Runs until Enter (Go) or q, Q or the end of the keys (Quit, after the abort text).
     Result Loop();
     // Acts on one key (13 is Enter). Throws EEndOfKeys when a key it waits for never comes.
@@ -45,7 +48,9 @@ private:
     void RedrawMap();
     void RedrawRedirect();
     void WriteWadLine();
-    void WriteNumber(int Value, int X, int Y, int Width);
+    void WriteField(const Strings& Value, int X, int Y, int Width);
+    void WriteNumber(int Value, int X, int Y, int Width, bool Clear);
+    void ReadWord(Strings& Target, int X, int Y, int Width);
     void Message(const char* Text, int X = 62);
 
     Settings& FSettings;

@@ -54,7 +54,9 @@ TEST(FirstRun, WritesTheDefaultsWithTheAnswers)
          FileFor("C:\\QUAKE\\TOOLS", "C:", "0", "No Wad2 file specified")},
         {"wad accepted", "Y\n/q/tools/\n/q/out\ny\n/q/gfx/base.wad\n",
          FileFor("/q/tools", "/q/out", "1", "/q/gfx/base.wad")},
-        {"only one separator goes", "y /q/tools// /q/out/ maybe\n", FileFor("/q/tools/", "/q/out", "0",
+        {"words answer by their first letter", "yes\n/t\n/o\nyes please\n/w.wad\n", FileFor("/t", "/o", "1", "/w.wad")},
+        {"the rest of a no is no wad path", "Yes\n/t\n/o\nno /w.wad\n", FileFor("/t", "/o", "0", "No Wad2 file specified")},
+        {"only one separator goes", "y\n/q/tools// /q/out/ maybe\n", FileFor("/q/tools/", "/q/out", "0",
                                                                             "No Wad2 file specified")},
     };
     for (const Case& c : cases) {

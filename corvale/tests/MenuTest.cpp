@@ -370,12 +370,126 @@ TEST(Menu, QuitAndEndOfKeys)
 
 TEST(Menu, KeysOutsideTheTableDoNothing)
 {
-    MenuRun run("\x1b[5~#9 \t\x7f\r");
+    // Page Up, Up, F1, Home, End and Alt+a; then characters whose code point ends in a letter's byte.
+    MenuRun run("\x1b[5~\x1b[A\x1bOP\x1b[H\x1b[F\x1b" "a#9 \t\x7f\xc5\xa1\xc5\xa3\xe2\x81\xb4\r");
     run.Run();
     MenuRun still("\r");
     still.Run();
     EXPECT_EQ(run.Waiting().Text(), still.Waiting().Text());
     EXPECT_EQ(ConfigText(*run.S, 0), ConfigText(*still.S, 0));
+}
+
+// Each field is cleared before a map with a shorter value is shown in it.
+TEST(Menu, RedrawingAMapClearsEachField)
+{
+    struct Case {
+        const char* Name;
+        const char* Keys;  // give map 0 a long value, then go to map 1
+        int X, Y, Width;
+        std::string Shown;  // map 1's field
+    };
+    const Case cases[] = {
+        {"qbsp thread count", "c 12345\nn", 21, 9, 6, "124  >"},
+        {"light thread count", "i 12345\nn", 68, 8, 6, "124  >"},
+        {"vis thread count", "m 12345\nn", 51, 17, 6, "124  >"},
+        {"project path", "d /a/much/longer/path\nn", 18, 10, 28, "c:\\quake" + std::string(19, ' ') + ">"},
+        {"wad line", "tt/a/much/longer/name.wad\nn", 3, 22, 74,
+         "Using texture wad: /q/gfx/base.wad" + std::string(40, ' ')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MenuRun run(std::string(c.Keys) + "\r", {"a.map", "b.map"});
+        run.Run();
+        EXPECT_EQ(run.Waiting().At(c.X, c.Y, c.Width), c.Shown);
+    }
+    // Map 1 without a wad: the wad line of map 0 goes.
+    MenuRun off("ntpn\r", {"a.map", "b.map"});
+    off.Run();
+    EXPECT_EQ(off.Waiting().At(3, 22, 74), std::string(74, ' '));
+    // Restoring the defaults redraws the fields too.
+    MenuRun restore("i 12345\nm 12345\nd /a/much/longer/path\nttx/a/much/longer/name.wad\nr\r");
+    restore.Run();
+    const ScreenModel screen = restore.Waiting();
+    EXPECT_EQ(screen.At(68, 8, 6), "124  >");
+    EXPECT_EQ(screen.At(51, 17, 6), "124  >");
+    EXPECT_EQ(screen.At(18, 10, 28), "c:\\quake" + std::string(19, ' ') + ">");
+    EXPECT_EQ(screen.At(3, 22, 74), "Using texture wad: /q/gfx/base.wad" + std::string(40, ' '));
+}
+
+std::string ConfigWith(std::string Text, const char* Key, const std::string& Value)
+{
+    const std::string key = std::string(Key) + "\r\n";
+    const std::size_t at = Text.find(key) + key.size();
+    return Text.replace(at, Text.find('\r', at) - at, Value);
+}
+
+TEST(Menu, LongValuesAreCutToTheirFields)
+{
+    const std::string project(40, 'p'), output = "/" + std::string(139, 'o'), wad = "/" + std::string(79, 'w'),
+                      redirect = "/" + std::string(59, 'r');
+    std::string config = kConfig;
+    config = ConfigWith(config, "project_path", project);
+    config = ConfigWith(config, "output_dir", output);
+    config = ConfigWith(config, "qbsp_threads", "1234567890");
+    config = ConfigWith(config, "vis_threads", "-2147483648");
+    config = ConfigWith(config, "level", "12");
+    config = ConfigWith(config, "wad_file", wad);
+    config = ConfigWith(config, "redirect", "1");
+    config = ConfigWith(config, "redirect_file", redirect);
+    const std::string map = std::string(66, 'm') + ".map";
+    MenuRun run("s\r", {Strings(map.c_str())}, config.c_str());
+    run.Run();
+    const ScreenModel screen = run.Waiting();
+    EXPECT_EQ(screen.RowText(1), std::string(26, ' ') + "Corvale v1.1" + std::string(42, ' '));
+    EXPECT_EQ(screen.At(6, 3, 62), "Current map: " + std::string(47, 'm') + "… ");
+    EXPECT_EQ(screen.At(18, 10, 28), std::string(26, 'p') + "…>");
+    EXPECT_EQ(screen.At(20, 9, 7), "<1234…>");
+    EXPECT_EQ(screen.At(50, 17, 7), "<-214…>");
+    EXPECT_EQ(screen.At(37, 16, 3), "<…>");
+    EXPECT_EQ(screen.At(3, 22, 76), "Using texture wad: /" + std::string(53, 'w') + "…  ");
+    EXPECT_EQ(screen.At(33, 20, 47), "/" + std::string(43, 'r') + "…  ");
+    EXPECT_EQ(screen.At(3, 24, 75), "Output directory: /" + std::string(53, 'o') + "…  ");
+    // The values themselves stay whole.
+    EXPECT_EQ(Str(run.S->OutputDir), output);
+    EXPECT_EQ(run.Map(0).c1, 1234567890);
+    EXPECT_EQ(ReadFile(run.Cfg.Path()), config);
+
+    MenuRun typed("uo" + output + "\n\r");
+    typed.Run();
+    EXPECT_EQ(Str(typed.S->UtilDir), "o" + output);
+    const ScreenModel afterTyping = typed.Waiting();
+    EXPECT_EQ(afterTyping.At(3, 23, 76), "Utility directory: o/" + std::string(52, 'o') + "…  ");
+    EXPECT_EQ(afterTyping.RowText(25), std::string(80, ' '));
+}
+
+TEST(Menu, EndOfInputAtATypedPromptQuits)
+{
+    for (const char* keys : {"u", "o", "U  ", "d ", "tx", "z ", "c ", "i\t", "m "}) {
+        SCOPED_TRACE(keys);
+        MenuRun run(keys);
+        run.Run();
+        EXPECT_EQ(run.Result, Menu::Result::Quit);
+        EXPECT_EQ(ScreenModel(run.Out.str()).At(31, 4, 16), "Corvale aborted.");
+    }
+}
+
+TEST(Menu, RestoringFromAFileThatLacksKeysNamesThem)
+{
+    std::string config = kConfig;
+    config.erase(config.find("level\r\n4\r\n"), 10);
+    config.erase(config.find("tog_x\r\n1\r\n"), 10);
+    MenuRun run("x\r");
+    WriteFile(run.Cfg.Path(), config);
+    MenuRun restore("xr\r");
+    WriteFile(restore.Cfg.Path(), config);
+    restore.Run();
+    const ScreenModel screen = restore.Waiting();
+    EXPECT_EQ(screen.At(1, 25, 80), FitToField(restore.Cfg.Path() + " lacks tog_x, level; their defaults are used.", 79) + " ");
+    EXPECT_TRUE(restore.Map(0).tog_x);
+    EXPECT_EQ(screen.At(54, 12, 1), "X");
+    MenuRun again("r\r");
+    again.Run();
+    EXPECT_EQ(again.Waiting().RowText(25), std::string(80, ' '));
 }
 
 } // namespace

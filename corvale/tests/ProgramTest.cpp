@@ -83,6 +83,24 @@ std::size_t Entries(const fs::path& Dir)
     return std::size_t(std::distance(fs::directory_iterator(Dir), {}));
 }
 
+// A configuration file naming the tools and output directories, with some values changed.
+std::string ConfigWith(const fs::path& Tools, const fs::path& Out, const std::map<std::string, std::string>& Changes)
+{
+    const std::pair<const char*, std::string> pairs[] = {
+        {"util_dir", Tools.string()}, {"output_dir", Out.string()}, {"tog_a", "0"}, {"tog_b", "0"}, {"tog_c", "0"},
+        {"qbsp_threads", "124"}, {"tog_d", "0"}, {"project_path", "."}, {"tog_e", "0"}, {"tog_f", "0"},
+        {"tog_g", "0"}, {"tog_h", "0"}, {"tog_i", "0"}, {"light_threads", "124"}, {"tog_j", "0"}, {"level", "4"},
+        {"tog_k", "0"}, {"tog_l", "0"}, {"tog_m", "0"}, {"vis_threads", "124"}, {"tog_v", "1"}, {"tog_w", "1"},
+        {"tog_x", "1"}, {"redirect", "0"}, {"redirect_file", "corvale.log"}, {"tog_t", "0"},
+        {"wad_file", "/w/base.wad"}};
+    std::string text;
+    for (const auto& [key, value] : pairs) {
+        const auto changed = Changes.find(key);
+        text += std::string(key) + "\r\n" + (changed == Changes.end() ? value : changed->second) + "\r\n";
+    }
+    return text;
+}
+
 TEST(Program, UsageWithoutMaps)
 {
     TestDir dir;
@@ -128,6 +146,53 @@ TEST(Program, FirstRunMenuAndRun)
     EXPECT_NE(f.Out.find("\nQbspLine: " + tools.string() + "/qbsp -threads 8 maps/b.map b.bsp\n"), std::string::npos);
 }
 
+TEST(Program, YesAnswersAsYAndItsRestIsNoLaterInput)
+{
+    TestDir root;
+    const fs::path tools = root.Path / "tools";
+    WriteStandInTools(tools);
+    WriteFile((root.Path / "e1m1.map").string(), "{\n}\n");
+    const std::string typed = "yes\n" + tools.string() + "\n" + root.Path.string() + "\nyes\n/w/base.wad\n";
+    const Finished f = RunProgram(root.Path, {"e1m1.map"}, typed + "\r");
+    EXPECT_EQ(f.Status, 0) << f.Err;
+    EXPECT_NE(ReadFile((root.Path / "corvale.cfg").string()).find("\r\ntog_t\r\n1\r\nwad_file\r\n/w/base.wad\r\n"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile((tools / "calls.log").string()), "qbsp [e1m1.map] [e1m1.bsp]\nlight [e1m1.bsp]\nvis [e1m1.bsp]\n");
+}
+
+TEST(Program, EndOfInputAtADirectoryPromptQuits)
+{
+    TestDir root;
+    WriteStandInTools(root.Path / "tools");
+    WriteFile((root.Path / "corvale.cfg").string(), ConfigWith(root.Path / "tools", root.Path, {}));
+    for (const char* keys : {"u", "o", "au\n\n"}) {
+        SCOPED_TRACE(keys);
+        const Finished f = RunProgram(root.Path, {"e1m1.map"}, keys);
+        EXPECT_EQ(f.Status, 255);
+        EXPECT_EQ(ScreenModel(f.Out).At(31, 4, 16), "Corvale aborted.");
+        EXPECT_EQ(f.Err, "");
+        EXPECT_FALSE(fs::exists(root.Path / "tools/calls.log"));
+    }
+}
+
+TEST(Program, KeysTheSettingsFileLacksAreNamedAndTakeTheirDefaults)
+{
+    TestDir root;
+    WriteStandInTools(root.Path);
+    WriteFile((root.Path / "e1m1.map").string(), "{\n}\n");
+    std::string config = ConfigWith(root.Path, root.Path, {});
+    config.erase(0, config.find("tog_a"));
+    WriteFile((root.Path / "corvale.cfg").string(), config);
+    const Finished f = RunProgram(root.Path, {"e1m1.map"}, "\r");
+    EXPECT_EQ(f.Status, 0) << f.Err;
+    const std::string screen = f.Out.substr(0, f.Out.rfind("Enter letter to toggle"));
+    EXPECT_EQ(ScreenModel(screen).At(1, 25, 80),
+              "corvale.cfg lacks util_dir, output_dir; their defaults are used." + std::string(16, ' '));
+    EXPECT_NE(f.Out.find("\nQbspLine: ./qbsp e1m1.map e1m1.bsp\n"), std::string::npos);
+    EXPECT_EQ(ReadFile((root.Path / "calls.log").string()), "qbsp [e1m1.map] [e1m1.bsp]\nlight [e1m1.bsp]\nvis [e1m1.bsp]\n");
+    EXPECT_TRUE(fs::exists(root.Path / "e1m1.bsp"));
+}
+
 TEST(Program, QuitRunsNothing)
 {
     TestDir root;
@@ -165,24 +230,6 @@ TEST(Program, MoreThanThirtyMaps)
         expected += std::string("qbsp ") + (k == 31 ? "[-nojunc] " : "") + "[" + NumberedMap(std::size_t(k)) + "] [" +
                     NumberedMap(std::size_t(k), ".bsp") + "]\n";
     EXPECT_EQ(ReadFile((tools / "calls.log").string()), expected);
-}
-
-// A configuration file naming the tools and output directories, with some values changed.
-std::string ConfigWith(const fs::path& Tools, const fs::path& Out, const std::map<std::string, std::string>& Changes)
-{
-    const std::pair<const char*, std::string> pairs[] = {
-        {"util_dir", Tools.string()}, {"output_dir", Out.string()}, {"tog_a", "0"}, {"tog_b", "0"}, {"tog_c", "0"},
-        {"qbsp_threads", "124"}, {"tog_d", "0"}, {"project_path", "."}, {"tog_e", "0"}, {"tog_f", "0"},
-        {"tog_g", "0"}, {"tog_h", "0"}, {"tog_i", "0"}, {"light_threads", "124"}, {"tog_j", "0"}, {"level", "4"},
-        {"tog_k", "0"}, {"tog_l", "0"}, {"tog_m", "0"}, {"vis_threads", "124"}, {"tog_v", "1"}, {"tog_w", "1"},
-        {"tog_x", "1"}, {"redirect", "0"}, {"redirect_file", "corvale.log"}, {"tog_t", "0"},
-        {"wad_file", "/w/base.wad"}};
-    std::string text;
-    for (const auto& [key, value] : pairs) {
-        const auto changed = Changes.find(key);
-        text += std::string(key) + "\r\n" + (changed == Changes.end() ? value : changed->second) + "\r\n";
-    }
-    return text;
 }
 
 const std::string kMap = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx/base.wad\"\n}\n";

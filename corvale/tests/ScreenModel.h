@@ -1,11 +1,18 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <locale.h>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// An 80 by 25 screen fed with the console's output: VT100 clear and cursor moves, UTF-8 text one
-// character a cell, line feed to the start of the next row, backspace, scrolling at the bottom.
+// An 80 by 25 screen fed with the console's output, as a UTF-8 terminal shows it: VT100 clear and
+// cursor moves, UTF-8 text (a wide character takes two cells, a combining mark joins the cell
+// before), line feed to the start of the next row, backspace, wrapping and scrolling at the bottom.
+// Any other escape sequence fails the test that feeds it.
 class ScreenModel {
 public:
     static constexpr int Columns = 80, Rows = 25;
@@ -28,6 +35,7 @@ public:
                     ++j;
                 }
                 const char op = j < Out.size() ? Out[j] : '\0';
+                EXPECT_TRUE((op == 'J' && numbers[0] == 2) || op == 'H') << "unknown sequence " << Out.substr(i, j + 1 - i);
                 if (op == 'J' && numbers[0] == 2)
                     Clear();
                 if (op == 'H') {
@@ -53,13 +61,24 @@ public:
                 ++i;
                 continue;
             }
-            std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-            if (Col > Columns) {
+            EXPECT_TRUE(c >= 0x20 && c != 0x7f) << "control byte " << int(c) << " written";
+            EXPECT_TRUE(c < 0x80 || (c >= 0xC2 && c <= 0xF4)) << "lone byte " << int(c) << " written";
+            const std::size_t len = std::min(Out.size() - i, std::size_t(c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4));
+            const std::string ch(Out.substr(i, len));
+            i += len;
+            const int width = Width(ch);
+            if (width == 0) {
+                if (Col > 1)
+                    Cells[std::size_t(Row - 1)][std::size_t(Col - 2)] += ch;
+                continue;
+            }
+            if (Col + width - 1 > Columns) {
                 NewLine();
             }
-            Cells[std::size_t(Row - 1)][std::size_t(Col - 1)] = std::string(Out.substr(i, len));
-            ++Col;
-            i += len;
+            Cells[std::size_t(Row - 1)][std::size_t(Col - 1)] = ch;
+            if (width == 2)
+                Cells[std::size_t(Row - 1)][std::size_t(Col)] = "";
+            Col += width;
         }
     }
 
@@ -83,6 +102,19 @@ public:
     int Row = 1, Col = 1;
 
 private:
+    static int Width(const std::string& Ch)
+    {
+        static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+        wchar_t wc = 0;
+        std::mbstate_t state{};
+        const locale_t old = uselocale(utf8);
+        const std::size_t n = std::mbrtowc(&wc, Ch.data(), Ch.size(), &state);
+        const int w = n == Ch.size() ? wcwidth(wc) : -1;
+        uselocale(old);
+        EXPECT_GE(w, 0) << "unprintable character written: " << Ch;
+        return w < 0 ? 1 : w;
+    }
+
     void Clear()
     {
         Cells.assign(Rows, std::vector<std::string>(Columns, " "));
