@@ -30,10 +30,15 @@ TForm3::TForm3(TLauncher& app, TForm1* owner) : QDialog(owner), App(app), Owner(
     PlayerName = Named(new QLineEdit("Player", Frame2), "PlayerName");
     ShirtColor = Named(new QListWidget(Frame2), "ShirtColor");
     PantColor = Named(new QListWidget(Frame2), "PantColor");
-    auto* player = new QFormLayout(Frame2);
+    // the colour lists stay empty: a few lines each are enough
+    for (QListWidget* colours : {ShirtColor, PantColor}) colours->setMaximumHeight(fontMetrics().lineSpacing() * 4 + 8);
+    auto* player = new QFormLayout;
     player->addRow("Handle", PlayerName);
     player->addRow("Shirt", ShirtColor);
     player->addRow("Pants", PantColor);
+    auto* playerColumn = new QVBoxLayout(Frame2);
+    playerColumn->addLayout(player);
+    playerColumn->addStretch(1);
 
     Frame1 = Named(new QGroupBox("Modem Setup", this), "Frame1");
     MComPort = EditableCombo(Frame1, "MComPort", "COM1");
@@ -43,7 +48,10 @@ TForm3::TForm3(TLauncher& app, TForm1* owner) : QDialog(owner), App(app), Owner(
     HangupString = Named(new QLineEdit("ATH", Frame1), "HangupString");
     ClrString = Named(new QLineEdit("ATZ", Frame1), "ClrString");
     DialString = Named(new QLineEdit("ATDT", Frame1), "DialString");
-    auto* modem = new QFormLayout(Frame1);
+    auto* modem = new QFormLayout;
+    auto* modemColumn = new QVBoxLayout(Frame1);
+    modemColumn->addLayout(modem);
+    modemColumn->addStretch(1);
     modem->addRow("Com Port", MComPort);
     modem->addRow("IRQ", MIrq);
     modem->addRow("Baud", Mbaud);
@@ -57,6 +65,7 @@ TForm3::TForm3(TLauncher& app, TForm1* owner) : QDialog(owner), App(app), Owner(
     OKButton = Named(new QPushButton("SAVE", this), "OKButton");
     CancelButton = Named(new QPushButton("CANCEL", this), "CancelButton");
 
+    BindKey->setMaximumWidth(fontMetrics().horizontalAdvance("MMMM") + 16);
     auto* top = new QFormLayout;
     top->addRow("IP List BIND Key:", BindKey);
     top->addRow("Additional Quake AUTOEXEC.CFG Settings", AddSet);
@@ -64,7 +73,11 @@ TForm3::TForm3(TLauncher& app, TForm1* owner) : QDialog(owner), App(app), Owner(
     frames->addWidget(Frame2);
     frames->addWidget(Frame1);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {ClearIPBox, ResetToDefault, OKButton, CancelButton}) buttons->addWidget(button);
+    buttons->addWidget(ClearIPBox);
+    buttons->addWidget(ResetToDefault);
+    buttons->addStretch(1);
+    buttons->addWidget(OKButton);
+    buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(frames, 1);
