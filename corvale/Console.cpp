@@ -536,13 +536,12 @@ int Console::ReadUtf8(int Lead, std::string& Text)
     const TChar c = DecodeAt(bytes, 0);
     if (!c.Valid || c.Bytes.size() != bytes.size())
         return Lead;
-    if (CharWidth(c.Code) >= 0)
-        Text = bytes;
+    Text = bytes;
     return static_cast<int>(c.Code);
 }
 
 // One key: a byte below 0x80, a character's code point, kIgnored for an escape sequence, kEnd at
-// the end of input. Text holds the character when it can be shown.
+// the end of input. Text holds the character's bytes, except for control keys and broken bytes.
 int Console::ReadKey(std::string& Text)
 {
     for (;;) {

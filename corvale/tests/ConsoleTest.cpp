@@ -166,6 +166,8 @@ TEST(Console, TypedLineStaysInItsField)
         {"wide characters", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\n", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
          "…\xe6\x9c\xac\xe8\xaa\x9e"},
         {"control characters are not shown", "a\x01" "b\n", "a\x01" "b", "ab   "},
+        {"nor characters the terminal cannot show, but they are kept", "a\xcd\xb8" "b\xc2\x85\n",
+         "a\xcd\xb8" "b\xc2\x85", "ab   "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
