@@ -617,7 +617,8 @@ void Console::EchoField(const TField& Field, const std::string& Line, std::strin
 
 Console::TLineBuf::int_type Console::TLineBuf::underflow()
 {
-    const TField field = FOwner.FField.value_or(TField{FOwner.FX, FOwner.FY, std::max(1, Columns - FOwner.FX)});
+    const TField field =
+        FOwner.FField.value_or(TField{FOwner.FX, FOwner.FY, std::max(1, Columns - FOwner.FX)});
     FOwner.FField.reset();
     FLine.clear();
     std::string shown;

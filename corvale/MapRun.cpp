@@ -175,7 +175,8 @@ bool InsertWad(const Strings& MapPath, const Strings& WadFile, std::ostream& Err
 {
     const std::string path = Text(MapPath);
     if (WadFile.Length() == 0 || WadFile == Strings(kNoWadFile)) {
-        Err << "corvale: no texture wad is set (the wad path is \"" << Text(WadFile) << "\"); the wad line of "
+        Err << "corvale: no texture wad is set (the wad path is \"" << Text(WadFile)
+            << "\"); the wad line of "
             << path << " was left as it was.\n";
         Err.flush();
         return false;
@@ -224,11 +225,13 @@ bool ToolRan(const ToolCommand& Command, const char* Tool, const std::string& Ma
 // Copies the level, and the coloured-light file beside it when there is one, into the output
 // directory, then deletes them here. False (with a message) when the level is not there or a copy
 // failed; a file whose copy failed stays.
-bool MoveLevel(const std::string& Level, const std::string& Lit, const std::string& OutputDir, std::ostream& Err)
+bool MoveLevel(const std::string& Level, const std::string& Lit, const std::string& OutputDir,
+               std::ostream& Err)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(Level, ec)) {
-        Err << "corvale: " << Level << " was not written; there is no level to copy to " << OutputDir << ".\n";
+        Err << "corvale: " << Level << " was not written; there is no level to copy to " << OutputDir
+            << ".\n";
         return false;
     }
     if (SameDirectory(OutputDir, std::filesystem::current_path(ec).string()))

@@ -233,7 +233,8 @@ void Menu::Toggle(bool& Tog, int X, int Y)
 
 void Menu::WriteField(const Strings& Value, int X, int Y, int Width)
 {
-    const std::string_view text = Value.IsNull() ? std::string_view() : std::string_view(Value.String_, std::size_t(Value.Length()));
+    const std::string_view text =
+        Value.IsNull() ? std::string_view() : std::string_view(Value.String_, std::size_t(Value.Length()));
     FCon.WriteAt(X, Y, FitToField(text, Width));
 }
 
