@@ -444,13 +444,25 @@ ConfigRead ParseConfig(const QByteArray& data) {
 
 QByteArray ServerScriptText(const ServerArray& servers, const QString& key, int selected) {
     const QByteArray k = ConsoleSafe(key);
-    QByteArray out;
-    QByteArray list;
+    struct Slot {
+        QByteArray Address, Port, Description;
+    };
+    std::array<Slot, kSlotCount> texts;
+    qsizetype size = 0;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const ServerRecord& s = servers[slot];
         if (!SlotInUse(s)) continue;
+        texts[slot] = {ConsoleSafe(s.Address), ConsoleSafe(s.Port), ConsoleSafe(s.Description)};
+        size += 2 * (texts[slot].Address.size() + texts[slot].Port.size()) + texts[slot].Description.size();
+    }
+    QByteArray out;
+    // one allocation for the whole script: a server text may be megabytes long
+    out.reserve(size * 3 / 2 + 20 * (2 * k.size() + 80) + 200);
+    QByteArray list;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (!SlotInUse(servers[slot])) continue;
         const QByteArray n = QByteArray::number(slot + 1);
-        const QByteArray a = ConsoleSafe(s.Address), p = ConsoleSafe(s.Port), d = ConsoleSafe(s.Description);
+        const QByteArray &a = texts[slot].Address, &p = texts[slot].Port, &d = texts[slot].Description;
         out.append("alias ").append(k).append(n).append(" \"port ").append(p).append(";connect ").append(a);
         out.append('"').append(kCrLf);
         out.append("alias $").append(n).append(" \"echo ").append(k).append(n).append(" Server:").append(a);
@@ -461,7 +473,7 @@ QByteArray ServerScriptText(const ServerArray& servers, const QString& key, int 
     out.append("bind ").append(k).append(" \"").append(k).append('"').append(kCrLf);
     const ServerRecord& chosen = servers[selected];
     if (NumericValue(chosen.Port) != 26000) out.append("port ").append(ConsoleSafe(chosen.Port)).append(kCrLf);
-    if (SlotInUse(chosen)) out.append("connect ").append(ConsoleSafe(chosen.Address)).append(' ').append(kCrLf);
+    if (SlotInUse(chosen)) out.append("connect ").append(texts[selected].Address).append(' ').append(kCrLf);
     return out;
 }
 

@@ -490,6 +490,28 @@ TEST_F(LauncherFiles, ReadOnlyFilesAreRefusedAndLeftAlone) {
     }
 }
 
+TEST_F(LauncherFiles, UnreadableSettingsAreKeptAsideWithTheServers) {
+    QString why;
+    switch (RunAsOrdinaryUser(why)) {
+    case AsUser::Checked:
+        return;
+    case AsUser::Unavailable:
+        GTEST_SKIP() << why.toStdString();
+    case AsUser::RunHere:
+        break;
+    }
+    MakeAllFiles();
+    const QString path = SettingsDir() + "/OSTREL.INI";
+    ASSERT_TRUE(QFile::setPermissions(path, {}));
+    TLauncher& l = NewLauncher();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].Text.contains(path)) << Messages[0].Text.toStdString();
+    EXPECT_TRUE(l.Form4->isVisible());
+    EXPECT_EQ(l.Servers[0].Address, "host");
+    EXPECT_FALSE(Exists(path));
+    EXPECT_TRUE(Exists(path + ".bad"));
+}
+
 TEST_F(LauncherFiles, BytesThatAreNotUtf8ComeBackUnchanged) {
     MakeGame();
     const QByteArray servers = "h\xf4st\r\ncaf\xe9 \xc3\xa9t\xc3\xa9\r\n\xff\r\n26000\r\n 1\r\n" +

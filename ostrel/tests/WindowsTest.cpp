@@ -337,10 +337,21 @@ TEST_F(Windows, SetupSaveAndCancel) {
     Activate(&s);
 
     Type(s.PlayerName, "Changed");
+    QTest::keyClick(s.PlayerName, Qt::Key_Return);  // the window has no default button to press
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_TRUE(Messages.empty());
     Type(s.BindKey, "]");
     Click(s.CancelButton);
     EXPECT_EQ(s.PlayerName->text(), "Ranger");  // read again from the game's file
     EXPECT_EQ(s.BindKey->text(), "]");          // not held there
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_TRUE(l.Form1->isVisible());
+
+    Click(l.Form1->Setup);  // Esc is CANCEL too
+    Activate(&s);
+    Type(s.PlayerName, "Escaped");
+    QTest::keyClick(s.PlayerName, Qt::Key_Escape);
+    EXPECT_EQ(s.PlayerName->text(), "Ranger");
     EXPECT_FALSE(s.isVisible());
     EXPECT_TRUE(l.Form1->isVisible());
 
@@ -366,6 +377,7 @@ TEST_F(Windows, SetupClearIpListAsksFirst) {
     EXPECT_EQ(Messages[0].Buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(Messages[0].Icon, QMessageBox::Critical);
     EXPECT_EQ(Messages[0].Default, QMessageBox::No);
+    EXPECT_EQ(Messages[0].Owner, l.Form3);  // the box opens over the window it asks for
     EXPECT_EQ(l.Servers[0].Address, "1.2.3.4");
     Answer = QMessageBox::Yes;
     Click(l.Form3->ClearIPBox);
@@ -602,6 +614,7 @@ TEST_F(Windows, QuitExitAndCloseBox) {
         ASSERT_EQ(Messages.size(), 2u);
         EXPECT_TRUE(Messages[0].Text.contains(SettingsDir() + "/OSTREL.INI")) << Messages[0].Text.toStdString();
         EXPECT_TRUE(Messages[1].Text.contains(Id1() + "/autoexec.cfg")) << Messages[1].Text.toStdString();
+        EXPECT_EQ(Messages[0].Owner, l.Form1.get());
         EXPECT_EQ(Ends, 1);
         EXPECT_FALSE(l.Form1->isVisible());
         QFile::remove(SettingsDir());
