@@ -40,12 +40,12 @@ struct Finished {
 // Runs the program in Dir with piped input, as a user would from a script; Wrapper (setpriv, say)
 // goes before it on the command line. A run that does not end within 60 seconds is killed.
 Finished RunProgram(const fs::path& Dir, const std::vector<std::string>& Args, const std::string& Input,
-                    const std::vector<std::string>& Wrapper = {})
+                    const std::vector<std::string>& Wrapper = {}, const std::string& Exe = CORVALE_EXE)
 {
     const TestDir io;
     WriteFile(io / "in", Input);
     std::vector<std::string> argv = Wrapper;
-    argv.push_back(CORVALE_EXE);
+    argv.push_back(Exe);
     argv.insert(argv.end(), Args.begin(), Args.end());
     std::vector<char*> raw;
     for (std::string& a : argv)
@@ -415,18 +415,30 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
         if (c.Prepare)
             c.Prepare(work);
         std::vector<std::string> wrapper;
+        std::string exe = CORVALE_EXE;
         if (c.AsOrdinaryUser && geteuid() == 0) {
-            // Root may write any file, so the check runs as nobody, who owns the directories.
+            // Root may write any file, so the check runs as nobody, who owns the directories and a copy
+            // of the program (the build directory may be closed to others).
             if (access("/usr/bin/setpriv", X_OK) != 0) {
                 std::cout << "[  SKIPPED ] " << c.Name << ": running as root and setpriv is missing\n";
                 continue;
             }
+            exe = (root.Path / "corvale").string();
+            fs::copy_file(CORVALE_EXE, exe);
+            WriteFile((root.Path / "probe").string(), "#!/bin/sh\ncd \"$1\" && test -w . && cat ../tools/qbsp >/dev/null\n");
+            fs::permissions(root.Path / "probe", fs::perms(0755));
             for (const auto& e : fs::recursive_directory_iterator(root.Path))
                 ASSERT_EQ(lchown(e.path().c_str(), 65534, 65534), 0);
             ASSERT_EQ(chown(root.Path.c_str(), 65534, 65534), 0);
             wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+            if (RunProgram(work, {}, "", wrapper, exe).Status != 0 ||
+                RunProgram(work, {work.string()}, "", wrapper, (root.Path / "probe").string()).Status != 0) {
+                std::cout << "[  SKIPPED ] " << c.Name << ": the user nobody cannot reach the test directory "
+                          << root.Path << "\n";
+                continue;
+            }
         }
-        const Finished f = RunProgram(work, c.Maps, c.Keys, wrapper);
+        const Finished f = RunProgram(work, c.Maps, c.Keys, wrapper, exe);
         EXPECT_EQ(f.Status, c.Status) << f.Err;
         EXPECT_EQ(ReadFile((tools / "calls.log").string()), c.Calls);
         for (const std::string& m : c.Messages)
