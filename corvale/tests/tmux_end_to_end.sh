@@ -134,7 +134,7 @@ wait_cell 54 10 X
 # the previous map, Home switch h, End f, Page Up open the project path prompt with its 5 and ~).
 tmx send-keys -t job Up Down Left Right F1 F5 F12 Home End PageUp Delete
 tmx send-keys -t job Escape
-sleep 0.3  # a person pressing Escape alone, then k a moment later
+sleep 1  # a person pressing Escape alone, then k a moment later
 tmx send-keys -t job k
 wait_cell 28 17 X
 for at in "9 7" "9 8" "56 7" "32 8" "9 10" "28 16" "54 11"; do
