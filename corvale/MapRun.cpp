@@ -229,12 +229,15 @@ bool MoveLevel(const std::string& Level, const std::string& Lit, const std::stri
                std::ostream& Err)
 {
     std::error_code ec;
+    const bool here = SameDirectory(OutputDir, std::filesystem::current_path(ec).string());
     if (!std::filesystem::is_regular_file(Level, ec)) {
-        Err << "corvale: " << Level << " was not written; there is no level to copy to " << OutputDir
-            << ".\n";
+        Err << "corvale: " << Level << " was not written";
+        if (!here)
+            Err << "; there is no level to copy to " << OutputDir;
+        Err << "\n";
         return false;
     }
-    if (SameDirectory(OutputDir, std::filesystem::current_path(ec).string()))
+    if (here)
         return true;
     if (!CopyIntoDir(Level, OutputDir, Err))
         return false;
