@@ -142,7 +142,8 @@ bool FollowLinks(QByteArray& path, int& code) {
 QByteArray TemporaryBeside(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
     const qsizetype dot = path.lastIndexOf('.');
-    return (dot > slash + 1 ? path.left(dot) : path) + ".tmp";
+    const QByteArray temporary = (dot > slash + 1 ? path.left(dot) : path) + ".tmp";
+    return temporary == path ? path + ".tmp" : temporary;  // a file that is itself named .tmp
 }
 
 bool WriteAll(int fd, const QByteArray& data) {
