@@ -2,12 +2,15 @@
 
 #include "platform/Exceptions.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QSaveFile>
+#include <QTransform>
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +22,39 @@ QList<QRgb> ColorTableOf(const TBitmap& Bitmap) {
     std::ranges::transform(Bitmap.ColorTable(), table.begin(),
                            [](const TRGBQuad& q) { return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue); });
     return table;
+}
+
+// Qt's bitmap reader takes a file whose uncompressed rows end early and leaves the missing rows undefined, so
+// such a file is refused here. Compressed pixels and everything else are Qt's to check.
+bool UncompressedPixelsCutShort(const QByteArray& Bytes) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(Bytes.constData());
+    const auto size = static_cast<std::uint64_t>(Bytes.size());
+    const auto u16 = [b](std::size_t at) { return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8)); };
+    const auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    if (size < 18 || b[0] != 'B' || b[1] != 'M') return false;
+    const std::uint32_t headerSize = u32(14);
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::uint32_t bits = 0;
+    std::uint32_t compression = 0;
+    if (headerSize == 12 && size >= 26) {
+        width = u16(18);
+        height = u16(20);
+        bits = u16(24);
+    } else if (headerSize >= 40 && size >= 34) {
+        width = static_cast<std::int32_t>(u32(18));
+        height = static_cast<std::int32_t>(u32(22));
+        bits = u16(28);
+        compression = u32(30);
+    } else {
+        return false;
+    }
+    constexpr std::uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
+    if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields) return false;
+    if (width <= 0 || height == 0 || bits == 0 || bits > 32) return false;
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+    const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
+    return u32(10) > size || stride * rows > size - u32(10);
 }
 
 QString FileNameOf(const std::string& FileName) {
@@ -53,13 +89,16 @@ QImage QImageViewOfBitmap(const TBitmap& Bitmap) {
         image.setColorTable(ColorTableOf(Bitmap));
         return image;
     }
-    // a TColor's bytes in memory are red, green, blue and a fourth that is not alpha
-    return QImage(reinterpret_cast<const uchar*>(Bitmap.ColorLine(0)), Bitmap.Width(), Bitmap.Height(),
-                  static_cast<qsizetype>(Bitmap.Width()) * 4, QImage::Format_RGBX8888);
+    // A TColor's bytes in memory are red, green, blue and a fourth that Qt would take for alpha where it
+    // blends, so true colour is converted (in one pass) to a format without alpha.
+    const QImage bytes(reinterpret_cast<const uchar*>(Bitmap.ColorLine(0)), Bitmap.Width(), Bitmap.Height(),
+                       static_cast<qsizetype>(Bitmap.Width()) * 4, QImage::Format_RGBX8888);
+    return bytes.convertToFormat(QImage::Format_RGB32);
 }
 
 QImage QImageFromBitmap(const TBitmap& Bitmap) {
-    QImage image = QImageViewOfBitmap(Bitmap).copy();
+    QImage image = QImageViewOfBitmap(Bitmap);
+    if (Bitmap.PixelFormat() == TPixelFormat::pf8bit) image = image.copy();
     if (!Bitmap.Empty() && image.isNull()) throw Exception("QImageFromBitmap error : out of memory");
     return image;
 }
@@ -103,7 +142,14 @@ std::unique_ptr<TBitmap> BitmapFromQImage(const QImage& Image) {
 std::unique_ptr<TBitmap> LoadBitmapFromFile(const std::string& FileName) {
     QFile file(FileNameOf(FileName));
     if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(FileName);
-    QImageReader reader(&file, "bmp");
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw EFOpenError(FileName);
+    file.close();
+    if (UncompressedPixelsCutShort(bytes))
+        throw EInvalidGraphic("Cannot load " + FileName + " : not a Windows bitmap file (pixel data cut short)");
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
     reader.setAutoDetectImageFormat(false);
     QImage image;
     if (!reader.read(&image))
@@ -134,7 +180,19 @@ void TQtCanvas::FillRect(const TRect& Rect) {
 void TQtCanvas::StretchDraw(const TRect& Rect, const TBitmap& Bitmap) {
     const QRect rect = QRectFromRect(Rect);
     if (rect.isEmpty() || Bitmap.Empty()) return;
-    const QImage image = QImageViewOfBitmap(Bitmap);
+    // the part that can show, in device pixels
+    const QTransform toDevice = FPainter.combinedTransform();
+    QRect visible = toDevice.mapRect(QRectF(rect)).toAlignedRect();
+    if (const QPaintDevice* device = FPainter.device())
+        visible &= QRect(0, 0, device->width(), device->height());
+    if (FPainter.hasClipping()) visible &= toDevice.mapRect(FPainter.clipBoundingRect()).toAlignedRect();
+    if (visible.isEmpty()) return;
+    QImage image = QImageViewOfBitmap(Bitmap);
+    // Qt scales 32-bit images several times faster than indexed ones, so an 8-bit bitmap is converted
+    // first, unless it has far more pixels than the part of it that shows (a large picture shrunk).
+    if (image.format() == QImage::Format_Indexed8 &&
+        std::int64_t{image.width()} * image.height() <= 4 * std::int64_t{visible.width()} * visible.height())
+        image = image.convertToFormat(QImage::Format_RGB32);
     const bool smooth = FPainter.testRenderHint(QPainter::SmoothPixmapTransform);
     FPainter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     FPainter.drawImage(rect, image, image.rect());

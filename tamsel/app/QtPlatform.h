@@ -24,9 +24,10 @@ TColor ColorFromQColor(const QColor& Color);
 QRect QRectFromRect(const TRect& Rect);
 TRect RectFromQRect(const QRect& Rect);
 
-// An image over the bitmap's own pixels, no copy: 8-bit as Format_Indexed8 with its 256-colour table, true
-// colour as Format_RGBX8888. Valid while the bitmap lives and keeps its size; read-only (writing to the image
-// detaches a copy). An empty bitmap gives a null image.
+// The image to draw a bitmap with. 8-bit: Format_Indexed8 with the 256-colour table over the bitmap's own
+// rows, no copy; valid while the bitmap lives and keeps its size, read-only (writing to it detaches a copy).
+// True colour: a Format_RGB32 copy (Qt would read the fourth byte of a TColor as alpha). An empty bitmap
+// gives a null image.
 QImage QImageViewOfBitmap(const TBitmap& Bitmap);
 // An image with its own copy of the bitmap's pixels, in the formats of QImageViewOfBitmap.
 QImage QImageFromBitmap(const TBitmap& Bitmap);
