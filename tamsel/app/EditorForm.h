@@ -19,6 +19,7 @@ class QCloseEvent;
 class QPainter;
 class QShowEvent;
 class QLabel;
+class QMdiSubWindow;
 class QMenu;
 class QScrollArea;
 class QStatusBar;
@@ -116,7 +117,9 @@ class TfEditorForm : public TMdiChildForm {
     Q_OBJECT
 
 public:
-    // Owner is the browser the item belongs to, or none; the window is shown at once.
+    // Owner is the browser the item belongs to, or none. The owner puts the window into the main window's
+    // workspace (QMdiArea::addSubWindow); without a main window and a Parent it shows itself as a window of
+    // its own. It is freed when it closes.
     explicit TfEditorForm(TFormBrowser* Owner, QWidget* Parent = nullptr);
     ~TfEditorForm() override;
 
@@ -160,8 +163,8 @@ public:
     // The close question; true when the window may close.
     bool FormCloseQuery();
 
-    // Handlers of the menu items, also called by the main window's editor tool bar. Failures are shown
-    // through the error display.
+    // Handlers of the menu items, also called by the main window's editor tool bar. They throw Exception; the
+    // error display is the caller's (the menu items show it themselves).
     void CopyGraphicClick();
     void CopyBitmapClick();
     void EditPasteClick();
@@ -220,7 +223,7 @@ public:
     TEditorPaintBox* PaintBox = nullptr;
 
     // Settings copied at creation.
-    std::uint32_t BackColor = 0;
+    std::int32_t BackColor = 0;
     std::int32_t TileVerticalCount = 0;
     std::int32_t TileHorizontalCount = 0;
     std::int32_t ZoomRate = 0;
@@ -228,18 +231,24 @@ public:
 protected:
     void closeEvent(QCloseEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
+    bool event(QEvent* Event) override;
 
 private:
     friend class TEditorPaintBox;
     void SetEnabledCommands(const TEditorCommands& Set);
     void SetHiddenCommands(const TEditorCommands& Set);
     QList<QObject*> ItemsOf(TEditorCommand Command) const;
-    void ApplyGraphic(std::unique_ptr<TSubFlatGraphic>& G);
+    // Step 5 of Paste and Load: true when G was applied (G is then empty).
+    bool ApplyGraphic(std::unique_ptr<TSubFlatGraphic>& G);
+    void ApplyTiled();
     void ViewMenu_ZoomRate_Click(int Rate);
     void View_SelectSubMip_Click(int Tag);
     void BuildMenus();
     void ShowStatus(const QString& Text);
     template <class F> void Guarded(F&& Body);
+    void SubWindowActivated(QMdiSubWindow* Window);
+    bool DoUpdate();
+    bool DoSaveAs();
 
     TFormBrowser* FOwner = nullptr;
     QPointer<QObject> FOwnerAlive; // the same object, to see that it still lives
@@ -254,5 +263,5 @@ private:
     TEditorCommands FEnabledCommands;
     TEditorCommands FHiddenCommands;
     QActionGroup* FZoomGroup = nullptr;
-    QString FTypeText;
+    QWidget* FHolder = nullptr; // inside ScrollBox1, holds PaintBox at (4, 4)
 };

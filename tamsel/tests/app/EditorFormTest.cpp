@@ -1,0 +1,471 @@
+#include "EditorTestSupport.h"
+#include "app/MainDataModuleUnit.h"
+#include "app/PasteFlatIntoMipMapForm.h"
+#include "app/PasteMipMapIntoFlatForm.h"
+#include "app/QtPlatform.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace editor_test;
+
+namespace {
+
+QString Panel(TfEditorForm& Editor, int Index) {
+    return Editor.StatusPanels[static_cast<std::size_t>(Index)]->text();
+}
+
+// What the paint box shows in Clip, painted as on the screen.
+QImage Painted(TfEditorForm& Editor, const QRect& Clip) {
+    QImage image(Clip.size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    painter.setWindow(Clip); // box coordinates, one to one
+    Editor.PaintBox->PaintRegion(painter, Clip);
+    return image;
+}
+
+QRgb PaletteColour(TMy256Palette& Palette, std::uint8_t Index) {
+    const TColor c = Palette.GetColor(Index);
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+class EditorCommands : public EditorFixture {};
+
+TEST_F(EditorCommands, CreationDisablesFiveCommandsAndHidesTheMipTextureOnes) {
+    TfEditorForm* editor = NewEditor();
+    const TEditorCommands enabled = editor->EnabledCommands();
+    for (TEditorCommand c : {ecEditPaste, ecEditSaveAs, ecEditUpdate, ecEditResample, ecViewSubMips})
+        EXPECT_FALSE(enabled.Has(c)) << c;
+    for (TEditorCommand c : {ecFileMenu, ecCopyGraphic, ecEditLoad, ecViewTiled, ecEditProperties, ecViewProperties})
+        EXPECT_TRUE(enabled.Has(c)) << c;
+    EXPECT_FALSE(editor->EditPaste->isEnabled());
+    EXPECT_FALSE(editor->pu_EditPaste->isEnabled());
+    EXPECT_FALSE(editor->EditSaveAs->isEnabled());
+    // Disabled when the window was designed; their commands never change, so they stay disabled.
+    EXPECT_FALSE(editor->EditProperties->isEnabled());
+    EXPECT_FALSE(editor->ViewProperties->isEnabled());
+    EXPECT_TRUE(editor->EditLoad->isEnabled());
+    EXPECT_EQ(editor->HiddenCommands(), (TEditorCommands{ecEditResample, ecViewSubMips, ecEditUpdate}));
+    EXPECT_FALSE(editor->EditUpdate->isVisible());
+    EXPECT_FALSE(editor->ViewSubMips->menuAction()->isVisible());
+    EXPECT_EQ(editor->windowTitle(), "item");
+    EXPECT_EQ(editor->MenusOfGroup(0), QList<QMenu*>{editor->FileMenu});
+    EXPECT_EQ(editor->MenusOfGroup(1), (QList<QMenu*>{editor->EditMenu, editor->ViewMenu}));
+}
+
+TEST_F(EditorCommands, GraphicKindDecidesTheMipTextureCommands) {
+    TfEditorForm* editor = NewEditor(MipMap(64, 64));
+    EXPECT_TRUE(editor->EditResample->isVisible());
+    EXPECT_TRUE(editor->EditResample->isEnabled());
+    EXPECT_TRUE(editor->SubMipItems[2]->isEnabled());
+    EXPECT_TRUE(editor->EditSaveAs->isEnabled());
+    editor->SetMyGraphic(Picture(8, 8));
+    EXPECT_FALSE(editor->EditResample->isVisible());
+    EXPECT_FALSE(editor->EditResample->isEnabled());
+    EXPECT_FALSE(editor->ViewSubMips->menuAction()->isVisible());
+    EXPECT_TRUE(editor->EditSaveAs->isEnabled());
+    EXPECT_THROW(
+        {
+            try {
+                TfEditorForm* empty = NewEditor();
+                empty->GetMyGraphic();
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), "TfEditorForm.GetMyGraphic called, no internal graphic");
+                throw;
+            }
+        },
+        Exception);
+}
+
+TEST_F(EditorCommands, ZoomStepsAndRateItems) {
+    TfEditorForm* editor = NewEditor(Picture(40, 24));
+    EXPECT_EQ(editor->Zoom(), 2);
+    for (int rate = 1; rate <= 8; ++rate) {
+        SCOPED_TRACE(rate);
+        QAction* item = editor->ZoomRateItems[static_cast<std::size_t>(rate - 1)];
+        EXPECT_EQ(item->shortcut(), QKeySequence(QString("Ctrl+%1").arg(rate)));
+        item->trigger();
+        EXPECT_EQ(editor->Zoom(), rate);
+        EXPECT_EQ(Panel(*editor, 2), QString::number(rate));
+        EXPECT_EQ(editor->PaintBox->size(), QSize(40 * rate, 24 * rate));
+        for (int other = 1; other <= 8; ++other)
+            EXPECT_EQ(editor->ZoomRateItems[static_cast<std::size_t>(other - 1)]->isChecked(), other == rate);
+        EXPECT_EQ(editor->ViewZoomIn->isEnabled(), rate < 8);
+        EXPECT_EQ(editor->ViewZoomOut->isEnabled(), rate > 1);
+    }
+    editor->ViewZoomOutClick();
+    EXPECT_EQ(editor->Zoom(), 7);
+    editor->ViewZoomInClick();
+    EXPECT_EQ(editor->Zoom(), 8);
+    EXPECT_THROW(editor->ViewZoomInClick(), Exception);
+    EXPECT_EQ(editor->Zoom(), 8);
+    EXPECT_EQ(editor->SubMipItems[0]->shortcut(), QKeySequence("Shift+Ctrl+1"));
+    EXPECT_EQ(editor->SubMipItems[3]->shortcut(), QKeySequence("Shift+Ctrl+4"));
+}
+
+TEST_F(EditorCommands, StoredZoomOutsideTheRangeIsUsedUnchangedAtFirst) {
+    for (std::int32_t stored : {11, 0}) {
+        SCOPED_TRACE(stored);
+        Settings.Editor().ZoomRate = stored;
+        TfEditorForm* editor = NewEditor(Picture(40, 24));
+        EXPECT_EQ(editor->PaintBox->size(), QSize(40 * stored, 24 * stored));
+        EXPECT_EQ(Panel(*editor, 2), QString::number(stored));
+        for (QAction* item : editor->ZoomRateItems) EXPECT_FALSE(item->isChecked());
+        EXPECT_TRUE(editor->ViewZoomIn->isEnabled());
+        EXPECT_TRUE(editor->ViewZoomOut->isEnabled());
+        try {
+            if (stored > 8)
+                editor->ViewZoomInClick();
+            else
+                editor->ViewZoomOutClick();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Illegal Zoom Rate chosen.");
+        }
+        EXPECT_EQ(editor->Zoom(), stored);
+    }
+}
+
+TEST_F(EditorCommands, StatusPanels) {
+    TfEditorForm* picture = NewEditor(Picture(40, 24));
+    EXPECT_EQ(Panel(*picture, 0), "40");
+    EXPECT_EQ(Panel(*picture, 1), "24");
+    EXPECT_EQ(Panel(*picture, 3), "Flat graphic");
+    picture->SetModified(true);
+    EXPECT_EQ(Panel(*picture, 3), "Flat graphic - Modified");
+    EXPECT_TRUE(picture->EnabledCommands().Has(ecEditUpdate));
+
+    TfEditorForm* mip = NewEditor(MipMap(64, 32));
+    EXPECT_EQ(Panel(*mip, 0), "64") << "the texture's size, not its layout's";
+    EXPECT_EQ(Panel(*mip, 1), "32");
+    EXPECT_EQ(Panel(*mip, 3), "MipMap texture");
+
+    TfEditorForm* console = NewEditor(Picture<TFlatGraphic>(16, 8));
+    console->SetReadOnly(true);
+    EXPECT_EQ(Panel(*console, 3), "Console graphic - Read only");
+    console->ViewRefreshClick();
+    EXPECT_EQ(Panel(*console, 3), "Console graphic - Read only");
+}
+
+TEST_F(EditorCommands, ReadOnlyEditor) {
+    Clip.SetAsHandle(CF_BITMAP, ClipboardDataFromBitmap(Picture(4, 4)->GetBitmap()));
+    TfEditorForm* editor = NewEditor(Picture<TFlatGraphic>(16, 8, 3));
+    editor->UpdatePasteCommand();
+    EXPECT_TRUE(editor->EditPaste->isEnabled());
+    editor->SetReadOnly(true);
+    for (QAction* item : {editor->EditPaste, editor->EditLoad, editor->EditUpdate, editor->EditResample})
+        EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
+    editor->FormActivate();
+    EXPECT_FALSE(editor->EditPaste->isEnabled()) << "the clipboard watch keeps Paste off";
+    try {
+        editor->SetMyGraphic(Picture(8, 8));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "TfEditorForm.SetMyGraphic called with assigned graphic and ReadOnly State");
+    }
+    EXPECT_EQ(editor->GetMyGraphic().GetWidth(), 16);
+    editor->CopyGraphicClick();
+    EXPECT_TRUE(Clip.HasFormat(CF_FLATGRAPHIC));
+    const TClipboardData before = Clip.GetAsHandle(CF_FLATGRAPHIC);
+    try {
+        editor->CopyBitmapClick();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "TfEditorForm.ReturnLargestVisibleBitMap error : unknown format!?");
+    }
+    EXPECT_EQ(Clip.GetAsHandle(CF_FLATGRAPHIC), before);
+    EXPECT_FALSE(Clip.HasFormat(CF_BITMAP));
+    // Only "Flat Graphic" on the clipboard: nothing an editor can paste.
+    TfEditorForm* other = NewEditor(Picture(8, 8));
+    EXPECT_FALSE(other->EditPaste->isEnabled());
+}
+
+TEST_F(EditorCommands, TiledViewOfAMipTexture) {
+    Settings.Editor().TileHorizontalCount = 3;
+    Settings.Editor().TileVerticalCount = 3;
+    TfEditorForm* editor = NewEditor(MipMap(64, 64, 4));
+    editor->SubMipItems[0]->trigger();
+    editor->SubMipItems[2]->trigger();
+    editor->ViewTiledClick();
+    EXPECT_TRUE(editor->ViewTiled->isChecked());
+    EXPECT_EQ(editor->PaintBox->size(), QSize(384, 384));
+    for (QAction* item : editor->SubMipItems) EXPECT_FALSE(item->isEnabled());
+    const QImage image = Painted(*editor, QRect(0, 0, 384, 384));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            for (auto [x, y] : {std::pair{0, 0}, std::pair{63, 0}, std::pair{5, 40}, std::pair{63, 63}}) {
+                const QRgb expected = PaletteColour(*Palette, PatternPixel(x, y, 0, 4));
+                EXPECT_EQ(image.pixel(c * 128 + 2 * x, r * 128 + 2 * y), expected) << r << c << x << y;
+                EXPECT_EQ(image.pixel(c * 128 + 2 * x + 1, r * 128 + 2 * y + 1), expected) << "no smoothing";
+            }
+    editor->ViewTiled->trigger();
+    EXPECT_FALSE(editor->ViewTiled->isChecked());
+    for (QAction* item : editor->SubMipItems) EXPECT_TRUE(item->isEnabled());
+}
+
+TEST_F(EditorCommands, TileCountsOfZeroOrLessGiveAnEmptyTiledView) {
+    for (auto [columns, rows] : {std::pair{0, 3}, std::pair{3, -2}}) {
+        Settings.Editor().TileHorizontalCount = columns;
+        Settings.Editor().TileVerticalCount = rows;
+        TfEditorForm* editor = NewEditor(Picture(16, 16));
+        editor->ViewTiledClick();
+        EXPECT_TRUE(editor->PaintBox->size().isEmpty());
+        const QImage image = Painted(*editor, QRect(0, 0, 40, 40));
+        EXPECT_EQ(image.pixel(5, 5), ColorToQColor(editor->BackColor).rgb());
+    }
+}
+
+TEST_F(EditorCommands, LevelCheckMarksDecideWhatIsDrawnAndCopied) {
+    TfEditorForm* editor = NewEditor(MipMap(64, 64, 6));
+    auto& mip = dynamic_cast<TMipMapGraphic&>(editor->GetMyGraphic());
+    const QSize all = editor->PaintBox->size();
+    editor->SubMipItems[0]->trigger();
+    EXPECT_FALSE(editor->SubMipItems[0]->isChecked());
+    EXPECT_FALSE(mip.GetSubMipVisible(0));
+    EXPECT_NE(editor->PaintBox->size(), all);
+    editor->CopyBitmapClick();
+    const std::unique_ptr<TBitmap> copied = BitmapFromClipboardData(Clip.GetAsHandle(CF_BITMAP));
+    EXPECT_EQ(copied->Width(), 32) << "level 2 is the largest one shown";
+    EXPECT_EQ(copied->Pixel(3, 1), Palette->GetColor(PatternPixel(3, 1, 1, 6)) & 0xFFFFFF);
+
+    // A new texture takes the window's check marks.
+    editor->SetMyGraphic(MipMap(32, 32));
+    EXPECT_FALSE(dynamic_cast<TMipMapGraphic&>(editor->GetMyGraphic()).GetSubMipVisible(0));
+
+    for (int tag = 1; tag < 4; ++tag) editor->SubMipItems[static_cast<std::size_t>(tag)]->trigger();
+    const TClipboardData before = Clip.GetAsHandle(CF_BITMAP);
+    try {
+        editor->CopyBitmapClick();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find("no SubMip is shown"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(Clip.GetAsHandle(CF_BITMAP), before) << "the clipboard keeps what it had";
+}
+
+TEST_F(EditorCommands, PaintsOnlyTheExposedPartAtZoom8) {
+    Settings.Editor().ZoomRate = 8;
+    TfEditorForm* editor = NewEditor(MipMap(512, 512, 2));
+    editor->SubMipItems[1]->trigger();
+    editor->SubMipItems[2]->trigger();
+    editor->SubMipItems[3]->trigger();
+    // Level 1 alone: one pixel of margin, then 512 texture pixels of 8 screen pixels each.
+    EXPECT_EQ(editor->PaintBox->size(), QSize(514 * 8, 514 * 8));
+    const QRect clip(2000, 3000, 300, 200);
+    const QImage image = Painted(*editor, clip);
+    for (auto [x, y] : {std::pair{2000, 3000}, std::pair{2007, 3007}, std::pair{2299, 3199}, std::pair{2150, 3111}}) {
+        const int tx = (x - 8) / 8;
+        const int ty = (y - 8) / 8;
+        EXPECT_EQ(image.pixel(x - clip.left(), y - clip.top()), PaletteColour(*Palette, PatternPixel(tx, ty, 0, 2)))
+            << x << "," << y;
+    }
+}
+
+class EditorPaste : public EditorFixture {};
+
+TEST_F(EditorPaste, ClipboardFormats) {
+    TfEditorForm* editor = NewEditor(MipMap(32, 32, 1));
+    try {
+        editor->EditPasteClick();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "TfEditorForm.EditPasteClick error : can't handle Clipboardformat.");
+    }
+    EXPECT_FALSE(editor->Modified());
+
+    // A mip texture and a bitmap at once: the mip texture is pasted, without a dialog.
+    std::unique_ptr<TMipMapGraphic> other = MipMap(16, 16, 7);
+    other->SetPalette256(Palette);
+    Clip.Assign(*other);
+    Clip.SetAsHandle(CF_BITMAP, ClipboardDataFromBitmap(Picture(4, 4)->GetBitmap()));
+    editor->FormActivate();
+    EXPECT_TRUE(editor->EditPaste->isEnabled());
+    editor->EditPasteClick();
+    EXPECT_TRUE(editor->Modified());
+    EXPECT_TRUE(editor->EnabledCommands().Has(ecEditUpdate));
+    EXPECT_EQ(PixelsOf(editor->GetMyGraphic(), 0), PatternPixels(16, 16, 0, 7));
+
+    // A picture into a picture editor replaces it without a dialog.
+    TfEditorForm* picture = NewEditor(Picture(40, 24));
+    Clip.Assign(*Picture(8, 4, 3));
+    picture->EditPasteClick();
+    EXPECT_EQ(PixelsOf(picture->GetMyGraphic()), PatternPixels(8, 4, 0, 3));
+    EXPECT_TRUE(picture->Modified());
+}
+
+TEST_F(EditorPaste, CancelledChoiceKeepsTheEditor) {
+    TfEditorForm* editor = NewEditor(Picture(40, 24, 1));
+    Clip.Assign(*MipMap(16, 16));
+    Dialogs.Dialogs.push_back([](QDialog&) { return QDialog::Rejected; });
+    editor->EditPasteClick();
+    EXPECT_FALSE(editor->Modified());
+    EXPECT_EQ(PixelsOf(editor->GetMyGraphic()), PatternPixels(40, 24, 0, 1));
+}
+
+class EditorRoundTrip : public EditorFixture {};
+
+// A mip texture's level 3 reaches a picture editor both ways: copied as bitmap with levels 1 and 2 hidden,
+// and copied as graphic and then taken through "Create Flat graphic from..." with submip 3.
+TEST_F(EditorRoundTrip, MipTextureLevelIntoAPictureEditor) {
+    TfEditorForm* source = NewEditor(MipMap(64, 32, 8));
+    const TBytes level3 = PatternPixels(16, 8, 2, 8);
+
+    TfEditorForm* viaGraphic = NewEditor(Picture(40, 24));
+    source->CopyGraphicClick();
+    Dialogs.Dialogs.push_back([](QDialog& D) {
+        auto& dialog = dynamic_cast<TFormMipMapIntoFlat&>(D);
+        dialog.rb_CreateFlat->click();
+        dialog.rb_submip[2]->click();
+        return QDialog::Accepted;
+    });
+    viaGraphic->EditPasteClick();
+    EXPECT_EQ(viaGraphic->GetMyGraphic().GetWidth(), 16);
+    EXPECT_EQ(viaGraphic->GetMyGraphic().GetHeight(), 8);
+    EXPECT_EQ(PixelsOf(viaGraphic->GetMyGraphic()), level3);
+
+    source->SubMipItems[0]->trigger();
+    source->SubMipItems[1]->trigger();
+    source->CopyBitmapClick();
+    TfEditorForm* viaBitmap = NewEditor(Picture(40, 24));
+    viaBitmap->EditPasteClick();
+    EXPECT_EQ(viaBitmap->GetMyGraphic().GetWidth(), 16);
+    EXPECT_EQ(viaBitmap->GetMyGraphic().GetHeight(), 8);
+    EXPECT_EQ(PixelsOf(viaBitmap->GetMyGraphic()), level3);
+}
+
+class EditorFiles : public EditorFixture {
+protected:
+    EditorFiles() { MainDataModule = &FModule; }
+    ~EditorFiles() override { MainDataModule = nullptr; }
+    TTempDir Dir;
+
+private:
+    TMainDataModule FModule;
+};
+
+// A true-colour .bmp loaded into a mip texture editor and pasted into submip 1: level 1 takes, for every
+// pixel, the nearest colour of the palette.
+TEST_F(EditorFiles, TrueColourBitmapIntoSubmip1) {
+    QImage image(32, 16, QImage::Format_RGB888);
+    TBytes expected;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const auto index = static_cast<std::uint8_t>(x * 7 + y * 3);
+            const std::array<std::uint8_t, 3> c = DistinctColour(index);
+            // A little off the palette colour, so the nearest one has to be found.
+            image.setPixel(x, y, qRgb(c[0] ^ 1, c[1], c[2]));
+            expected.push_back(index);
+        }
+    const std::string path = Dir.File("shot.bmp");
+    ASSERT_TRUE(image.save(QString::fromStdString(path), "BMP"));
+
+    TfEditorForm* editor = NewEditor(MipMap(32, 16, 1));
+    auto* texture = &editor->GetMyGraphic();
+    Dialogs.FileNames.push_back(TScriptedDialogs::Choose(QString::fromStdString(path)));
+    Dialogs.Dialogs.push_back([](QDialog& D) {
+        auto& dialog = dynamic_cast<TFormPasteFlatIntoMipMap&>(D);
+        EXPECT_EQ(dialog.rb_PasteInto->text(), "Paste into submip1");
+        dialog.rb_PasteInto->click();
+        return QDialog::Accepted;
+    });
+    editor->EditLoadClick();
+    EXPECT_EQ(&editor->GetMyGraphic(), texture);
+    EXPECT_EQ(PixelsOf(*texture, 0), expected);
+    EXPECT_EQ(PixelsOf(*texture, 1), PatternPixels(16, 8, 1, 1)) << "the other levels stay";
+    EXPECT_TRUE(editor->Modified());
+}
+
+TEST_F(EditorFiles, LoadReplacesPictureAndRefusesPalettes) {
+    const std::string lmp = Dir.File("wall.lmp");
+    const TBytes record = PictureRecord(8, 8, 4);
+    WriteFileBytes(lmp, std::string(record.begin(), record.end()));
+    TfEditorForm* editor = NewEditor(Picture(40, 24));
+
+    Dialogs.FileNames.push_back([](const TFileNameRequest&, TFileNameAnswer&) { return false; });
+    editor->EditLoadClick();
+    EXPECT_FALSE(editor->Modified());
+
+    Dialogs.FileNames.push_back(TScriptedDialogs::Choose(QString::fromStdString(lmp), 3));
+    editor->EditLoadClick();
+    EXPECT_TRUE(editor->Modified());
+    EXPECT_EQ(PixelsOf(editor->GetMyGraphic()), PatternPixels(8, 8, 0, 4));
+
+    // The same file read as a raw palette is refused; the picture stays.
+    std::string raw(768, '\x10');
+    WriteFileBytes(lmp, raw);
+    Dialogs.FileNames.push_back(TScriptedDialogs::Choose(QString::fromStdString(lmp), 6));
+    try {
+        editor->EditLoadClick();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "TfEditorForm.EditLoadClick error : A palette item can not be loaded into an editor "
+                               "window");
+    }
+    EXPECT_EQ(PixelsOf(editor->GetMyGraphic()), PatternPixels(8, 8, 0, 4));
+}
+
+TEST_F(EditorFiles, CloseQuestionWithoutABrowser) {
+    struct TCase {
+        const char* Name;
+        QMessageBox::StandardButton Answer;
+        bool SaveChosen; // the Save As dialog gives a file
+        bool Closes;
+    };
+    const TCase cases[] = {
+        {"Cancel", QMessageBox::Cancel, false, false},
+        {"No", QMessageBox::No, false, true},
+        {"YesSaved", QMessageBox::Yes, true, true},
+        {"YesSaveCancelled", QMessageBox::Yes, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QPointer<TfEditorForm> editor = NewEditor(Picture(8, 8, 1));
+        EXPECT_TRUE(editor->FormCloseQuery()) << "an editor that is not modified asks nothing";
+        editor->SetModified(true);
+        Dialogs.Questions.clear();
+        Dialogs.Answers.push_back(c.Answer);
+        const std::string target = Dir.File(std::string(c.Name) + ".lmp");
+        if (c.Answer == QMessageBox::Yes) {
+            if (c.SaveChosen)
+                Dialogs.FileNames.push_back(TScriptedDialogs::Choose(QString::fromStdString(target)));
+            else
+                Dialogs.FileNames.push_back([](const TFileNameRequest&, TFileNameAnswer&) { return false; });
+        }
+        editor->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(Dialogs.Questions, QStringList{"Save changes to 'item'?"});
+        EXPECT_EQ(editor.isNull(), c.Closes);
+        EXPECT_EQ(std::filesystem::exists(target), c.SaveChosen);
+        if (editor) editor->SetModified(false);
+    }
+}
+
+TEST_F(EditorFiles, ResampleAsksFirst) {
+    TfEditorForm* editor = NewEditor(MipMap(16, 16, 3));
+    Dialogs.Answers.push_back(QMessageBox::Cancel);
+    editor->EditResampleClick();
+    EXPECT_FALSE(editor->Modified());
+    EXPECT_EQ(PixelsOf(editor->GetMyGraphic(), 1), PatternPixels(8, 8, 1, 3));
+    Dialogs.Answers.push_back(QMessageBox::Ok);
+    editor->EditResampleClick();
+    EXPECT_EQ(Dialogs.Questions.last(), "Are you sure you want to resample this MipMap, using submip1 as the source?");
+    EXPECT_TRUE(editor->Modified());
+    TBytes topLeft;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) topLeft.push_back(PatternPixel(2 * x, 2 * y, 0, 3));
+    EXPECT_EQ(PixelsOf(editor->GetMyGraphic(), 1), topLeft);
+}
+
+} // namespace
