@@ -1,3 +1,4 @@
+#include "bench/PeakHeap.h"
 #include "library/LibBspFileUnit.h"
 #include "library/LibWadFileUnit.h"
 
@@ -45,20 +46,25 @@ std::string TextureName(int index) {
     return name;
 }
 
-// A 128 x 128 mip texture with its three smaller levels: kMipSize (21,800) bytes.
-TBytes MipTexture(int index) {
+// A mip texture with its three smaller levels; 128 x 128 gives kMipSize (21,800) bytes.
+TBytes MipTexture(int index, std::int32_t width = kSide, std::int32_t height = kSide) {
     TBytes bytes;
     AppendName16(bytes, TextureName(index));
-    AppendI32(bytes, kSide);
-    AppendI32(bytes, kSide);
+    AppendI32(bytes, width);
+    AppendI32(bytes, height);
     std::int32_t offset = 40;
     for (int level = 0; level < 4; ++level) {
         AppendI32(bytes, offset);
-        offset += (kSide >> level) * (kSide >> level);
+        offset += (width >> level) * (height >> level);
     }
     for (std::int32_t i = 40; i < offset; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 31 + index));
     return bytes;
 }
+
+// Sides of the large textures: 256 x 256 to 512 x 512, as in libraries of terrain textures.
+constexpr int kLargeTextures = 64;
+std::int32_t LargeWidth(int index) { return index % 2 == 0 ? 512 : 256; }
+std::int32_t LargeHeight(int index) { return index % 4 < 2 ? 512 : 256; }
 
 // Writes a file piece by piece, so that making the inputs does not raise the process's peak memory.
 class TOutFile {
@@ -93,6 +99,33 @@ std::size_t MakeWad(const fs::path& path) {
         AppendI32(directory, 12 + i * kMipSize);
         AppendI32(directory, kMipSize);
         AppendI32(directory, kMipSize);
+        for (std::uint8_t b : {std::uint8_t{'D'}, std::uint8_t{0}, std::uint8_t{0xFF}, std::uint8_t{0xFF}})
+            directory.push_back(b);
+        AppendName16(directory, TextureName(i));
+    }
+    out.Write(directory);
+    return out.Size();
+}
+
+std::size_t MakeLargeWad(const fs::path& path) {
+    TOutFile out(path);
+    std::vector<std::int32_t> positions, sizes;
+    std::int32_t at = 12;
+    for (int i = 0; i < kLargeTextures; ++i) {
+        positions.push_back(at);
+        sizes.push_back(static_cast<std::int32_t>(MipTexture(i, LargeWidth(i), LargeHeight(i)).size()));
+        at += sizes.back();
+    }
+    TBytes header = {'W', 'A', 'D', '2'};
+    AppendI32(header, kLargeTextures);
+    AppendI32(header, at);
+    out.Write(header);
+    for (int i = 0; i < kLargeTextures; ++i) out.Write(MipTexture(i, LargeWidth(i), LargeHeight(i)));
+    TBytes directory;
+    for (int i = 0; i < kLargeTextures; ++i) {
+        AppendI32(directory, positions[static_cast<std::size_t>(i)]);
+        AppendI32(directory, sizes[static_cast<std::size_t>(i)]);
+        AppendI32(directory, sizes[static_cast<std::size_t>(i)]);
         for (std::uint8_t b : {std::uint8_t{'D'}, std::uint8_t{0}, std::uint8_t{0xFF}, std::uint8_t{0xFF}})
             directory.push_back(b);
         AppendName16(directory, TextureName(i));
@@ -145,10 +178,10 @@ std::unique_ptr<std::uint8_t[]> ReadAll(const fs::path& path, std::size_t size) 
     return data;
 }
 
-// The two input files, made once in a fresh temporary folder that is removed at exit.
+// The input files, made once in a fresh temporary folder that is removed at exit.
 struct TBenchFiles {
-    fs::path Dir, Wad, Bsp;
-    std::size_t WadSize = 0, BspSize = 0;
+    fs::path Dir, Wad, Bsp, LargeWad;
+    std::size_t WadSize = 0, BspSize = 0, LargeWadSize = 0;
 
     TBenchFiles() {
         std::string pattern = (fs::temp_directory_path() / "tamsel-bench-XXXXXX").string();
@@ -156,8 +189,10 @@ struct TBenchFiles {
         Dir = pattern;
         Wad = Dir / "bench.wad";
         Bsp = Dir / "bench.bsp";
+        LargeWad = Dir / "large.wad";
         WadSize = MakeWad(Wad);
         BspSize = MakeBsp(Bsp);
+        LargeWadSize = MakeLargeWad(LargeWad);
     }
     ~TBenchFiles() {
         std::error_code ignored;
@@ -192,12 +227,22 @@ void SetBytes(benchmark::State& state, std::size_t bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 
-// The floors of a load and a save, for the library (level:0) and for the level (level:1).
+// The floors of a load and a save, for the library of many textures (file:0), the level (file:1) and the
+// library of large textures (file:2).
 const fs::path& InputPath(const benchmark::State& state) {
-    return state.range(0) == 0 ? Files().Wad : Files().Bsp;
+    return state.range(0) == 0 ? Files().Wad : state.range(0) == 1 ? Files().Bsp : Files().LargeWad;
 }
 std::size_t InputSize(const benchmark::State& state) {
-    return state.range(0) == 0 ? Files().WadSize : Files().BspSize;
+    return state.range(0) == 0 ? Files().WadSize : state.range(0) == 1 ? Files().BspSize : Files().LargeWadSize;
+}
+
+// The most memory one more run of load held at once, as a share of the file's size.
+template <class TLoad> void CountPeakMemory(benchmark::State& state, std::size_t fileSize, TLoad load) {
+    const std::int64_t before = HeapBytesNow();
+    ResetHeapPeak();
+    load();
+    state.counters["peak_per_file_byte"] =
+        static_cast<double>(HeapBytesPeak() - before) / static_cast<double>(fileSize);
 }
 
 // The file's bytes read into one new buffer.
@@ -210,6 +255,7 @@ void BM_FileReadRaw(benchmark::State& state) {
         auto data = ReadAll(path, size);
         benchmark::DoNotOptimize(data.get());
     }
+    CountPeakMemory(state, size, [&] { benchmark::DoNotOptimize(ReadAll(path, size).get()); });
     SetBytes(state, size);
 }
 
@@ -236,18 +282,28 @@ void BM_FileWriteRaw(benchmark::State& state) {
     SetBytes(state, size);
 }
 
-void BM_WadLoad(benchmark::State& state) {
-    const TBenchFiles& files = Files();
+void LoadWad(benchmark::State& state, const fs::path& path, std::size_t size) {
     TKeepFreedMemory keep;
-    TQuickWadFile().LoadFromFile(files.Wad.string());
+    TQuickWadFile().LoadFromFile(path.string());
     std::size_t entries = 0;
     for (auto _ : state) {
         TQuickWadFile wad;
-        wad.LoadFromFile(files.Wad.string());
+        wad.LoadFromFile(path.string());
         entries = wad.Entries.Count();
     }
+    CountPeakMemory(state, size, [&] { TQuickWadFile().LoadFromFile(path.string()); });
     state.counters["entries"] = static_cast<double>(entries);
-    SetBytes(state, files.WadSize);
+    SetBytes(state, size);
+}
+
+// 4000 textures of 128 x 128 (file:0 of the floors).
+void BM_WadLoad(benchmark::State& state) {
+    LoadWad(state, Files().Wad, Files().WadSize);
+}
+
+// 64 textures of 256 x 256 to 512 x 512 (file:2 of the floors).
+void BM_WadLoadLargeEntries(benchmark::State& state) {
+    LoadWad(state, Files().LargeWad, Files().LargeWadSize);
 }
 
 void BM_WadSave(benchmark::State& state) {
@@ -271,6 +327,7 @@ void BM_BspLoad(benchmark::State& state) {
         bsp.LoadFromFile(files.Bsp.string());
         entries = bsp.Entries.Count();
     }
+    CountPeakMemory(state, files.BspSize, [&] { TQuickBspFile().LoadFromFile(files.Bsp.string()); });
     state.counters["entries"] = static_cast<double>(entries);
     SetBytes(state, files.BspSize);
 }
@@ -288,9 +345,10 @@ void BM_BspSave(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_FileReadRaw)->ArgName("level")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FileWriteRaw)->ArgName("level")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileReadRaw)->ArgName("file")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileWriteRaw)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WadLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WadLoadLargeEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WadSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BspLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BspSave)->Unit(benchmark::kMillisecond)->UseRealTime();

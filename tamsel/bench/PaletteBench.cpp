@@ -66,7 +66,31 @@ std::uint8_t PlainScan(const TMy256Palette& palette, TColor c) {
     return static_cast<std::uint8_t>(best);
 }
 
+std::size_t MismatchesOf(const TMy256Palette& palette, const std::vector<TColor>& pixels,
+                         const std::vector<std::uint8_t>& out) {
+    std::size_t mismatches = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        mismatches += out[i] != PlainScan(palette, pixels[i]);
+    return mismatches;
+}
+
+// The photo mapped as a picture's import maps it: all pixels in one call.
 void BM_NearestIndexPhoto(benchmark::State& state) {
+    TMy256Palette palette;
+    const std::vector<TColor>& pixels = Photo();
+    if (pixels.empty() || !LoadGamePalette(palette)) return state.SkipWithError("sample files absent");
+    std::vector<std::uint8_t> out(pixels.size());
+    for (auto _ : state) {
+        palette.NearestIndices(pixels, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["mismatches"] = static_cast<double>(MismatchesOf(palette, pixels, out));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
+}
+BENCHMARK(BM_NearestIndexPhoto)->Unit(benchmark::kMillisecond);
+
+// The photo mapped one colour per call.
+void BM_NearestIndexPhotoEach(benchmark::State& state) {
     TMy256Palette palette;
     const std::vector<TColor>& pixels = Photo();
     if (pixels.empty() || !LoadGamePalette(palette)) return state.SkipWithError("sample files absent");
@@ -76,13 +100,10 @@ void BM_NearestIndexPhoto(benchmark::State& state) {
             out[i] = palette.NearestIndex(pixels[i]);
         benchmark::DoNotOptimize(out.data());
     }
-    std::size_t mismatches = 0;
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        mismatches += out[i] != PlainScan(palette, pixels[i]);
-    state.counters["mismatches"] = static_cast<double>(mismatches);
+    state.counters["mismatches"] = static_cast<double>(MismatchesOf(palette, pixels, out));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
 }
-BENCHMARK(BM_NearestIndexPhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestIndexPhotoEach)->Unit(benchmark::kMillisecond);
 
 void BM_NearestIndexPlainScan(benchmark::State& state) {
     TMy256Palette palette;

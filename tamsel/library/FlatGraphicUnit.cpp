@@ -3,6 +3,7 @@
 #include "library/ListUnit.h"
 #include "library/PaletteUnit.h"
 #include "platform/Bitmap.h"
+#include "platform/ByteOrder.h"
 #include "platform/Canvas.h"
 #include "platform/CheckedArithmetic.h"
 #include "platform/Exceptions.h"
@@ -19,19 +20,6 @@ TClipboardFormat CF_FLATGRAPHIC = 0;
 TClipboardFormat CF_FLATSIZEGRAPHIC = 0;
 
 namespace {
-
-void PutLE32(std::uint8_t* at, std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::int32_t GetLE32(const std::uint8_t* at) {
-    std::uint32_t v = 0;
-    for (int i = 4; i-- > 0;)
-        v = (v << 8) | at[i];
-    return static_cast<std::int32_t>(v);
-}
 
 // Writes count bytes of one value without making a buffer of count bytes.
 void WriteRepeated(TStream& Stream, std::uint8_t value, std::int64_t count) {
@@ -257,17 +245,9 @@ void TFlatGraphic::SetBitmap(const TBitmap& Bitmap) {
                 for (const std::uint8_t* in = bitmap.ScanLine(y); in != bitmap.ScanLine(y) + FWidth; ++in)
                     *out++ = nearest[*in];
         } else {
-            // neighbouring pixels often share a colour, so the last answer is kept
-            TColor lastColor = 0;
-            std::uint8_t lastIndex = palette.NearestIndex(0);
-            for (std::int32_t y = 0; y < FHeight; ++y)
-                for (const TColor* in = bitmap.ColorLine(y); in != bitmap.ColorLine(y) + FWidth; ++in) {
-                    if (*in != lastColor) {
-                        lastColor = *in;
-                        lastIndex = palette.NearestIndex(lastColor);
-                    }
-                    *out++ = lastIndex;
-                }
+            const auto width = static_cast<std::size_t>(FWidth);
+            for (std::int32_t y = 0; y < FHeight; ++y, out += width)
+                palette.NearestIndices({bitmap.ColorLine(y), width}, {out, width});
         }
         FData = std::move(data);
     } catch (...) {

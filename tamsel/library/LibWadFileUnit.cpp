@@ -1,5 +1,6 @@
 #include "library/LibWadFileUnit.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/CheckedArithmetic.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageSink.h"
@@ -7,7 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <span>
+#include <limits>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -18,17 +19,6 @@ constexpr std::size_t kHeaderSize = 12;
 constexpr std::size_t kRecordSize = 32;
 constexpr std::size_t kNameSize = 16;
 
-std::int32_t GetI32(const std::uint8_t* p) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-    return static_cast<std::int32_t>(v);
-}
-
-void PutI32(std::uint8_t* p, std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // Name fields may fill all 16 bytes without a terminating zero.
 std::string NameOf(const std::uint8_t* field) {
     const auto* end = std::find(field, field + kNameSize, std::uint8_t{0});
@@ -36,9 +26,9 @@ std::string NameOf(const std::uint8_t* field) {
 }
 
 void ReadRecord(const std::uint8_t* p, TQuickWadEntryInfo& entry) {
-    entry.FilePos = GetI32(p);
-    entry.Size = GetI32(p + 4);
-    entry.UncompressedSize = GetI32(p + 8);
+    entry.FilePos = GetLE32(p);
+    entry.Size = GetLE32(p + 4);
+    entry.UncompressedSize = GetLE32(p + 8);
     entry.WadType = static_cast<char>(p[12]);
     entry.Compression = p[13];
     entry.EntryType = EntryTypeOfWadType(entry.WadType);
@@ -46,9 +36,9 @@ void ReadRecord(const std::uint8_t* p, TQuickWadEntryInfo& entry) {
 }
 
 void WriteRecord(std::uint8_t* p, const TQuickWadEntryInfo& entry) {
-    PutI32(p, entry.FilePos);
-    PutI32(p + 4, entry.Size);
-    PutI32(p + 8, entry.UncompressedSize);
+    PutLE32(p, entry.FilePos);
+    PutLE32(p + 4, entry.Size);
+    PutLE32(p + 8, entry.UncompressedSize);
     p[12] = static_cast<std::uint8_t>(entry.WadType);
     p[13] = entry.Compression;
     p[14] = 0xFF;
@@ -177,8 +167,8 @@ void TQuickWadFile::Load(TStream& stream) {
     if (stream.Read(header.data(), 4) != 4 || std::memcmp(header.data(), "WAD2", 4) != 0)
         throw Exception("TQuickWadFile.Load error : Stream not wad2 file");
     stream.ReadBuffer(header.data() + 4, kHeaderSize - 4);
-    const std::int32_t count = GetI32(header.data() + 4);
-    const std::int32_t directory = GetI32(header.data() + 8);
+    const std::int32_t count = GetLE32(header.data() + 4);
+    const std::int32_t directory = GetLE32(header.data() + 8);
     // A directory outside the stream has no record to read: each then counts as beginning outside the file.
     stream.SetPosition(directory >= 0 && directory <= stream.Size() ? directory : stream.Size());
     ReadDirectory(stream, base, count);
@@ -228,7 +218,7 @@ void TQuickWadFile::ReadDirectory(TStream& stream, std::int64_t base, std::int32
             Entries.Add(std::move(entry));
         }
 
-        ReadEntryData(stream, base, streamSize);
+        ReadEntryData(stream, base);
     } catch (...) {
         Clear();
         throw;
@@ -245,47 +235,35 @@ void TQuickWadFile::ReadDirectory(TStream& stream, std::int64_t base, std::int32
     ShowMessage(text);
 }
 
-void TQuickWadFile::ReadEntryData(TStream& stream, std::int64_t base, std::int64_t streamSize) {
-    // Entries are read in the order of their data through a window of the stream, so that a library of
-    // many small entries costs a few large reads instead of a seek and a read for each entry.
-    constexpr std::int64_t kWindow = 1 << 20;
-    std::vector<TQuickWadEntryInfo*> byPosition;
-    for (std::size_t i = 0; i < Entries.Count(); ++i) byPosition.push_back(static_cast<TQuickWadEntryInfo*>(Entries[i]));
-    std::stable_sort(byPosition.begin(), byPosition.end(),
-                     [](const TQuickWadEntryInfo* a, const TQuickWadEntryInfo* b) { return a->FilePos < b->FilePos; });
-
-    std::vector<std::uint8_t> window;
-    std::int64_t windowStart = 0;
-    for (TQuickWadEntryInfo* entry : byPosition) {
-        const std::int64_t begin = base + entry->FilePos;
-        const auto size = static_cast<std::size_t>(entry->Size);
-        if (size == 0) {
+void TQuickWadFile::ReadEntryData(TStream& stream, std::int64_t base) {
+    // The data of all entries are read in one go into one block that their streams share: a library of
+    // many small or a few large entries then costs one read, and no entry is copied again.
+    std::int64_t first = std::numeric_limits<std::int64_t>::max(), last = 0;
+    for (std::size_t i = 0; i < Entries.Count(); ++i) {
+        const auto* entry = static_cast<const TQuickWadEntryInfo*>(Entries[i]);
+        if (entry->Size == 0) continue;
+        first = std::min(first, base + entry->FilePos);
+        last = std::max(last, base + entry->FilePos + entry->Size);
+    }
+    TSharedBlock block;
+    if (first < last) {
+        stream.SetPosition(first);
+        block = ReadSharedBlock(stream, static_cast<std::size_t>(last - first));
+    }
+    for (std::size_t i = 0; i < Entries.Count(); ++i) {
+        auto* entry = static_cast<TQuickWadEntryInfo*>(Entries[i]);
+        if (entry->Size == 0)
             entry->Stream = std::make_shared<TMemoryStream>();
-            continue;
-        }
-        if (size > static_cast<std::size_t>(kWindow) / 2) {
-            auto data = std::make_shared<TMemoryStream>();
-            data->SetSize(entry->Size);
-            stream.SetPosition(begin);
-            stream.ReadBuffer(data->Memory(), size);
-            entry->Stream = std::move(data);
-            continue;
-        }
-        if (begin < windowStart || begin + entry->Size > windowStart + std::ssize(window)) {
-            windowStart = begin;
-            window.resize(static_cast<std::size_t>(std::min(kWindow, streamSize - begin)));
-            stream.SetPosition(begin);
-            stream.ReadBuffer(window.data(), window.size());
-        }
-        const auto offset = static_cast<std::size_t>(begin - windowStart);
-        entry->Stream = std::make_shared<TMemoryStream>(std::span<const std::uint8_t>(window).subspan(offset, size));
+        else
+            entry->Stream = std::make_shared<TMemoryStream>(block, static_cast<std::size_t>(base + entry->FilePos - first),
+                                                            static_cast<std::size_t>(entry->Size));
     }
 }
 
 void TQuickWadFile::SaveToStream(TStream& stream) {
     const std::int64_t base = stream.Position();
     std::array<std::uint8_t, kHeaderSize> header{'W', 'A', 'D', '2'};
-    PutI32(header.data() + 4, RangeCast<std::int32_t>(Entries.Count()));
+    PutLE32(header.data() + 4, RangeCast<std::int32_t>(Entries.Count()));
     stream.WriteBuffer(header.data(), header.size());
 
     // Many small entries go to a file in large writes; positions are counted here for the same reason.
@@ -299,7 +277,7 @@ void TQuickWadFile::SaveToStream(TStream& stream) {
         entry->FilePos = RangeCast<std::int32_t>(offset);
         if (entry->Size > 0) {
             if (!entry->Stream || entry->Stream->Size() < entry->Size) throw EReadError();
-            writer.Write(entry->Stream->Memory(), static_cast<std::size_t>(entry->Size));
+            writer.Write(entry->Stream->Bytes().data(), static_cast<std::size_t>(entry->Size));
             offset += entry->Size;
         }
         if (offset % 4 != 0) {
@@ -317,7 +295,7 @@ void TQuickWadFile::SaveToStream(TStream& stream) {
     const std::int64_t end = directory + std::ssize(records);
 
     std::uint8_t position[4];
-    PutI32(position, RangeCast<std::int32_t>(directory));
+    PutLE32(position, RangeCast<std::int32_t>(directory));
     stream.SetPosition(base + 8);
     stream.WriteBuffer(position, sizeof position);
     stream.SetPosition(end);

@@ -68,8 +68,9 @@ public:
     virtual void ReadDirectory(TStream& stream, std::int64_t base, std::int32_t count);
 
 private:
-    // Gives every entry a stream with its data; each lies inside the stream (checked by ReadDirectory).
-    void ReadEntryData(TStream& stream, std::int64_t base, std::int64_t streamSize);
+    // Gives every entry a stream with its data, read in one block that the entries' streams share; each
+    // entry lies inside the stream (checked by ReadDirectory).
+    void ReadEntryData(TStream& stream, std::int64_t base);
 };
 
 // The entry type of a WAD2 type character, and the character written for an entry type.

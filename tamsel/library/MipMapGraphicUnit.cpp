@@ -3,6 +3,7 @@
 #include "library/ListUnit.h"
 #include "library/PaletteUnit.h"
 #include "platform/Bitmap.h"
+#include "platform/ByteOrder.h"
 #include "platform/Canvas.h"
 #include "platform/CheckedArithmetic.h"
 #include "platform/Geometry.h"
@@ -18,19 +19,6 @@ namespace {
 
 constexpr std::int64_t kHeaderSize = 40;
 constexpr std::int64_t kPrefixSize = 16;
-
-std::int32_t GetLE32(const std::uint8_t* at) {
-    std::uint32_t v = 0;
-    for (int i = 4; i-- > 0;)
-        v = (v << 8) | at[i];
-    return static_cast<std::int32_t>(v);
-}
-
-void PutLE32(std::uint8_t* at, std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // Round to the nearest integer, halves to the even neighbour; "Range check error" beyond 32 bits.
 std::int32_t RoundHalfEven(double value) {

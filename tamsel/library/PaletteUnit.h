@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 // The 256-colour palette through which every picture is drawn. It reads and writes a raw 768-byte form
@@ -71,6 +73,15 @@ public:
     // blue, ties to the lowest index. Throws ERangeError when a foreign handle answers past entry 255.
     std::uint8_t NearestIndex(TColor color) {
         return RangeCast<std::uint8_t>(GetNearestPaletteIndex(GetHandle(), color));
+    }
+
+    // NearestIndex of every colour, into out (one byte per colour): what a picture's import uses, faster than
+    // one call per colour. Throws ERangeError as NearestIndex does.
+    void NearestIndices(std::span<const TColor> colors, std::span<std::uint8_t> out) {
+        assert(out.size() >= colors.size());
+        const HPALETTE& handle = GetHandle();
+        if (handle->Count() <= 256) return handle->NearestIndices(colors, out.data());
+        for (std::size_t i = 0; i < colors.size(); ++i) out[i] = NearestIndex(colors[i]);
     }
 
     TRGBQuad GetRGBQuad(std::uint8_t index) const {

@@ -35,6 +35,12 @@ public:
     explicit EFCreateError(const std::string& fileName) : EStreamError("Cannot create file " + fileName) {}
 };
 
+// Memory for a block of the given size could not be had.
+class EOutOfMemory : public Exception {
+public:
+    EOutOfMemory() : Exception("Out of memory") {}
+};
+
 // A value outside its declared range.
 class ERangeError : public Exception {
 public:

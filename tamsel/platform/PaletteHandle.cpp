@@ -51,6 +51,32 @@ void PruneChildren(const TBox& box, const std::vector<TPaletteEntry>& entries,
     }
 }
 
+// Leaves out of the list every entry that another one of it beats everywhere in the box (or ties with and
+// precedes): it is nearest to no colour there. The difference of two squared distances is linear in the
+// colour, so one corner of the box decides.
+void DropBeaten(const TBox& box, const std::vector<TPaletteEntry>& entries, std::vector<std::uint8_t>& list) {
+    if (list.size() < 2) return;
+    const auto beats = [&](std::uint8_t p, std::uint8_t q) {
+        const TPaletteEntry& a = entries[p];
+        const TPaletteEntry& b = entries[q];
+        const int ca[3] = {a.peRed, a.peGreen, a.peBlue}, cb[3] = {b.peRed, b.peGreen, b.peBlue};
+        // least over the box of |x - b|^2 - |x - a|^2 = |b|^2 - |a|^2 - 2 x.(b - a)
+        long long least = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const int diff = cb[axis] - ca[axis];
+            const int x = diff > 0 ? box.Lo[axis] + box.Span - 1 : box.Lo[axis];
+            least += static_cast<long long>(cb[axis]) * cb[axis] - static_cast<long long>(ca[axis]) * ca[axis] -
+                     2LL * x * diff;
+        }
+        return least > 0 || (least == 0 && p < q);
+    };
+    std::vector<std::uint8_t> kept;
+    for (const std::uint8_t q : list)
+        if (std::none_of(list.begin(), list.end(), [&](std::uint8_t p) { return p != q && beats(p, q); }))
+            kept.push_back(q);
+    list = std::move(kept);
+}
+
 } // namespace
 
 // What can be nearest in a box can only be what can be nearest in a box around it, so each halving
@@ -69,7 +95,8 @@ struct TLogicalPalette::TGridBuilder {
             const TBox sub{{box.Lo[0] + ((child >> 2) & 1) * half, box.Lo[1] + ((child >> 1) & 1) * half,
                             box.Lo[2] + (child & 1) * half},
                            half};
-            const std::vector<std::uint8_t>& mine = children[static_cast<std::size_t>(child)];
+            std::vector<std::uint8_t>& mine = children[static_cast<std::size_t>(child)];
+            DropBeaten(sub, Entries, mine);
             // More entries than can be nearest only make a lookup measure more, so a short enough list
             // serves every cell of the box as it stands.
             if (mine.size() <= SlotCount)
@@ -105,6 +132,8 @@ struct TLogicalPalette::TGridBuilder {
     }
 
     void Fill(const TBox& box, const std::vector<std::uint8_t>& list) {
+        // the records of single entries come first, at their entries' indexes
+        if (list.size() == 1) return SetCells(box, list[0]);
         const TNearestGrid::TCell slots = RecordOf(list, 0);
         const std::string key(reinterpret_cast<const char*>(&slots), sizeof slots);
         auto found = RecordIds.find(key);
@@ -172,6 +201,8 @@ std::uint32_t TLogicalPalette::NearestIndexFirst(TColor color) const {
     auto grid = std::make_unique<TNearestGrid>();
     grid->CellIds.resize(std::size_t{1} << 18);
     TGridBuilder builder{FEntries, *grid, {}, {}, {}, {}};
+    for (std::size_t i = 0; i < TNearestGrid::kSingles; ++i)
+        grid->Records.push_back(builder.RecordOf({static_cast<std::uint8_t>(i < FEntries.size() ? i : 0)}, 0));
     // An entry of the same colour as an earlier one never wins (equal distance, higher index); leaving it
     // out keeps a palette of many equal entries from making every list long.
     for (std::size_t i = 0; i < FEntries.size(); ++i) {
@@ -195,6 +226,36 @@ std::uint32_t TLogicalPalette::NearestIndexLong(std::uint16_t id, TColor color) 
         best = std::min(best, TNearestGrid::KeyOf(FGrid->RunRecords[run.First + i], GetRValue(color),
                                                   GetGValue(color), GetBValue(color)));
     return best & 0xFF;
+}
+
+void TLogicalPalette::NearestIndices(std::span<const TColor> colors, std::uint8_t* out) const {
+    if (colors.empty()) return;
+    if (FCellIds == nullptr) out[0] = static_cast<std::uint8_t>(NearestIndexFirst(colors[0]));
+    if (FCellIds == nullptr) {
+        for (std::size_t i = 0; i < colors.size(); ++i) out[i] = static_cast<std::uint8_t>(NearestIndex(colors[i]));
+        return;
+    }
+    // Most colours lie in cells with a single nearest entry: a first pass answers those with one table
+    // read and no branch, and notes the others for a second pass that measures their candidates.
+    const std::uint16_t* cells = FCellIds;
+    constexpr std::size_t kChunk = 4096;
+    std::uint32_t pending[kChunk];
+    for (std::size_t start = 0; start < colors.size(); start += kChunk) {
+        const std::size_t n = std::min(kChunk, colors.size() - start);
+        const TColor* in = colors.data() + start;
+        std::uint8_t* to = out + start;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint16_t id = cells[TNearestGrid::CellOf(in[i])];
+            to[i] = static_cast<std::uint8_t>(id);
+            pending[count] = static_cast<std::uint32_t>(i);
+            count += id >= TNearestGrid::kSingles;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint32_t i = pending[k];
+            to[i] = static_cast<std::uint8_t>(NearestIndex(in[i]));
+        }
+    }
 }
 
 HPALETTE CreatePalette(std::uint16_t version, std::span<const TPaletteEntry> entries) {

@@ -37,9 +37,13 @@ public:
         return TNearestGrid::KeyOf(FRecords[id], GetRValue(color), GetGValue(color), GetBValue(color)) & 0xFF;
     }
 
+    // NearestIndex of every colour, into out (as many bytes as colours). Faster than one call per colour;
+    // for palettes of up to 256 entries.
+    void NearestIndices(std::span<const TColor> colors, std::uint8_t* out) const;
+
     // Colour space is cut into cells of 4 x 4 x 4 colours. Each cell names the entries that can be nearest
-    // to some colour inside it: a record of up to SlotCount, all measured at once without a branch, or a run
-    // of such records for a longer list.
+    // to some colour inside it: one entry, a record of up to SlotCount, all measured at once without a
+    // branch, or a run of such records for a longer list.
     static constexpr int SlotCount = 4;
 
 private:
@@ -56,6 +60,8 @@ private:
             std::uint32_t Count;
         };
         static constexpr std::uint16_t kLong = 0x8000;
+        // Records 0 to 255 hold one entry each, its own: a cell of one nearest entry names that entry.
+        static constexpr std::uint16_t kSingles = 256;
         // Neighbouring cells mostly share their list, so each cell names a shared record, or with kLong set
         // a run of records for a list longer than one record holds. Small tables stay in the caches.
         std::vector<std::uint16_t> CellIds;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,17 +44,54 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
     return count;
 }
 
+TSharedBlock ReadSharedBlock(TStream& stream, std::size_t count) {
+    std::shared_ptr<std::uint8_t[]> block;
+    try {
+        // not value-initialised: the read fills every byte
+        block.reset(new std::uint8_t[count ? count : 1]);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+    stream.ReadBuffer(block.get(), count);
+    return block;
+}
+
+TMemoryStream::TMemoryStream(TSharedBlock block, std::size_t offset, std::size_t count)
+    : FShared(std::move(block)), FWindow(FShared.get() + offset, count) {}
+
+void TMemoryStream::Detach() {
+    if (!FShared) return;
+    try {
+        FData.assign(FWindow.begin(), FWindow.end());
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+    FShared.reset();
+    FWindow = {};
+}
+
+std::uint8_t* TMemoryStream::Memory() {
+    Detach();
+    return FData.data();
+}
+
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
-    const auto size = static_cast<std::int64_t>(FData.size());
+    const std::span<const std::uint8_t> bytes = Bytes();
+    const auto size = static_cast<std::int64_t>(bytes.size());
     if (FPosition < 0 || FPosition >= size || count == 0) return 0;
     const std::size_t n = std::min(count, static_cast<std::size_t>(size - FPosition));
-    std::memcpy(buffer, FData.data() + FPosition, n);
+    std::memcpy(buffer, bytes.data() + FPosition, n);
     FPosition += static_cast<std::int64_t>(n);
     return n;
 }
 
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
     if (FPosition < 0 || count == 0) return 0;
+    try {
+        Detach();
+    } catch (const EOutOfMemory&) {
+        return 0;
+    }
     if (count > FData.max_size() || static_cast<std::uint64_t>(FPosition) > FData.max_size() - count)
         return 0;
     const auto end = static_cast<std::size_t>(FPosition) + count;
@@ -70,7 +108,7 @@ std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
 std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     std::int64_t base = 0;
     if (origin == TSeekOrigin::soCurrent) base = FPosition;
-    if (origin == TSeekOrigin::soEnd) base = static_cast<std::int64_t>(FData.size());
+    if (origin == TSeekOrigin::soEnd) base = static_cast<std::int64_t>(Bytes().size());
     std::int64_t target;
     if (__builtin_add_overflow(base, offset, &target) || target < 0) throw EStreamError("Stream seek error");
     FPosition = target;
@@ -79,15 +117,26 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 
 void TMemoryStream::SetSize(std::int64_t newSize) {
     if (newSize < 0 || static_cast<std::uint64_t>(newSize) > FData.max_size()) throw EWriteError();
+    if (FShared && static_cast<std::uint64_t>(newSize) <= FWindow.size()) {
+        // a shorter window needs no copy
+        FWindow = FWindow.first(static_cast<std::size_t>(newSize));
+        if (FPosition > newSize) FPosition = newSize;
+        return;
+    }
     try {
+        Detach();
         FData.resize(static_cast<std::size_t>(newSize));
     } catch (const std::bad_alloc&) {
+        throw EWriteError();
+    } catch (const EOutOfMemory&) {
         throw EWriteError();
     }
     if (FPosition > newSize) FPosition = newSize;
 }
 
 void TMemoryStream::Clear() {
+    FShared.reset();
+    FWindow = {};
     FData.clear();
     FData.shrink_to_fit();
     FPosition = 0;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,25 +39,45 @@ public:
     std::int64_t CopyFrom(TStream& source, std::int64_t count);
 };
 
-// A stream over a growable block of memory that it owns.
+// A block of bytes that memory streams share without copying it. Nobody changes it once it is made.
+using TSharedBlock = std::shared_ptr<const std::uint8_t[]>;
+
+// Reads count bytes from the stream's position into a new shared block, in as few reads as the stream
+// allows. Throws EReadError when fewer bytes are left and EOutOfMemory when no block of that size can be had.
+TSharedBlock ReadSharedBlock(TStream& stream, std::size_t count);
+
+// A stream over a growable block of memory. It owns its bytes, or reads a window of a shared block: then
+// the first change (Write, SetSize, Memory) gives it a copy of its own, so the shared block never changes
+// and the other streams over it keep their bytes.
 class TMemoryStream : public TStream {
 public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::span<const std::uint8_t> bytes) : FData(bytes.begin(), bytes.end()) {}
+    // Reads the count bytes of the block from offset on, without copying them; they must lie in the block.
+    TMemoryStream(TSharedBlock block, std::size_t offset, std::size_t count);
 
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
-    std::int64_t Size() override { return static_cast<std::int64_t>(FData.size()); }
+    std::int64_t Size() override { return static_cast<std::int64_t>(Bytes().size()); }
     void SetSize(std::int64_t newSize) override;
 
     // Empties the stream and moves to position 0.
     void Clear();
-    std::uint8_t* Memory() { return FData.data(); }
-    std::span<const std::uint8_t> Bytes() const { return FData; }
+    // The bytes, for changing in place: a stream over a shared block takes its own copy first.
+    std::uint8_t* Memory();
+    // The bytes, for reading; valid until the stream is next changed.
+    std::span<const std::uint8_t> Bytes() const { return FShared ? FWindow : std::span<const std::uint8_t>(FData); }
+    // The stream reads a shared block (it has made no copy of its own).
+    bool IsShared() const { return FShared != nullptr; }
 
 private:
+    // Gives a stream over a shared block a copy of its own. Throws EOutOfMemory.
+    void Detach();
+
     std::vector<std::uint8_t> FData;
+    TSharedBlock FShared;
+    std::span<const std::uint8_t> FWindow; // inside FShared
     std::int64_t FPosition = 0;
 };
 

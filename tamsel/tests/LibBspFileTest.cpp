@@ -53,6 +53,34 @@ std::vector<std::int32_t> SlotOffsets(const TBytes& textureLump) {
     return offsets;
 }
 
+struct TBspxView {
+    std::string Name;
+    TBytes Data;
+    bool operator==(const TBspxView&) const = default;
+};
+
+std::vector<TBspxView> BspxOf(const TQuickBspFile& bsp) {
+    std::vector<TBspxView> view;
+    for (const TBspxLump& lump : bsp.BspxLumps) {
+        const auto name = std::find(lump.Name.begin(), lump.Name.end(), std::uint8_t{0});
+        view.push_back({std::string(lump.Name.begin(), name), TBytes(lump.Data->Bytes().begin(), lump.Data->Bytes().end())});
+    }
+    return view;
+}
+
+std::vector<TBspxView> ViewOf(const std::vector<TBspxItem>& items) {
+    std::vector<TBspxView> view;
+    for (const TBspxItem& item : items) view.push_back({item.Name, item.Data});
+    return view;
+}
+
+TBytes TrailingOf(const TQuickBspFile& bsp) {
+    if (!bsp.TrailingData) return {};
+    return {bsp.TrailingData->Bytes().begin(), bsp.TrailingData->Bytes().end()};
+}
+
+std::size_t AlignedUp(std::size_t n) { return (n + 3) / 4 * 4; }
+
 const TBytes kBrick = MipTexture("brick", 8, 8, 1);
 const TBytes kSky = MipTexture("sky4", 16, 8, 2);
 
@@ -77,14 +105,32 @@ TEST(QuickBspFile, FailedLoadsLeaveTheLibraryEmptyAndTheStreamAtTheBase) {
              return BuildBsp(SampleLumps(lump));
          },
          "TQuickBspFile.LoadFromStream error : NumberOfTextures < 0 - unable to handle."},
-        {"HeaderCutShort", [] { return TBytes(kBspHeaderSize - 1, 0); }, "Stream read error"},
+        {"HeaderCutShort", [] { return TBytes(kBspHeaderSize - 1, 0); },
+         "TQuickBspFile.LoadFromStream error : File ends inside the header, after 123 of 124 bytes"},
         {"LumpPastTheEnd",
          [] {
              TBytes bsp = BuildBsp(SampleLumps(TextureLumpOf({kBrick})));
              PutI32(bsp, LumpLengthAt(14), GetI32(bsp, LumpLengthAt(14)) + 1);
              return bsp;
          },
-         "Stream read error"},
+         "TQuickBspFile.LoadFromStream error : Lump 14 (models) of 22 bytes at offset 488 reaches past the end "
+         "of the file at 509"},
+        {"LumpOffsetPastTheEnd",
+         [] {
+             TBytes bsp = BuildBsp(SampleLumps(TextureLumpOf({kBrick})));
+             PutI32(bsp, LumpOffsetAt(3), 0x7FFFFFFF);
+             return bsp;
+         },
+         "TQuickBspFile.LoadFromStream error : Lump 3 (vertexes) of 24 bytes at offset 2147483647 reaches past "
+         "the end of the file at 509"},
+        {"TextureLumpPastTheEnd",
+         [] {
+             TBytes bsp = BuildBsp(SampleLumps(TextureLumpOf({kBrick})));
+             bsp.resize(static_cast<std::size_t>(GetI32(bsp, LumpOffsetAt(kTextureLump)) + 50));
+             return bsp;
+         },
+         "TQuickBspFile.LoadFromStream error : Lump 2 (textures) of 133 bytes at offset 145 reaches past the end "
+         "of the file at 195"},
         {"LumpOffsetAtMinusOne",
          [] {
              TBytes bsp = BuildBsp(SampleLumps(TextureLumpOf({kBrick})));
@@ -105,21 +151,23 @@ TEST(QuickBspFile, FailedLoadsLeaveTheLibraryEmptyAndTheStreamAtTheBase) {
              PutI32(lump, 0, 10);
              return BuildBsp(SampleLumps(lump));
          },
-         "Stream read error"},
+         "TQuickBspFile.LoadFromStream error : Texture lump of 40 bytes is too short for its table of 10 slots"},
         {"TexturePastTheLump",
          [] {
              TBytes lump = TextureLumpOf({kBrick});
              PutI32(lump, 4, static_cast<std::int32_t>(lump.size()) + 1);
              return BuildBsp(SampleLumps(lump));
          },
-         "Stream read error"},
+         "TQuickBspFile.LoadFromStream error : Texture slot 0 at offset 134 lies outside the texture lump of 133 "
+         "bytes"},
         {"TextureOffsetMinusTwo",
          [] {
              TBytes lump = TextureLumpOf({kBrick});
              PutI32(lump, 4, -2);
              return BuildBsp(SampleLumps(lump));
          },
-         "Stream read error"},
+         "TQuickBspFile.LoadFromStream error : Texture slot 0 at offset -2 lies outside the texture lump of 133 "
+         "bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -208,23 +256,27 @@ TEST(QuickBspFile, NameOfAShortTextureTakesOnlyItsBytes) {
     EXPECT_EQ(bsp->Entries[2]->Id, "xyzw");
 }
 
-TEST(QuickBspFile, LumpsAreWrittenInIndexOrderBackToBack) {
+TEST(QuickBspFile, LumpsAreWrittenInIndexOrderEachAtAMultipleOf4) {
     const TLumps lumps = SampleLumps(TextureLumpOf({kBrick, {}}));
     const TBytes original = BuildBsp(lumps, {14, 2, 7, 0, 1, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13});
     auto bsp = LoadBsp(original);
     const TBytes saved = SaveBsp(*bsp);
-    EXPECT_EQ(saved, BuildBsp(lumps));
+    EXPECT_EQ(saved, AlignedBsp(lumps));
     std::int32_t next = static_cast<std::int32_t>(kBspHeaderSize);
     for (int i = 0; i < kLumpCount; ++i) {
         SCOPED_TRACE(i);
+        next = (next + 3) / 4 * 4;
         EXPECT_EQ(GetI32(saved, LumpOffsetAt(i)), next);
         EXPECT_EQ(bsp->Header.Lumps[static_cast<std::size_t>(i)].Offset, next);
+        for (std::int32_t pad = GetI32(saved, LumpOffsetAt(i)) + GetI32(saved, LumpLengthAt(i)); pad % 4 != 0 && pad < std::ssize(saved); ++pad)
+            EXPECT_EQ(saved[static_cast<std::size_t>(pad)], 0);
         next += GetI32(saved, LumpLengthAt(i));
         if (i != kTextureLump) {
             EXPECT_EQ(LumpOf(saved, i), LumpOf(original, i));
         }
     }
     EXPECT_EQ(static_cast<std::size_t>(next), saved.size());
+    EXPECT_EQ(SaveBsp(*LoadBsp(saved)), saved);
 }
 
 TEST(QuickBspFile, LoadLeavesTheStreamAtTheEndOfTheLastLump) {
@@ -243,8 +295,8 @@ TEST(QuickBspFile, LoadLeavesTheStreamAtTheEndOfTheLastLump) {
     out.SetPosition(3);
     bsp.SaveToStream(out);
     EXPECT_EQ(out.Position(), out.Size());
-    EXPECT_EQ(TBytes(out.Bytes().begin() + 3, out.Bytes().end()), BuildBsp(SampleLumps(TextureLumpOf({kBrick}))))
-        << "offsets count from where the level starts";
+    EXPECT_EQ(TBytes(out.Bytes().begin() + 3, out.Bytes().end()), AlignedBsp(SampleLumps(TextureLumpOf({kBrick})), TBytes(10, 0xAB)))
+        << "offsets count from where the level starts; what followed the lumps stays after them";
 }
 
 TEST(QuickBspFile, EmptyLumpsMayPointAnywhere) {
@@ -259,7 +311,112 @@ TEST(QuickBspFile, EmptyLumpsMayPointAnywhere) {
     bsp.LoadFromStream(stream);
     EXPECT_EQ(stream.Position(), stream.Size());
     const TBytes saved = SaveBsp(bsp);
-    EXPECT_EQ(saved, BuildBsp(lumps));
+    EXPECT_EQ(saved, AlignedBsp(lumps));
+}
+
+TEST(QuickBspFile, BspxLumpsAreKeptByteForByteAfterTheLumps) {
+    const TLumps lumps = SampleLumps(TextureLumpOf({kBrick}));
+    const std::vector<TBspxItem> items = {{"RGBLIGHTING", Filled(13, 100)}, {"LIGHTGRID_OCTREE", Filled(7, 200)}};
+    const TBytes after = {9, 8, 7, 6, 5};
+    // as a compiler leaves it: the lumps in its own order, the block at the next multiple of 4, each of its
+    // lumps at a multiple of 4; then other data
+    TBytes original = BuildBsp(lumps, {14, 2, 7, 0, 1, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13});
+    original.resize(AlignedUp(original.size()), 0);
+    AppendBytes(original, BspxBlock(original.size(), items));
+    original.resize(AlignedUp(original.size()), 0);
+    AppendBytes(original, after);
+
+    auto bsp = LoadBsp(original);
+    EXPECT_TRUE(bsp->HasBspx);
+    EXPECT_EQ(BspxOf(*bsp), ViewOf(items));
+    EXPECT_EQ(TrailingOf(*bsp), after);
+    const TBytes saved = SaveBsp(*bsp);
+    TBytes tail = BspxBlock(AlignedUp(AlignedBsp(lumps).size()), items);
+    tail.resize(AlignedUp(tail.size()), 0);
+    AppendBytes(tail, after);
+    EXPECT_EQ(saved, AlignedBsp(lumps, tail)) << "the block's offsets follow the new layout";
+    auto again = LoadBsp(saved);
+    EXPECT_EQ(BspxOf(*again), ViewOf(items));
+    EXPECT_EQ(TrailingOf(*again), after);
+    EXPECT_EQ(SaveBsp(*again), saved);
+}
+
+// What follows the lumps and is no BSPX block whose directory fits the data stays as it is, after the lumps.
+TEST(QuickBspFile, OtherDataAfterTheLumpsIsKeptAsItIs) {
+    const TLumps lumps = SampleLumps(TextureLumpOf({kBrick}));
+    const std::size_t at = AlignedUp(BuildBsp(lumps).size());
+    const TBytes valid = BspxBlock(at, {{"BRUSHLIST", Filled(6, 1)}});
+    const auto damaged = [&](std::size_t field, std::int32_t value) {
+        TBytes block = valid;
+        PutI32(block, field, value);
+        return block;
+    };
+    const struct {
+        const char* Name;
+        TBytes After;
+    } cases[] = {
+        {"PlainBytes", {1, 2, 3, 4, 5}},
+        {"ZerosOnly", {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"MagicOnly", {'B', 'S', 'P', 'X'}},
+        {"CountPastTheEnd", damaged(4, 2)},
+        {"CountNegative", damaged(4, -1)},
+        {"OffsetPastTheEnd", damaged(8 + 24, static_cast<std::int32_t>(at + valid.size()))},
+        {"OffsetMinusOne", damaged(8 + 24, -1)},
+        {"OffsetAtMaximum", damaged(8 + 24, 0x7FFFFFFF)},
+        {"LengthPastTheEnd", damaged(8 + 28, 7)},
+        {"LengthNegative", damaged(8 + 28, -6)},
+        {"DirectoryCutShort", TBytes(valid.begin(), valid.begin() + 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBytes original = BuildBsp(lumps);
+        original.resize(at, 0);
+        AppendBytes(original, c.After);
+        auto bsp = LoadBsp(original);
+        EXPECT_FALSE(bsp->HasBspx);
+        EXPECT_EQ(TrailingOf(*bsp), c.After);
+        EXPECT_EQ(SaveBsp(*bsp), AlignedBsp(lumps, c.After));
+    }
+    // bytes that start right at the end of the lumps, off a multiple of 4, are data too
+    TBytes original = BuildBsp(lumps);
+    ASSERT_NE(original.size() % 4, 0u);
+    AppendBytes(original, {0, 5, 0, 0, 0, 0});
+    auto bsp = LoadBsp(original);
+    EXPECT_EQ(TrailingOf(*bsp), (TBytes{0, 5, 0, 0, 0, 0}));
+    // nothing after the lumps: nothing after them when saved
+    EXPECT_EQ(LoadBsp(BuildBsp(lumps))->TrailingData, nullptr);
+    EXPECT_EQ(SaveBsp(*LoadBsp(BuildBsp(lumps))), AlignedBsp(lumps));
+}
+
+TEST(QuickBspFile, CompilersBrushListSurvivesLoadAndSave) {
+    REQUIRE_FIXTURE(path, "ericw-tools/q1_cube.bsp");
+    const TBytes original = ReadFileBytes(path);
+    std::size_t lumpsEnd = 0;
+    for (int i = 0; i < kLumpCount; ++i)
+        lumpsEnd = std::max<std::size_t>(lumpsEnd, static_cast<std::size_t>(GetI32(original, LumpOffsetAt(i)) + GetI32(original, LumpLengthAt(i))));
+    const std::size_t block = AlignedUp(lumpsEnd);
+    ASSERT_EQ(TBytes(original.begin() + static_cast<std::ptrdiff_t>(block), original.begin() + static_cast<std::ptrdiff_t>(block) + 4), (TBytes{'B', 'S', 'P', 'X'}));
+    const auto offset = static_cast<std::size_t>(GetI32(original, block + 8 + 24));
+    const auto length = static_cast<std::size_t>(GetI32(original, block + 8 + 28));
+    const TBytes brushes(original.begin() + static_cast<std::ptrdiff_t>(offset), original.begin() + static_cast<std::ptrdiff_t>(offset + length));
+    ASSERT_EQ(brushes.size(), 44u);
+
+    TQuickBspFile bsp;
+    bsp.LoadFromFile(path);
+    EXPECT_EQ(BspxOf(bsp), (std::vector<TBspxView>{{"BRUSHLIST", brushes}}));
+    TTempDir dir;
+    const std::string saved = dir.File("cube.bsp");
+    bsp.SaveToFile(saved);
+    TQuickBspFile again;
+    again.LoadFromFile(saved);
+    EXPECT_EQ(BspxOf(again), (std::vector<TBspxView>{{"BRUSHLIST", brushes}}));
+    const TBytes bytes = ReadFileBytes(saved);
+    for (int i = 0; i < kLumpCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(GetI32(bytes, LumpOffsetAt(i)) % 4, 0);
+    }
+    EXPECT_EQ(bytes.size() % 4, 0u);
+    EXPECT_EQ(bytes.size(), original.size()) << "the cube's lumps need no more padding than the compiler gave them";
 }
 
 TEST(QuickBspFile, ReplaceTakesOnlyMipTextures) {
@@ -357,6 +514,8 @@ TEST(QuickBspFile, SampleLevelsLoadAndSaveWithTheirOtherLumpsUnchanged) {
             }
         auto again = LoadBsp(saved);
         EXPECT_EQ(ViewOf(*again), ViewOf(bsp));
+        EXPECT_EQ(BspxOf(*again), BspxOf(bsp));
+        EXPECT_EQ(TrailingOf(*again), TrailingOf(bsp));
     }
 }
 

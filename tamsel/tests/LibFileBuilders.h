@@ -178,6 +178,55 @@ inline TBytes BuildBsp(const TLumps& lumps, std::vector<int> order = {}, std::in
     return bytes;
 }
 
+// The bytes of a level as the library writes it: the header, then the lumps in index order, each at the next
+// multiple of 4 after zero bytes, then what follows (a BSPX block or other data) at the next multiple of 4.
+inline TBytes AlignedBsp(const TLumps& lumps, const TBytes& after = {})
+{
+    TBytes bytes(kBspHeaderSize, 0);
+    PutI32(bytes, 0, 29);
+    for (int lump = 0; lump < kLumpCount; ++lump) {
+        const TBytes& data = lumps[static_cast<std::size_t>(lump)];
+        bytes.resize((bytes.size() + 3) / 4 * 4, 0);
+        PutI32(bytes, LumpOffsetAt(lump), static_cast<std::int32_t>(bytes.size()));
+        PutI32(bytes, LumpLengthAt(lump), static_cast<std::int32_t>(data.size()));
+        AppendBytes(bytes, data);
+    }
+    if (!after.empty()) {
+        bytes.resize((bytes.size() + 3) / 4 * 4, 0);
+        AppendBytes(bytes, after);
+    }
+    return bytes;
+}
+
+struct TBspxItem {
+    std::string Name;
+    TBytes Data;
+};
+
+// A BSPX block that starts at file offset at: "BSPX", the count, 24-byte names with offsets from the start
+// of the file and lengths, then the lumps' data, each at a multiple of 4.
+inline TBytes BspxBlock(std::size_t at, const std::vector<TBspxItem>& items)
+{
+    TBytes block = {'B', 'S', 'P', 'X'};
+    AppendI32(block, static_cast<std::int32_t>(items.size()));
+    TBytes data;
+    std::size_t next = at + 8 + 32 * items.size();
+    for (const TBspxItem& item : items) {
+        for (std::size_t i = 0; i < 24; ++i)
+            block.push_back(i < item.Name.size() ? static_cast<std::uint8_t>(item.Name[i]) : 0);
+        while (next % 4 != 0) {
+            ++next;
+            data.push_back(0);
+        }
+        AppendI32(block, static_cast<std::int32_t>(next));
+        AppendI32(block, static_cast<std::int32_t>(item.Data.size()));
+        AppendBytes(data, item.Data);
+        next += item.Data.size();
+    }
+    AppendBytes(block, data);
+    return block;
+}
+
 inline TBytes LumpOf(const TBytes& bsp, int lump)
 {
     const auto offset = static_cast<std::size_t>(GetI32(bsp, LumpOffsetAt(lump)));

@@ -387,6 +387,30 @@ TEST(QuickWadFile, CopiesCarryTheEntrysOwnStream) {
     EXPECT_EQ(first->Id, "a");
 }
 
+// The entries of a loaded library read one block of the file; no change to one entry reaches another.
+TEST(QuickWadFile, EntriesOfOneFileNeverChangeEachOther) {
+    auto wad = LoadWad(BuildWad({{"a", 'D', Filled(6, 1)}, {"b", 'D', Filled(5, 20)}, {"c", 'D', Filled(7, 40)}}));
+    auto copies = wad->GetEntryInfoList();
+    TMemoryStream* a = wad->GetStream("a");
+    a->SetPosition(2);
+    a->WriteBuffer("xy", 2);
+    a->Memory()[0] = 0xEE;
+    auto fresh = StreamOf(Filled(3, 90));
+    wad->Replace("b", etMipMap, fresh);
+    wad->Remove("c");
+    EXPECT_EQ(DataOf(*wad, "a"), (TBytes{0xEE, 2, 'x', 'y', 5, 6}));
+    EXPECT_EQ(DataOf(*wad, "b"), Filled(3, 90));
+    // copies taken before keep the data they were given
+    const auto bytesOf = [&](std::size_t i) {
+        const auto bytes = static_cast<TQuickWadEntryInfo*>((*copies)[i])->Stream->Bytes();
+        return TBytes(bytes.begin(), bytes.end());
+    };
+    EXPECT_EQ(bytesOf(1), Filled(5, 20));
+    EXPECT_EQ(bytesOf(2), Filled(7, 40));
+    copies.reset();
+    EXPECT_EQ(DataOf(*wad, "a"), (TBytes{0xEE, 2, 'x', 'y', 5, 6}));
+}
+
 TEST(QuickWadFile, DescriptionsTakeValuesOnlyFromTheirOwnKind) {
     TLibFileEntryInfo plain;
     TWadEntryInfo wadInfo;

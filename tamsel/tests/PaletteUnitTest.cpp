@@ -349,6 +349,27 @@ TEST(Palette, NearestIndexEqualsAPlainScan) {
             if (GetNearestPaletteIndex(handle, color | 0xAB000000) != PlainScan(c.Entries, color))
                 ++mismatches;
         EXPECT_EQ(mismatches, 0u);
+        if (c.Entries.size() > 256) continue;
+        // the call for many colours at once, from a fresh handle so that it builds the lookup itself
+        const HPALETTE fresh = CreatePalette(0x300, c.Entries);
+        std::vector<std::uint8_t> many(colors.size());
+        fresh->NearestIndices(colors, many.data());
+        mismatches = 0;
+        for (std::size_t i = 0; i < colors.size(); ++i)
+            mismatches += many[i] != PlainScan(c.Entries, colors[i]);
+        EXPECT_EQ(mismatches, 0u);
+    }
+    {
+        // every colour, where a plain scan is cheap enough
+        const std::vector<TPaletteEntry> few = {{10, 200, 30, 0}, {10, 200, 30, 0}, {250, 5, 5, 0}, {128, 128, 128, 0}, {0, 0, 0, 0}};
+        std::vector<TColor> all(std::size_t{1} << 24);
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<TColor>(i);
+        std::vector<std::uint8_t> many(all.size());
+        CreatePalette(0x300, few)->NearestIndices(all, many.data());
+        std::size_t mismatches = 0;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            mismatches += many[i] != PlainScan(few, all[i]);
+        EXPECT_EQ(mismatches, 0u);
     }
 
     TMy256Palette palette;                              // through the palette: its handle follows a load

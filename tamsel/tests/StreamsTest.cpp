@@ -36,6 +36,42 @@ TEST(Streams, MemoryStreamReadsWritesAndFailsShortReads) {
     EXPECT_EQ(MESSAGE_OF(s.ReadBuffer(buf, 3)), "Stream read error");
 }
 
+// Streams over one shared block read their windows; any change gives the changed stream its own copy, so the
+// block and every other stream over it keep their bytes.
+TEST(Streams, SharedWindowsNeverChangeEachOther) {
+    const std::string text = "0123456789";
+    const TSharedBlock block = [&] {
+        TMemoryStream source(Bytes(text));
+        return ReadSharedBlock(source, text.size());
+    }();
+    const struct {
+        const char* Name;
+        void (*Change)(TMemoryStream&);
+        std::string After;
+    } cases[] = {
+        {"Write", [](TMemoryStream& s) { s.SetPosition(1); s.WriteBuffer("xy", 2); }, "2xy5"},
+        {"WritePastTheEnd", [](TMemoryStream& s) { s.SetPosition(5); s.WriteBuffer("z", 1); }, std::string("2345\0z", 6)},
+        {"Grow", [](TMemoryStream& s) { s.SetSize(6); }, std::string("2345\0\0", 6)},
+        {"Shrink", [](TMemoryStream& s) { s.SetSize(2); }, "23"},
+        {"Memory", [](TMemoryStream& s) { s.Memory()[3] = 'm'; }, "234m"},
+        {"Clear", [](TMemoryStream& s) { s.Clear(); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryStream changed(block, 2, 4), other(block, 4, 4);
+        EXPECT_TRUE(changed.IsShared());
+        EXPECT_EQ(changed.Size(), 4);
+        c.Change(changed);
+        EXPECT_EQ(AsText({changed.Bytes().begin(), changed.Bytes().end()}), c.After);
+        char buf[4] = {};
+        other.ReadBuffer(buf, 4);
+        EXPECT_EQ(std::string(buf, 4), "4567");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.get()), text.size()), text);
+    }
+    TMemoryStream source(Bytes("ab"));
+    EXPECT_EQ(MESSAGE_OF(ReadSharedBlock(source, 3)), "Stream read error");
+}
+
 TEST(Streams, CopyFromZeroCopiesTheWholeSourceFromItsStart) {
     TMemoryStream source(Bytes("0123456789"));
     source.SetPosition(7);
