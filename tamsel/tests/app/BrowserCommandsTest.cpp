@@ -1,0 +1,540 @@
+#include "BrowserTestSupport.h"
+
+#include "app/EditorForm.h"
+#include "app/Main.h"
+#include "app/PropertiesUnit.h"
+#include "library/DefaultGraphic.h"
+#include "platform/Bitmap.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <iterator>
+
+using namespace browser_test;
+
+namespace {
+
+class BrowserCommands : public TBrowserFixture {
+protected:
+    static std::unique_ptr<TSubFlatGraphic> Mip(const std::string& Name, std::int32_t Size = 8, std::uint8_t Fill = 7) {
+        const TBytes bytes = libfile_test::MipTexture(Name, Size, Size, Fill);
+        TMemoryStream stream(bytes);
+        auto mip = std::make_unique<TMipMapGraphic>();
+        mip->LoadFromStream(stream);
+        return mip;
+    }
+    static std::string NameInside(TLibFile& Lib, const std::string& Id) {
+        const TBytes data = libfile_test::DataOf(Lib, Id);
+        std::string name(data.begin(), data.begin() + 16);
+        return name.substr(0, name.find('\0'));
+    }
+    static TBytes FileBytes(const QString& Path) {
+        std::ifstream in(Path.toStdString(), std::ios::binary);
+        return TBytes(std::istreambuf_iterator<char>(in), {});
+    }
+    static void ExpectMessage(const std::function<void()>& Body, const std::string& Message) {
+        try {
+            Body();
+            ADD_FAILURE() << "no exception, expected: " << Message;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), Message);
+        }
+    }
+};
+
+struct TAddCase {
+    const char* Title;
+    std::vector<std::string> Existing;
+    std::string Name;
+    std::string Stored; // empty: the add fails with the general message
+};
+
+TEST_F(BrowserCommands, AddEntryMakesNamesUnique) {
+    const TAddCase cases[] = {
+        {"taken, any case", {"BRICK", "Unnamed"}, "brick", "Unnamed1"},
+        {"taken, Unnamed free", {"brick"}, "brick", "Unnamed"},
+        {"numbers skip taken ones", {"a", "Unnamed", "Unnamed1", "unnamed2"}, "A", "Unnamed3"},
+        {"empty name", {}, "", "Unnamed"},
+        {"free", {"brick"}, "stone", "stone"},
+        {"cut to 16 by the library", {}, "abcdefghijklmnopqrst", "abcdefghijklmnop"},
+        {"blank clash seen only by the library", {"my_texture"}, "my texture", ""},
+    };
+    for (const TAddCase& c : cases) {
+        SCOPED_TRACE(c.Title);
+        std::vector<TWadItem> items;
+        for (const std::string& id : c.Existing) items.push_back({id, 'D', libfile_test::MipTexture(id, 8, 8)});
+        TFormBrowser* b = Open(WadOf(items));
+        std::unique_ptr<TSubFlatGraphic> g = Mip("x");
+        if (c.Stored.empty()) {
+            ExpectMessage([&] { b->AddEntry(g, QString::fromStdString(c.Name)); }, GeneralFault("TFormBrowser.AddEntry"));
+            EXPECT_NE(g, nullptr);
+            EXPECT_EQ(b->EntryInfos()->Count(), c.Existing.size());
+            EXPECT_EQ(b->Graphics()->Count(), c.Existing.size());
+            EXPECT_EQ(Ids(*b->LibFile()), c.Existing);
+            EXPECT_FALSE(b->Modified());
+            continue;
+        }
+        b->AddEntry(g, QString::fromStdString(c.Name));
+        EXPECT_EQ(g, nullptr);
+        ASSERT_EQ(b->EntryInfos()->Count(), c.Existing.size() + 1);
+        EXPECT_EQ(BrowserIds(*b).back(), c.Stored);
+        EXPECT_EQ(Ids(*b->LibFile()).back(), c.Stored);
+        EXPECT_TRUE(b->Modified());
+        EXPECT_EQ(b->PanelText(0), QString::number(c.Existing.size() + 1));
+        EXPECT_EQ(b->PanelText(1), "Modified");
+    }
+}
+
+TEST_F(BrowserCommands, AddEntryRefusesPlaceholders) {
+    TFormBrowser* b = Open(std::make_unique<TQuickWadFile>());
+    std::unique_ptr<TSubFlatGraphic> g = std::make_unique<TUnknownGraphic>();
+    ExpectMessage([&] { b->AddEntry(g, "x"); }, "TFormBrowser.AddEntry error : Can't add entry of type TUnknownGraphic");
+    EXPECT_NE(g, nullptr);
+}
+
+TEST_F(BrowserCommands, PastingANamedTextureTwice) {
+    TFormBrowser* b = Open(std::make_unique<TQuickWadFile>());
+    Clip.Assign(*Mip("brick"));
+    b->UpdateCommandState();
+    EXPECT_TRUE(Enabled(*b, bcEditPaste));
+    b->EditPasteClick();
+    b->EditPasteClick();
+    EXPECT_EQ(BrowserIds(*b), (std::vector<std::string>{"brick", "Unnamed"}));
+    EXPECT_EQ((*b->Graphics())[1]->ClassName(), "TMipMapGraphic");
+}
+
+struct TPasteCase {
+    const char* Title;
+    bool Mip, FlatSize, Bitmap, PaletteItem;
+    bool Discard;
+    const char* Class; // null: refused
+};
+
+TEST_F(BrowserCommands, PasteTakesTheFormatsInOrder) {
+    const TPasteCase cases[] = {
+        {"mip texture over a bitmap", true, false, true, false, true, "TMipMapGraphic"},
+        {"bitmap, bitmap discarded", false, false, true, false, true, "TFlatSizeGraphic"},
+        {"bitmap kept for drawing", false, false, true, false, false, "TFlatSizeGraphic"},
+        {"bitmap over a picture", false, true, true, false, true, "TFlatSizeGraphic"},
+        {"picture", false, true, false, false, true, "TFlatSizeGraphic"},
+        {"palette item", false, false, false, true, true, nullptr},
+    };
+    TRegIniFile registry("/nonexistent-tamsel-test-home/settings.ini");
+    TRegIniFile* previousRegistry = std::exchange(SettingsRegistry, &registry);
+    TMainFormProperties properties;
+    SettingsRegistry = previousRegistry;
+    TMainFormProperties* previous = std::exchange(MainFormProperties, &properties);
+    for (const TPasteCase& c : cases) {
+        SCOPED_TRACE(c.Title);
+        properties.DiscardBitmapOnPaste = c.Discard;
+        TFormBrowser* b = Open(std::make_unique<TQuickWadFile>());
+        Clip.Clear();
+        if (c.PaletteItem) {
+            TPaletteGraphic palette;
+            palette.SetPalette256(Palette.Get());
+            Clip.Assign(palette);
+        }
+        if (c.FlatSize) {
+            TFlatSizeGraphic picture;
+            TMemoryStream stream(Picture(2, 2, 9));
+            picture.LoadFromStream(stream);
+            TClipboardFormat format = 0;
+            TClipboardData data;
+            TClipboardPalette none;
+            picture.SaveToClipboardFormat(format, data, none);
+            Clip.SetAsHandle(format, data);
+        }
+        if (c.Mip) {
+            TClipboardFormat format = 0;
+            TClipboardData data;
+            TClipboardPalette none;
+            Mip("brick")->SaveToClipboardFormat(format, data, none);
+            Clip.SetAsHandle(format, data);
+        }
+        if (c.Bitmap) {
+            TBitmap bitmap(3, 2);
+            // red is nearest to some palette colour; the library stores that index
+            bitmap.SetPixel(0, 0, RGB(255, 0, 0));
+            Clip.SetAsHandle(CF_BITMAP, ClipboardDataFromBitmap(bitmap));
+        }
+        b->UpdateCommandState();
+        EXPECT_EQ(Enabled(*b, bcEditPaste), c.Class != nullptr);
+        if (!c.Class) {
+            ExpectMessage([&] { b->EditPasteClick(); }, "TFormBrowser.PasteFromClipBoard error : can't handle Clipboardformat.");
+            continue;
+        }
+        b->EditPasteClick();
+        ASSERT_EQ(b->Graphics()->Count(), 1u);
+        TSubFlatGraphic& g = *(*b->Graphics())[0];
+        EXPECT_EQ(g.ClassName(), c.Class);
+        EXPECT_EQ(g.GetPalette256(), Palette.Get());
+        EXPECT_EQ(BrowserIds(*b)[0], c.Mip ? "brick" : "Unnamed");
+        if (c.Bitmap && !c.Mip) {
+            auto& flat = static_cast<TFlatSizeGraphic&>(g);
+            EXPECT_EQ(flat.GetWidth(), 3);
+            const TBytes stored = libfile_test::DataOf(*b->LibFile(), "Unnamed");
+            ASSERT_EQ(stored.size(), 8u + 6u + 2u);
+            EXPECT_EQ(stored[8], Palette->NearestIndex(RGB(255, 0, 0)));
+            EXPECT_EQ(flat.GetBitmap().PixelFormat(), c.Discard ? TPixelFormat::pf8bit : TPixelFormat::pf32bit);
+        }
+    }
+    MainFormProperties = previous;
+}
+
+TEST_F(BrowserCommands, CopyPutsTheItemInItsOwnFormat) {
+    Dialogs.Answers.push_back(QMessageBox::No); // the palette item's offer
+    TFormBrowser* b = Open(WadOf({{"brick", 'D', libfile_test::MipTexture("brick", 8, 8)},
+                                  {"pic", 'B', Picture(4, 4)},
+                                  {"pal", '@', RawPalette(3)}}));
+    const std::pair<int, TClipboardFormat> cases[] = {{0, CF_MIPMAPGRAPHIC}, {1, CF_FLATSIZEGRAPHIC}, {2, CF_PALETTEGRAPHIC}};
+    for (const auto& [index, format] : cases) {
+        SCOPED_TRACE(index);
+        Clip.Clear();
+        Select(*b, index);
+        EXPECT_TRUE(Enabled(*b, bcEditCopy));
+        b->EditCopyClick();
+        EXPECT_TRUE(Clip.HasFormat(format));
+    }
+    // a palette item copied cannot be pasted into a browser, and cannot be opened
+    EXPECT_FALSE(Enabled(*b, bcEditPaste));
+    EXPECT_FALSE(Enabled(*b, bcEditViewDetailed));
+    EXPECT_TRUE(Enabled(*b, bcEditSaveAs));
+}
+
+TEST_F(BrowserCommands, DeleteTakesTheItemOut) {
+    TFormBrowser* b = Open(WadOf({{"a", 'D', libfile_test::MipTexture("a", 8, 8)},
+                                  {"b", 'D', libfile_test::MipTexture("b", 8, 8)}}));
+    Select(*b, 0);
+    b->EditDeleteClick();
+    EXPECT_EQ(BrowserIds(*b), std::vector<std::string>{"b"});
+    EXPECT_EQ(Ids(*b->LibFile()), std::vector<std::string>{"b"});
+    EXPECT_EQ(b->FocusedIndex(), -1);
+    EXPECT_TRUE(b->Modified());
+    EXPECT_EQ(b->PanelText(0), "1");
+    EXPECT_FALSE(Enabled(*b, bcEditDelete));
+    EXPECT_TRUE(Dialogs.Questions.isEmpty());
+}
+
+TEST_F(BrowserCommands, RenameFollowsInsideTheTexture) {
+    TFormBrowser* b = Open(WadOf({{"Brick", 'D', libfile_test::MipTexture("Brick", 8, 8)},
+                                  {"pic", 'B', Picture(2, 2)}}));
+    // the library ignores case: nothing changes
+    ExpectMessage([&] { b->RenameGraphic("Brick", "brick"); },
+                  "TLibInternalDirFile.Rename error : File already contain an entry with id : brick");
+    EXPECT_EQ(BrowserIds(*b)[0], "Brick");
+    EXPECT_FALSE(b->Modified());
+    ExpectMessage([&] { b->RenameGraphic("none", "x"); }, "TFormBrowser.RenameGraphic error : Could not find item to rename");
+    ExpectMessage([&] { b->RenameGraphic("Brick", "pic"); },
+                  "TFormBrowser.RenameGraphic error : Rename would cause duplicate names");
+
+    b->RenameGraphic("Brick", "red stone");
+    EXPECT_EQ(BrowserIds(*b)[0], "red_stone");
+    EXPECT_EQ(Ids(*b->LibFile())[0], "red_stone");
+    EXPECT_EQ(NameInside(*b->LibFile(), "red_stone"), "red_stone");
+    EXPECT_TRUE(b->Modified());
+
+    // through the menu: the input box, its cancel and an empty answer
+    Select(*b, 1);
+    Dialogs.Inputs.push_back([](QString& v) {
+        EXPECT_EQ(v, "pic");
+        return false;
+    });
+    Dialogs.Inputs.push_back([](QString& v) {
+        v.clear();
+        return true;
+    });
+    Dialogs.Inputs.push_back([](QString& v) {
+        v = "wall";
+        return true;
+    });
+    b->EditRenameClick();
+    b->EditRenameClick();
+    EXPECT_EQ(Dialogs.Messages, QStringList{"You must provide a name"});
+    b->EditRenameClick();
+    EXPECT_EQ(BrowserIds(*b)[1], "wall");
+}
+
+TEST_F(BrowserCommands, RenameInALevelChangesTheTextureData) {
+    BROWSER_SAMPLE_OR_SKIP(path, "start.bsp");
+    auto lib = std::make_unique<TQuickBspFile>();
+    lib->LoadFromFile(path);
+    TFormBrowser* b = Open(std::move(lib));
+    int index = -1;
+    for (std::size_t i = 0; i < b->Graphics()->Count() && index < 0; ++i)
+        if ((*b->Graphics())[i]->ClassName() == "TMipMapGraphic" && (*b->EntryInfos())[i]->Size > 0)
+            index = static_cast<int>(i);
+    ASSERT_GE(index, 0);
+    const std::string old = (*b->EntryInfos())[static_cast<std::size_t>(index)]->Id;
+    b->RenameGraphic(QString::fromStdString(old), "renamed");
+    EXPECT_EQ(NameInside(*b->LibFile(), "renamed"), "renamed");
+}
+
+// A library that cannot replace keeps the old name inside the data, and says so.
+TEST_F(BrowserCommands, RenameWithoutReplaceWarns) {
+    struct TNoReplace : TQuickWadFile {
+        TLibFileCapabilities Capabilities() const override { return TQuickWadFile::ClassCapabilities & ~lfcReplace; }
+    };
+    TFormBrowser* b = Open(WadOf<TNoReplace>({{"brick", 'D', libfile_test::MipTexture("brick", 8, 8)}}));
+    b->RenameGraphic("brick", "stone");
+    EXPECT_EQ(Dialogs.Messages, QStringList{"Warning : Changes in naming may not be reflected in MipMap"});
+    EXPECT_EQ(Ids(*b->LibFile()), std::vector<std::string>{"stone"});
+    EXPECT_EQ(NameInside(*b->LibFile(), "stone"), "brick");
+}
+
+struct TFaultCase {
+    const char* Title;
+    void (*Arm)(TFaultyWad&);
+    void (*Run)(TFormBrowser&);
+    std::string Message;
+};
+
+std::unique_ptr<TSubFlatGraphic> NewMip(const char* Name, std::uint8_t Fill) {
+    const TBytes bytes = libfile_test::MipTexture(Name, 16, 16, Fill);
+    TMemoryStream stream(bytes);
+    auto mip = std::make_unique<TMipMapGraphic>();
+    mip->LoadFromStream(stream);
+    return mip;
+}
+
+// Every failure of the library leaves the browser's lists and the library as they were.
+TEST_F(BrowserCommands, FailuresUndoWhatTheyChanged) {
+    const TFaultCase cases[] = {
+        {"add refused", [](TFaultyWad& l) { l.FailAdd = true; },
+         [](TFormBrowser& b) { auto g = NewMip("new", 1); b.AddEntry(g, "new"); }, GeneralFault("TFormBrowser.AddEntry")},
+        {"add without description", [](TFaultyWad& l) { l.FailGetEntryInfo = true; },
+         [](TFormBrowser& b) { auto g = NewMip("new", 1); b.AddEntry(g, "new"); }, GeneralFault("TFormBrowser.AddEntry")},
+        {"replace refused", [](TFaultyWad& l) { l.FailReplace = true; },
+         [](TFormBrowser& b) { auto g = NewMip("a", 1); b.ReplaceGraphic("a", g); }, GeneralFault("TFormBrowser.ReplaceGraphic")},
+        {"replace without description", [](TFaultyWad& l) { l.FailGetEntryInfo = true; },
+         [](TFormBrowser& b) { auto g = NewMip("a", 1); b.ReplaceGraphic("a", g); }, GeneralFault("TFormBrowser.ReplaceGraphic")},
+        {"rename without description", [](TFaultyWad& l) { l.FailGetEntryInfo = true; },
+         [](TFormBrowser& b) { b.RenameGraphic("a", "c"); }, GeneralFault("TFormBrowser.RenameGraphic")},
+        {"rename, texture data refused", [](TFaultyWad& l) { l.FailReplace = true; },
+         [](TFormBrowser& b) { b.RenameGraphic("a", "c"); }, GeneralFault("TFormBrowser.RenameGraphic")},
+        {"rename refused by the library", [](TFaultyWad& l) { l.FailRename = true; },
+         [](TFormBrowser& b) { b.RenameGraphic("a", "c"); }, "injected Rename failure"},
+        {"delete refused", [](TFaultyWad& l) { l.FailRemove = true; },
+         [](TFormBrowser& b) { b.Grid()->SelectCell(0, 0); b.EditDeleteClick(); }, GeneralFault("TFormBrowser.EditDeleteClick")},
+    };
+    for (const TFaultCase& c : cases) {
+        SCOPED_TRACE(c.Title);
+        // 16 x 16: its record needs no padding, so a texture saved again gives the very bytes it was read from
+        auto owned = WadOf<TFaultyWad>({{"a", 'D', libfile_test::MipTexture("a", 16, 16, 5)},
+                                        {"b", 'D', libfile_test::MipTexture("b", 16, 16, 6)}});
+        TFaultyWad& lib = *owned;
+        TFormBrowser* b = Open(std::move(owned));
+        const TBytes before = libfile_test::DataOf(lib, "a");
+        TSubFlatGraphic* graphic = (*b->Graphics())[0];
+        TLibFileEntryInfo* info = (*b->EntryInfos())[0];
+        c.Arm(lib);
+        ExpectMessage([&] { c.Run(*b); }, c.Message);
+        lib.FailAdd = lib.FailGetEntryInfo = lib.FailReplace = lib.FailRemove = lib.FailRename = false;
+        EXPECT_EQ(Ids(lib), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(BrowserIds(*b), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(b->Graphics()->Count(), 2u);
+        EXPECT_EQ((*b->Graphics())[0], graphic);
+        EXPECT_EQ((*b->EntryInfos())[0], info);
+        EXPECT_EQ(libfile_test::DataOf(lib, "a"), before);
+        EXPECT_EQ(NameInside(lib, "a"), "a");
+        const auto& inside = static_cast<TMipMapGraphic*>(graphic)->TextureName();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(inside.data())), "a");
+        EXPECT_FALSE(b->Modified());
+    }
+}
+
+// A save that fails keeps the library modified, leaves the old file as it was and says why.
+TEST_F(BrowserCommands, FailedSaveKeepsTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lib.wad");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(libfile_test::BuildWad({}).data()), 12);
+    }
+    const TBytes old = FileBytes(path);
+    auto owned = WadOf<TFaultyWad>({{"a", 'D', libfile_test::MipTexture("a", 8, 8)}});
+    TFaultyWad& lib = *owned;
+    TFormBrowser* b = Open(std::move(owned));
+    b->SetFileName(path);
+    b->SetModified(true);
+    lib.FailSave = true;
+    b->FileSave->trigger();
+    EXPECT_EQ(Dialogs.Errors, QStringList{"Stream write error"});
+    EXPECT_TRUE(b->Modified());
+    EXPECT_EQ(FileBytes(path), old);
+    lib.FailSave = false;
+    b->FileSave->trigger();
+    EXPECT_FALSE(b->Modified());
+    auto reread = std::make_unique<TQuickWadFile>();
+    reread->LoadFromFile(path.toStdString());
+    EXPECT_EQ(Ids(*reread), std::vector<std::string>{"a"});
+}
+
+TEST_F(BrowserCommands, SaveAsNamesTheLibrary) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fresh.wad");
+    TFormBrowser* b = Open(std::make_unique<TQuickWadFile>());
+    auto g = Mip("brick");
+    b->AddEntry(g, "brick");
+    Dialogs.FileNames.push_back([&](const TFileNameRequest& r, TFileNameAnswer& a) {
+        EXPECT_TRUE(r.Save);
+        a.FileName = path;
+        return true;
+    });
+    b->FileSaveClick(); // unnamed: Save As
+    EXPECT_TRUE(b->Named());
+    EXPECT_FALSE(b->Modified());
+    EXPECT_EQ(b->windowTitle(), "fresh.wad");
+    auto reread = std::make_unique<TQuickWadFile>();
+    reread->LoadFromFile(path.toStdString());
+    EXPECT_EQ(Ids(*reread), std::vector<std::string>{"brick"});
+}
+
+struct TCloseCase {
+    const char* Title;
+    bool Named;
+    std::vector<QMessageBox::StandardButton> Answers;
+    bool CancelSaveAs;
+    bool Closes;
+    bool StaysModified;
+};
+
+TEST_F(BrowserCommands, CloseQuestion) {
+    const TCloseCase cases[] = {
+        {"unmodified", true, {}, false, true, false},
+        {"No", true, {QMessageBox::No}, false, true, false},
+        {"Cancel", true, {QMessageBox::Cancel}, false, false, true},
+        {"Yes, named", true, {QMessageBox::Yes}, false, true, false},
+        {"Yes, unnamed, Save As cancelled", false, {QMessageBox::Yes}, true, false, true},
+    };
+    for (const TCloseCase& c : cases) {
+        SCOPED_TRACE(c.Title);
+        QTemporaryDir dir;
+        TFormBrowser* b = Open(WadOf({{"a", 'D', libfile_test::MipTexture("a", 8, 8)}}));
+        if (c.Named) b->SetFileName(dir.filePath("x.wad"));
+        if (!c.Answers.empty()) b->SetModified(true);
+        for (auto a : c.Answers) Dialogs.Answers.push_back(a);
+        if (c.CancelSaveAs) Dialogs.FileNames.push_back([](const TFileNameRequest&, TFileNameAnswer&) { return false; });
+        Dialogs.Questions.clear();
+        EXPECT_EQ(b->FormCloseQuery(), c.Closes);
+        EXPECT_EQ(b->Modified(), c.StaysModified);
+        if (!c.Answers.empty()) {
+            ASSERT_EQ(Dialogs.Questions.size(), 1);
+            EXPECT_EQ(Dialogs.Questions[0], c.Named ? "Save changes to x.wad?" : "Save changes to Unnamed.wad?");
+        }
+    }
+}
+
+TEST_F(BrowserCommands, EditorsOnItems) {
+    Dialogs.Answers.push_back(QMessageBox::No); // the palette item's offer
+    Dialogs.Dialogs.push_back([](QDialog&) { return int(QDialog::Accepted); }); // the console picture's size
+    TFormBrowser* b = Open(WadOf({{"brick", 'D', libfile_test::MipTexture("brick", 16, 16)},
+                                  {"con", 'E', libfile_test::Filled(64, 0)},
+                                  {"pal", '@', RawPalette(1)}}));
+    ASSERT_EQ((*b->Graphics())[1]->ClassName(), "TFlatGraphic");
+    Select(*b, 0);
+    b->EditViewDetailedClick();
+    ASSERT_EQ(b->Editors().size(), 1);
+    TfEditorForm* editor = b->Editors()[0];
+    EXPECT_EQ(editor->ItemName(), "brick");
+    EXPECT_FALSE(editor->ReadOnly());
+    EXPECT_NE(&editor->GetMyGraphic(), (*b->Graphics())[0]);
+    b->UpdateCommandState();
+    EXPECT_FALSE(Enabled(*b, bcEditDelete));
+    EXPECT_FALSE(Enabled(*b, bcEditRename));
+    // opened again: the same editor comes to the front
+    b->EditViewDetailedClick();
+    EXPECT_EQ(b->Editors().size(), 1);
+
+    // cut copies, then refuses the delete
+    b->EditCutClick();
+    EXPECT_TRUE(Clip.HasFormat(CF_MIPMAPGRAPHIC));
+    EXPECT_EQ(Dialogs.Messages, QStringList{"You cannot delete an entry that are open for editing. Please close first"});
+    EXPECT_EQ(b->Graphics()->Count(), 3u);
+    b->EditSaveAsClick();
+    EXPECT_EQ(Dialogs.Messages.back(), "You cannot save an entry that are open for editing. Please close first");
+
+    // the editor's Update replaces the item with a copy of its graphic
+    editor->SetMyGraphic(NewMip("brick", 9));
+    EXPECT_TRUE(b->UpdateFromEditor(editor));
+    EXPECT_EQ(libfile_test::DataOf(*b->LibFile(), "brick")[40], 9);
+    EXPECT_NE((*b->Graphics())[0], &editor->GetMyGraphic());
+    EXPECT_TRUE(b->Modified());
+
+    // a console picture opens read-only; a palette item does not open
+    Select(*b, 1);
+    b->EditViewDetailedClick();
+    ASSERT_EQ(b->Editors().size(), 2);
+    EXPECT_TRUE(b->Editors()[1]->ReadOnly());
+    Select(*b, 2);
+    b->EditViewDetailedClick();
+    EXPECT_EQ(b->Editors().size(), 2);
+
+    EXPECT_TRUE(b->RemoveEditor(editor));
+    EXPECT_FALSE(b->RemoveEditor(editor));
+    EXPECT_FALSE(b->UpdateFromEditor(editor));
+    delete editor;
+}
+
+TEST_F(BrowserCommands, SaveItemToAFile) {
+    QTemporaryDir dir;
+    TFormBrowser* b = Open(WadOf({{"brick", 'D', libfile_test::MipTexture("brick", 8, 8)},
+                                  {"odd", 'X', libfile_test::Filled(10, 0)}}));
+    Select(*b, 1);
+    b->EditSaveAsClick();
+    EXPECT_EQ(Dialogs.Messages, QStringList{"This type of entry can not be saved"});
+    Select(*b, 0);
+    const QString path = dir.filePath("brick.mip");
+    Dialogs.FileNames.push_back([&](const TFileNameRequest& r, TFileNameAnswer& a) {
+        EXPECT_EQ(r.FileName, "brick");
+        a.FileName = path;
+        return true;
+    });
+    b->EditSaveAsClick();
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(b->Modified());
+}
+
+// Dragging copies the focused item into another browser; its own grid and a level refuse it.
+TEST_F(BrowserCommands, DropCopiesFromAnotherBrowser) {
+    Dialogs.Answers.push_back(QMessageBox::No); // the palette item's offer
+    TFormBrowser* source = Open(WadOf({{"brick", 'D', libfile_test::MipTexture("brick", 8, 8)},
+                                       {"pal", '@', RawPalette(4)}}));
+    Dialogs.Questions.clear();
+    TFormBrowser* target = Open(WadOf({{"brick", 'D', libfile_test::MipTexture("brick", 8, 8)}}));
+    Select(*source, 0);
+    EXPECT_FALSE(source->Grid()->OnDragOver(*source->Grid()));
+    EXPECT_TRUE(target->Grid()->OnDragOver(*source->Grid()));
+    EXPECT_TRUE(source->Grid()->OnCanStartDrag());
+    target->Grid()->OnDragDrop(*source->Grid());
+    EXPECT_EQ(BrowserIds(*target), (std::vector<std::string>{"brick", "Unnamed"}));
+    EXPECT_EQ(source->Graphics()->Count(), 2u);
+    EXPECT_NE((*target->Graphics())[1], (*source->Graphics())[0]);
+
+    // a palette item dropped asks whether to use its colours
+    Select(*source, 1);
+    Dialogs.Answers.push_back(QMessageBox::Yes);
+    target->Grid()->OnDragDrop(*source->Grid());
+    EXPECT_EQ(Dialogs.Questions, QStringList{"Do you wish to use the color information in this palette"});
+    EXPECT_EQ(target->Palette()->Entries()[0].peBlue, 4);
+    EXPECT_EQ(source->Palette(), Palette.Get());
+}
+
+TEST_F(BrowserCommands, StatusTextsReachTheMainWindow) {
+    TMainForm main;
+    TFormBrowser* b = Open(WadOf({{"brick", 'D', libfile_test::MipTexture("brick", 8, 8)}}));
+    EXPECT_EQ(main.HintText(), "Build item 1");
+    Select(*b, 0);
+    b->EditCopyClick();
+    EXPECT_EQ(main.HintText(), "Copied item to the clipboard");
+    b->EditCutClick();
+    EXPECT_EQ(main.HintText(), "Cutted item to the clipboard");
+    b->EditPasteClick();
+    EXPECT_EQ(main.HintText(), "Pasted item from the clipboard");
+    Dialogs.Errors.clear();
+}
+
+} // namespace
