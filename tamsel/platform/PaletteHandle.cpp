@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -55,26 +56,35 @@ void PruneChildren(const TBox& box, const std::vector<TPaletteEntry>& entries,
 // precedes): it is nearest to no colour there. The difference of two squared distances is linear in the
 // colour, so one corner of the box decides.
 void DropBeaten(const TBox& box, const std::vector<TPaletteEntry>& entries, std::vector<std::uint8_t>& list) {
-    if (list.size() < 2) return;
-    const auto beats = [&](std::uint8_t p, std::uint8_t q) {
-        const TPaletteEntry& a = entries[p];
-        const TPaletteEntry& b = entries[q];
-        const int ca[3] = {a.peRed, a.peGreen, a.peBlue}, cb[3] = {b.peRed, b.peGreen, b.peBlue};
-        // least over the box of |x - b|^2 - |x - a|^2 = |b|^2 - |a|^2 - 2 x.(b - a)
-        long long least = 0;
-        for (int axis = 0; axis < 3; ++axis) {
-            const int diff = cb[axis] - ca[axis];
-            const int x = diff > 0 ? box.Lo[axis] + box.Span - 1 : box.Lo[axis];
-            least += static_cast<long long>(cb[axis]) * cb[axis] - static_cast<long long>(ca[axis]) * ca[axis] -
-                     2LL * x * diff;
+    const std::size_t n = list.size();
+    if (n < 2) return;
+    // least over the box of |x - q|^2 - |x - p|^2 = K(q) - K(p) - 2 (span - 1) * sum of max(q - p, 0) over
+    // the axes, where K(e) = |e|^2 - 2 lo.e: it is reached where each axis is at its end towards q
+    std::array<std::array<int, 3>, 256> c;
+    std::array<int, 256> k;
+    for (std::size_t j = 0; j < n; ++j) {
+        const TPaletteEntry& e = entries[list[j]];
+        c[j] = {e.peRed, e.peGreen, e.peBlue};
+        k[j] = 0;
+        for (int axis = 0; axis < 3; ++axis) k[j] += c[j][axis] * (c[j][axis] - 2 * box.Lo[axis]);
+    }
+    const int reach = 2 * (box.Span - 1);
+    std::uint64_t beaten[4] = {};
+    for (std::size_t q = 0; q < n; ++q)
+        for (std::size_t p = 0; p < n; ++p) {
+            if (p == q) continue;
+            const int ahead = std::max(c[q][0] - c[p][0], 0) + std::max(c[q][1] - c[p][1], 0) +
+                              std::max(c[q][2] - c[p][2], 0);
+            const int least = k[q] - k[p] - reach * ahead;
+            if (least > 0 || (least == 0 && list[p] < list[q])) {
+                beaten[q >> 6] |= std::uint64_t{1} << (q & 63);
+                break;
+            }
         }
-        return least > 0 || (least == 0 && p < q);
-    };
-    std::vector<std::uint8_t> kept;
-    for (const std::uint8_t q : list)
-        if (std::none_of(list.begin(), list.end(), [&](std::uint8_t p) { return p != q && beats(p, q); }))
-            kept.push_back(q);
-    list = std::move(kept);
+    std::size_t kept = 0;
+    for (std::size_t q = 0; q < n; ++q)
+        if (!((beaten[q >> 6] >> (q & 63)) & 1)) list[kept++] = list[q];
+    list.resize(kept);
 }
 
 } // namespace
@@ -96,10 +106,11 @@ struct TLogicalPalette::TGridBuilder {
                             box.Lo[2] + (child & 1) * half},
                            half};
             std::vector<std::uint8_t>& mine = children[static_cast<std::size_t>(child)];
-            DropBeaten(sub, Entries, mine);
-            // More entries than can be nearest only make a lookup measure more, so a short enough list
-            // serves every cell of the box as it stands.
-            if (mine.size() <= SlotCount)
+            // in large boxes one entry seldom beats another everywhere: not worth the pairs' cost there
+            if (half <= 64) DropBeaten(sub, Entries, mine);
+            // Down to single cells, so that every cell of one nearest entry names that entry alone: a lookup of
+            // many colours answers those with one table read.
+            if (mine.size() <= 1 || (half == 4 && mine.size() <= SlotCount))
                 Fill(sub, mine);
             else if (half > 4)
                 Refine(sub, mine, level + 1);
@@ -114,7 +125,7 @@ struct TLogicalPalette::TGridBuilder {
                                         static_cast<std::uint8_t>(box.Lo[2] + b)));
     }
 
-    std::unordered_map<std::string, std::uint16_t> RecordIds; // by the record's bytes
+    std::unordered_map<std::uint32_t, std::uint16_t> RecordIds; // by the record's entry indexes
     std::unordered_map<std::string, std::uint16_t> RunIds;    // by the list's bytes
 
     // Up to SlotCount entries of the list from first on, a short record repeating its first slot.
@@ -135,7 +146,9 @@ struct TLogicalPalette::TGridBuilder {
         // the records of single entries come first, at their entries' indexes
         if (list.size() == 1) return SetCells(box, list[0]);
         const TNearestGrid::TCell slots = RecordOf(list, 0);
-        const std::string key(reinterpret_cast<const char*>(&slots), sizeof slots);
+        std::uint32_t key;
+        static_assert(sizeof key == sizeof slots.Index);
+        std::memcpy(&key, slots.Index, sizeof key);
         auto found = RecordIds.find(key);
         if (found == RecordIds.end()) {
             if (Grid.Records.size() >= TNearestGrid::kLong) return Overflow(box, list);
@@ -238,22 +251,40 @@ void TLogicalPalette::NearestIndices(std::span<const TColor> colors, std::uint8_
     // Most colours lie in cells with a single nearest entry: a first pass answers those with one table
     // read and no branch, and notes the others for a second pass that measures their candidates.
     const std::uint16_t* cells = FCellIds;
+    const TNearestGrid::TCell* records = FRecords;
     constexpr std::size_t kChunk = 4096;
     std::uint32_t pending[kChunk];
     for (std::size_t start = 0; start < colors.size(); start += kChunk) {
         const std::size_t n = std::min(kChunk, colors.size() - start);
         const TColor* in = colors.data() + start;
         std::uint8_t* to = out + start;
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint16_t id = cells[TNearestGrid::CellOf(in[i])];
-            to[i] = static_cast<std::uint8_t>(id);
-            pending[count] = static_cast<std::uint32_t>(i);
+        std::size_t count = 0, i = 0;
+        const auto first = [&](std::size_t at, std::uint32_t cell) {
+            const std::uint16_t id = cells[cell];
+            to[at] = static_cast<std::uint8_t>(id);
+            pending[count] = static_cast<std::uint32_t>(at);
             count += id >= TNearestGrid::kSingles;
+        };
+#if defined(__SSE2__)
+        const __m128i red = _mm_set1_epi32(0xFC), green = _mm_set1_epi32(0xFC00), blue = _mm_set1_epi32(0xFC0000);
+        for (; i + 4 <= n; i += 4) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i cell = _mm_or_si128(
+                _mm_or_si128(_mm_slli_epi32(_mm_and_si128(c, red), 10), _mm_srli_epi32(_mm_and_si128(c, green), 4)),
+                _mm_srli_epi32(_mm_and_si128(c, blue), 18));
+            alignas(16) std::uint32_t at[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), cell);
+            for (std::size_t k = 0; k < 4; ++k) first(i + k, at[k]);
         }
+#endif
+        for (; i < n; ++i) first(i, TNearestGrid::CellOf(in[i]));
         for (std::size_t k = 0; k < count; ++k) {
-            const std::uint32_t i = pending[k];
-            to[i] = static_cast<std::uint8_t>(NearestIndex(in[i]));
+            const std::uint32_t at = pending[k];
+            const TColor c = in[at];
+            const std::uint16_t id = cells[TNearestGrid::CellOf(c)];
+            to[at] = static_cast<std::uint8_t>(
+                id & TNearestGrid::kLong ? NearestIndexLong(id, c)
+                                         : TNearestGrid::KeyOf(records[id], GetRValue(c), GetGValue(c), GetBValue(c)));
         }
     }
 }
