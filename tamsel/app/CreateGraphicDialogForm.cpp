@@ -136,6 +136,7 @@ TFormCreateGraphicDialog::TFormCreateGraphicDialog(QWidget* Parent) : TFormSubCr
     me_Id->setMaxLength(16);
     auto* idLayout = new QVBoxLayout(gb_Id);
     idLayout->addWidget(me_Id);
+    idLayout->addStretch();
 
     b_OK = new QPushButton("&OK", this);
     b_OK->setDefault(true);

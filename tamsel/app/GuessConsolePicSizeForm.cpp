@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,10 +16,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QStringList>
+#include <QTextDocument>
 #include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 TfGuessSizeOfGraphic::TfGuessSizeOfGraphic(QWidget* Parent) : QDialog(Parent) {
@@ -37,12 +41,22 @@ TfGuessSizeOfGraphic::TfGuessSizeOfGraphic(QWidget* Parent) : QDialog(Parent) {
     QTextOption centred = Memo1->document()->defaultTextOption();
     centred.setAlignment(Qt::AlignHCenter);
     Memo1->document()->setDefaultTextOption(centred);
-    Memo1->setPlainText(
-        "A console picture has been read. This kind of picture does not contain any \n"
-        "information about its width and height. Below are the information available. Please \n"
-        "set the size by using the two input boxes. Common sizes are 320*200 for console \n"
-        "backgrounds, and 128*128 for character arrays. \n"
-        "Note, that only values that can multiply to the correct size or less, will be accepted.\n");
+    const QStringList memoLines = {
+        "A console picture has been read. This kind of picture does not contain any ",
+        "information about its width and height. Below are the information available. Please ",
+        "set the size by using the two input boxes. Common sizes are 320*200 for console ",
+        "backgrounds, and 128*128 for character arrays. ",
+        "Note, that only values that can multiply to the correct size or less, will be accepted.",
+        "",
+    };
+    Memo1->setPlainText(memoLines.join('\n'));
+    // Wide and high enough for the lines as they are, so that none wraps.
+    const QFontMetrics metrics(Memo1->font());
+    int widest = 0;
+    for (const QString& line : memoLines) widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int margin = 2 * static_cast<int>(Memo1->document()->documentMargin()) + 2 * Memo1->frameWidth() + 8;
+    Memo1->setMinimumWidth(widest + margin);
+    Memo1->setFixedHeight(metrics.lineSpacing() * static_cast<int>(memoLines.size()) + margin);
 
     lName = new QLabel(this);
     lSize = new QLabel(this);
@@ -90,7 +104,7 @@ TfGuessSizeOfGraphic::TfGuessSizeOfGraphic(QWidget* Parent) : QDialog(Parent) {
     buttons->addWidget(Button2);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Memo1, 1);
+    layout->addWidget(Memo1);
     layout->addLayout(values);
     layout->addLayout(buttons);
 
