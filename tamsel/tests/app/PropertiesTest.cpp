@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPalette>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -256,7 +258,21 @@ TEST(Settings, FileThatIsNoFileIsReportedAndLeftAlone) {
 }
 
 TEST(Settings, UnreadableFileIsReportedAndNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file, so an unreadable file cannot be made";
+    if (geteuid() == 0) {
+        // Root reads every file: the check runs in this program again as the ordinary user nobody.
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        if (setpriv.isEmpty()) GTEST_SKIP() << "running as root and setpriv is missing, so no file is unreadable";
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
+                            "--gtest_filter=Settings.UnreadableFileIsReportedAndNotReplaced"});
+        ASSERT_TRUE(run.waitForFinished(60000));
+        const QByteArray output = run.readAll();
+        EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        EXPECT_FALSE(output.contains("SKIPPED")) << output.toStdString();
+        return;
+    }
     SettingsFolder folder;
     folder.Write("[Browser Properties]\nDisplayGraphicWidth=64\n");
     ASSERT_TRUE(QFile::setPermissions(folder.File(), QFileDevice::WriteOwner));
