@@ -85,6 +85,24 @@ inline std::unique_ptr<TGraphic> WithPalette(std::unique_ptr<TSubFlatGraphic> gr
     return graphic;
 }
 
+inline std::unique_ptr<TGraphic> MipMap(std::int32_t width, std::int32_t height) {
+    auto mip = std::make_unique<TMipMapGraphic>();
+    TBytes bytes = {'b', 'r', 'i', 'c', 'k', '_', '1', 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    PutLE32(bytes, static_cast<std::uint32_t>(width));
+    PutLE32(bytes, static_cast<std::uint32_t>(height));
+    std::uint32_t offset = 40;
+    for (int level = 0; level < 4; ++level) {
+        PutLE32(bytes, offset);
+        offset += static_cast<std::uint32_t>((width >> level) * (height >> level));
+    }
+    for (int level = 0; level < 4; ++level) {
+        const TBytes pixels = PixelPattern(width >> level, height >> level, level * 50);
+        bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+    }
+    Load(*mip, bytes);
+    return WithPalette(std::move(mip), 37);
+}
+
 inline const std::vector<TCase>& Cases() {
     static const std::vector<TCase> cases = {
         {"FlatSize", [] { return CF_FLATSIZEGRAPHIC; },
@@ -106,24 +124,9 @@ inline const std::vector<TCase>& Cases() {
              Load(*flat, PixelPattern(8, 3, 9));
              return WithPalette(std::move(flat), 23);
          }},
-        {"MipMap", [] { return CF_MIPMAPGRAPHIC; },
-         [] {
-             auto mip = std::make_unique<TMipMapGraphic>();
-             TBytes bytes = {'b', 'r', 'i', 'c', 'k', '_', '1', 0, 0, 0, 0, 0, 0, 0, 0, 0};
-             PutLE32(bytes, 16);
-             PutLE32(bytes, 8);
-             std::uint32_t offset = 40;
-             for (int level = 0; level < 4; ++level) {
-                 PutLE32(bytes, offset);
-                 offset += static_cast<std::uint32_t>((16 >> level) * (8 >> level));
-             }
-             for (int level = 0; level < 4; ++level) {
-                 const TBytes pixels = PixelPattern(16 >> level, 8 >> level, level * 50);
-                 bytes.insert(bytes.end(), pixels.begin(), pixels.end());
-             }
-             Load(*mip, bytes);
-             return WithPalette(std::move(mip), 37);
-         }},
+        {"MipMap", [] { return CF_MIPMAPGRAPHIC; }, [] { return MipMap(16, 8); }},
+        // larger than one X request: it travels in parts between processes
+        {"MipMapLarge", [] { return CF_MIPMAPGRAPHIC; }, [] { return MipMap(512, 512); }},
         {"Palette", [] { return CF_PALETTEGRAPHIC; },
          [] {
              auto palette = std::make_unique<TPaletteGraphic>();

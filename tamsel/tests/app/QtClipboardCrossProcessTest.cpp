@@ -107,6 +107,7 @@ public:
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         QObject::connect(&FProcess, &QProcess::readyRead, &loop, &QEventLoop::quit);
         QObject::connect(&FProcess, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&QtClipboard(), &TQtClipboard::Changed, &loop, &QEventLoop::quit);
         timer.start(kTimeoutMs);
         while (!done() && timer.isActive()) {
             FOutput += FProcess.readAll();
@@ -147,8 +148,12 @@ TEST(QtClipboardAcrossProcesses, CopiedThereIsPastedHere) {
     if (!OnSharedDesktop()) GTEST_SKIP() << "needs the xcb platform under Xvfb (ctest runs it so)";
     for (const std::string& name : CaseNames()) {
         SCOPED_TRACE(name);
+        // this process may hear of the clipboard's new owner only after the other has said so, and reads what
+        // the clipboard held before until then, as any program would: so it waits for the change to arrive
+        const TClipboardFormat format = IsBitmapCase(name) ? CF_BITMAP : FindCase(name)->Format();
         TSecondProcess copier("DISABLED_CopyAndWait", name);
-        ASSERT_TRUE(copier.WaitUntil([&] { return copier.Output().contains("clipboard set"); }))
+        ASSERT_TRUE(copier.WaitUntil(
+            [&] { return copier.Output().contains("clipboard set") && Clipboard().HasFormat(format); }))
             << copier.Output().toStdString();
         ExpectCase(name);
         copier.Process().write("done\n");
