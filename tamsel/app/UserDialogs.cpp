@@ -28,7 +28,9 @@ public:
     }
 
     void ShowError(QWidget* Owner, const QString& Text) override {
-        QMessageBox box(QMessageBox::Critical, ApplicationTitle(), Text + ".", QMessageBox::Ok, Owner);
+        // a message that already ends its sentence gets no second point
+        const QString shown = Text.endsWith('.') ? Text : Text + ".";
+        QMessageBox box(QMessageBox::Critical, ApplicationTitle(), shown, QMessageBox::Ok, Owner);
         box.exec();
     }
 

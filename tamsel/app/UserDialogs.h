@@ -34,7 +34,7 @@ public:
     // The plain message box: the application title as caption, one OK button, no icon.
     virtual void ShowMessage(QWidget* Owner, const QString& Text) = 0;
     // The standard error display for an exception that left an event handler: the application title as
-    // caption, the text followed by ".".
+    // caption, the text followed by "." unless it ends with one.
     virtual void ShowError(QWidget* Owner, const QString& Text) = 0;
     // A question box; returns the button chosen (Cancel, or No where there is no Cancel, when it is closed).
     virtual QMessageBox::StandardButton Ask(QWidget* Owner, const QString& Caption, const QString& Text,
