@@ -145,7 +145,10 @@ void TRegIniFile::Load() {
     if (file.error() != QFileDevice::NoError)
         throw Exception("Cannot read the settings file " + FFileName.toStdString() + " : " +
                         file.errorString().toStdString());
-    Parse(QString::fromUtf8(bytes));
+    QString text = QString::fromUtf8(bytes);
+    // A file saved by a Windows editor may start with a byte order mark.
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    Parse(text);
 }
 
 void TRegIniFile::Parse(const QString& Text) {

@@ -243,6 +243,17 @@ TEST(Settings, UnknownSectionsAndValuesAreKept) {
         << written.toStdString();
 }
 
+TEST(Settings, FileEditedOnWindowsReads) {
+    SettingsFolder folder;
+    folder.Write("\xEF\xBB\xBF[Browser Properties]\r\nDisplayGraphicWidth=64\r\n"
+                 "[Application Information]\r\nVersion=1.5\r\n");
+    TScriptedDialogs script;
+    ReadSettings();
+    EXPECT_EQ(BrowserProperties->DisplayGraphicWidth, 64);
+    WriteSettings();
+    EXPECT_TRUE(folder.Read().startsWith("[Browser Properties]\nDisplayGraphicWidth=64\n")) << folder.Read().toStdString();
+}
+
 TEST(Settings, FileThatIsNoFileIsReportedAndLeftAlone) {
     SettingsFolder folder;
     ASSERT_TRUE(QDir().mkpath(folder.File()));
