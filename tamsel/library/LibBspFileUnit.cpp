@@ -46,7 +46,8 @@ constexpr std::size_t AlignUp4(std::size_t n) {
     return (n + 3) & ~std::size_t{3};
 }
 
-// Where data after position from begin: at the next multiple of 4 when only zero bytes fill up to it.
+// Where the data after position from begin: at the next multiple of 4 when only zero bytes fill the gap,
+// else at from itself.
 std::size_t SkipPadding(std::span<const std::uint8_t> bytes, std::size_t from) {
     const std::size_t aligned = std::min(AlignUp4(from), bytes.size());
     for (std::size_t i = from; i < aligned; ++i)
