@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -251,6 +252,14 @@ void TFormCreateGraphicDialog::b_OKClick() {
 }
 
 bool TFormCreateGraphicDialog::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::KeyPress && (Watched == me_Width || Watched == me_Height)) {
+        // The arrow keys work the field's up-down, as its arrows do.
+        const int key = static_cast<QKeyEvent*>(Event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            (Watched == me_Width ? ud_Width : ud_Height)->StepBy(key == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+    }
     if (IsLeave(Event)) {
         if (Watched == me_Width || Watched == me_Height) {
             me_Exit(static_cast<QLineEdit*>(Watched));

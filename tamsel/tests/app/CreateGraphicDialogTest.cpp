@@ -120,6 +120,9 @@ TEST_F(CreateItemDialog, UpDownStepsByKind) {
     QTest::mouseClick(Form.ud_Height->DownButton(), Qt::LeftButton);
     EXPECT_EQ(Form.me_Height->text(), "6");
     EXPECT_TRUE(Form.me_Height->hasFocus());
+    // The arrow keys step as the arrows do.
+    QTest::keyClick(Form.me_Height, Qt::Key_Up);
+    EXPECT_EQ(Form.me_Height->text(), "7");
     // No wrap-around at the limits.
     Form.me_Width->setText("2048");
     QTest::mouseClick(Form.ud_Width->UpButton(), Qt::LeftButton);
