@@ -757,7 +757,11 @@ void TfEditorForm::ViewRefreshClick() {
 }
 
 void TfEditorForm::FileCloseClick() {
-    close();
+    // In the workspace the frame closes, and it asks this window first.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
 }
 
 bool TfEditorForm::FormCloseQuery() {

@@ -118,8 +118,11 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
 TMainForm::~TMainForm() {
     disconnect(FMdiArea, nullptr, this, nullptr);
     FMdiArea->viewport()->removeEventFilter(this);
-    // The children go first, while the hint bar they report to still exists.
-    for (QMdiSubWindow* window : FMdiArea->subWindowList()) delete window;
+    // The children go first, while the hint bar they report to still exists. A browser frees the frames of its
+    // editors itself, so a frame is looked at again before it is freed.
+    QList<QPointer<QMdiSubWindow>> windows;
+    for (QMdiSubWindow* window : FMdiArea->subWindowList()) windows << window;
+    for (const QPointer<QMdiSubWindow>& window : windows) delete window.data();
     delete FHintBar.data();
     if (MainForm == this) MainForm = nullptr;
 }

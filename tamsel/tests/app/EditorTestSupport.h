@@ -97,13 +97,17 @@ public:
         SettingsRegistry = &store;
         FEditor = std::make_unique<TEditorProperties>();
         FMain = std::make_unique<TMainFormProperties>();
+        FBrowser = std::make_unique<TBrowserProperties>();
         SettingsRegistry = nullptr;
+        FBrowser->UseWadPalette = 0;
         EditorProperties = FEditor.get();
         MainFormProperties = FMain.get();
+        BrowserProperties = FBrowser.get();
     }
     ~TEditorSettings() {
         EditorProperties = nullptr;
         MainFormProperties = nullptr;
+        BrowserProperties = nullptr;
     }
     TEditorProperties& Editor() { return *FEditor; }
     TMainFormProperties& Main() { return *FMain; }
@@ -112,6 +116,7 @@ private:
     TTempDir FDir;
     std::unique_ptr<TEditorProperties> FEditor;
     std::unique_ptr<TMainFormProperties> FMain;
+    std::unique_ptr<TBrowserProperties> FBrowser;
 };
 
 class EditorFixture : public ::testing::Test {
