@@ -92,6 +92,16 @@ QByteArray DefaultFile() {
            "BackGroundColor=-2147483643\n";
 }
 
+// Whether a user other than the owner may run the program: every folder above it open to them, the file
+// readable and executable by them.
+bool OthersMayRun(const QString& Program) {
+    const QFileInfo program(Program);
+    if (!program.permissions().testFlags(QFileDevice::ReadOther | QFileDevice::ExeOther)) return false;
+    for (QDir dir = program.absoluteDir(); !dir.isRoot(); dir.cdUp())
+        if (!QFileInfo(dir.absolutePath()).permissions().testFlag(QFileDevice::ExeOther)) return false;
+    return true;
+}
+
 } // namespace
 
 TEST(Settings, FirstStartShowsTheNoticeAndWritesEveryDefault) {
@@ -273,6 +283,8 @@ TEST(Settings, UnreadableFileIsReportedAndNotReplaced) {
         // Root reads every file: the check runs in this program again as the ordinary user nobody.
         const QString setpriv = QStandardPaths::findExecutable("setpriv");
         if (setpriv.isEmpty()) GTEST_SKIP() << "running as root and setpriv is missing, so no file is unreadable";
+        if (!OthersMayRun(QCoreApplication::applicationFilePath()))
+            GTEST_SKIP() << "running as root from a folder an ordinary user cannot enter, so no file is unreadable";
         QProcess run;
         run.setProcessChannelMode(QProcess::MergedChannels);
         run.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
