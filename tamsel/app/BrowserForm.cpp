@@ -177,6 +177,28 @@ QImage RenderThumbnail(TSubFlatGraphic& Graphic, int W, int H) {
     return canvas.Take();
 }
 
+// Draws a cached thumbnail. An indexed one is expanded here row by row into a true-colour scratch image,
+// which the painter copies as it is: the painter's own conversion of an indexed image costs several times more.
+void DrawThumbnail(QPainter& Painter, const QPoint& At, const QImage& Thumbnail) {
+    if (Thumbnail.format() != QImage::Format_Indexed8) {
+        Painter.drawImage(At, Thumbnail);
+        return;
+    }
+    static QImage scratch;
+    const int w = Thumbnail.width();
+    const int h = Thumbnail.height();
+    if (scratch.width() < w || scratch.height() < h)
+        scratch = QImage(std::max(w, scratch.width()), std::max(h, scratch.height()), QImage::Format_RGB32);
+    const QList<QRgb> table = Thumbnail.colorTable();
+    const QRgb* colors = table.constData();
+    for (int y = 0; y < h; ++y) {
+        const uchar* in = Thumbnail.constScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(scratch.scanLine(y));
+        for (int x = 0; x < w; ++x) out[x] = colors[in[x]];
+    }
+    Painter.drawImage(At, scratch, QRect(0, 0, w, h));
+}
+
 std::unique_ptr<TSubFlatGraphic> CopyOf(TSubFlatGraphic& Graphic) {
     std::unique_ptr<TGraphic> created = Graphic.Create();
     auto* sub = dynamic_cast<TSubFlatGraphic*>(created.get());
@@ -332,6 +354,7 @@ TFormBrowser::TFormBrowser(QWidget* Parent) : TMdiChildForm(Parent) {
     BuildMenus();
 
     DrawGrid1->OnDrawCell = [this](QPainter& p, int c, int r, const QRect& cell) { DrawCell(p, c, r, cell); };
+    DrawGrid1->OnResize = [this] { UpdateGridLayout(); };
     DrawGrid1->OnSelectCell = [this](int c, int r) { return CanSelectCell(c, r); };
     DrawGrid1->OnMouseDown = [this] { Guarded([this] { UpdateCommandState(); }); };
     DrawGrid1->OnMouseUp = [this] { Guarded([this] { UpdateCommandState(); }); };
@@ -748,7 +771,7 @@ void TFormBrowser::DrawCell(QPainter& Painter, int Col, int Row, const QRect& Ce
                 thumbnail = DrawGrid1->Thumbnail(&graphic);
             }
         }
-        if (thumbnail && !thumbnail->isNull()) Painter.drawImage(QPoint(r.Left, r.Top) + thumbnail->offset(), *thumbnail);
+        if (thumbnail && !thumbnail->isNull()) DrawThumbnail(Painter, QPoint(r.Left, r.Top) + thumbnail->offset(), *thumbnail);
     }
     const QString name = FromId((*FEntryInfos)[static_cast<std::size_t>(index)]->Id);
     const QFontMetrics metrics(Painter.font());

@@ -177,6 +177,7 @@ void TBrowserGrid::paintEvent(QPaintEvent* Event) {
 void TBrowserGrid::resizeEvent(QResizeEvent* Event) {
     QAbstractScrollArea::resizeEvent(Event);
     UpdateScrollBar();
+    if (OnResize) OnResize();
 }
 
 void TBrowserGrid::scrollContentsBy(int, int) {

@@ -64,6 +64,8 @@ public:
     // The owner's part: painting a cell, whether a cell may be selected, and the events it acts on.
     std::function<void(QPainter&, int Col, int Row, const QRect& Cell)> OnDrawCell;
     std::function<bool(int Col, int Row)> OnSelectCell;
+    // The viewport changed size: the owner lays the cells out again.
+    std::function<void()> OnResize;
     std::function<void()> OnMouseDown;
     std::function<void()> OnMouseUp;
     std::function<void()> OnKeyUp;
