@@ -98,6 +98,16 @@ TEST_F(EditorInMainWindow, ToolBarAndMenusFollowTheActiveEditor) {
 
     Form->ef_sb_ViewZoomIn->trigger();
     EXPECT_EQ(mip->Zoom(), 3);
+    // The keys reach the editor's items through the merged menu bar.
+    QTest::keyClick(Form.get(), Qt::Key_5, Qt::ControlModifier);
+    EXPECT_EQ(mip->Zoom(), 5);
+    EXPECT_TRUE(mip->ZoomRateItems[4]->isChecked());
+    QTest::keyClick(Form.get(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(mip->Zoom(), 6);
+    QTest::keyClick(Form.get(), Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(mip->SubMipItems[1]->isChecked());
+    EXPECT_FALSE(dynamic_cast<TMipMapGraphic&>(mip->GetMyGraphic()).GetSubMipVisible(1));
+    mip->SubMipItems[1]->trigger();
     mip->ZoomRateItems[7]->trigger();
     EXPECT_FALSE(Form->ef_sb_ViewZoomIn->isEnabled());
     EXPECT_TRUE(Form->ef_sb_ViewZoomOut->isEnabled());
