@@ -521,7 +521,7 @@ void TfEditorForm::SetReadOnly(bool Value) {
 void TfEditorForm::SetModified(bool Value) {
     if (Value == FModified) return;
     SetEnabledCommands(FEnabledCommands.Setting(ecEditUpdate, Value));
-    if (Value) StatusPanels[3]->setText(TMainDataModule::GetGraphicTypeName(FMyGraphic.get()) + " - Modified");
+    StatusPanels[3]->setText(TMainDataModule::GetGraphicTypeName(FMyGraphic.get()) + (Value ? " - Modified" : ""));
     FModified = Value;
 }
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -147,8 +148,10 @@ TEST_F(EditorInMainWindow, UpdateSaveAndReloadGiveTheEditedItem) {
     editor->EditPasteClick();
     editor->SubMipItems[1]->trigger();
     ASSERT_TRUE(editor->Modified());
+    EXPECT_EQ(editor->StatusPanels[3]->text(), "MipMap texture - Modified");
     editor->EditUpdateClick();
     EXPECT_FALSE(editor->Modified());
+    EXPECT_EQ(editor->StatusPanels[3]->text(), "MipMap texture");
     EXPECT_FALSE(editor->EnabledCommands().Has(ecEditUpdate));
     EXPECT_TRUE(Browser->Modified());
     Browser->FileSaveClick();
