@@ -199,6 +199,49 @@ void DrawThumbnail(QPainter& Painter, const QPoint& At, const QImage& Thumbnail)
     Painter.drawImage(At, scratch, QRect(0, 0, w, h));
 }
 
+// The thumbnail of a mip texture that shows only its first level is that level's own pixels, scaled into
+// the place the texture's Draw gives it and coloured through the palette as it is painted: no copy of it is
+// kept, so a library of thousands of textures is shown in little more memory than it takes. False for any
+// other graphic, which is drawn through a cached thumbnail.
+bool DrawTextureLevel0(QPainter& Painter, TSubFlatGraphic& Graphic, const TRect& Box) {
+    auto* mip = dynamic_cast<TMipMapGraphic*>(&Graphic);
+    if (!mip || !mip->GetSubMipVisible(0)) return false;
+    for (int i = 1; i < 4; ++i)
+        if (mip->GetSubMipVisible(i)) return false;
+    TFlatGraphic& level = mip->GetFlat(0);
+    const TMemoryStream* data = level.PixelData();
+    const int sw = level.GetWidth();
+    const int sh = level.GetHeight();
+    if (!data || sw <= 0 || sh <= 0 ||
+        data->Bytes().size() < static_cast<std::size_t>(sw) * static_cast<std::size_t>(sh))
+        return false;
+    // the layout of TMipMapGraphic::Draw for its first level
+    const double sx = static_cast<double>(Box.Right - Box.Left) / mip->GetWidth();
+    const double sy = static_cast<double>(Box.Bottom - Box.Top) / mip->GetHeight();
+    const int w = static_cast<int>(std::nearbyint(sw * sx));
+    const int h = static_cast<int>(std::nearbyint(sh * sy));
+    const int x = Box.Left + static_cast<int>(std::nearbyint(mip->Spacing * sx));
+    const int y = Box.Top + static_cast<int>(std::nearbyint(mip->Spacing * sy));
+    if (w <= 0 || h <= 0) return true;
+    std::array<QRgb, 256> colors{};
+    const auto& entries = mip->GetPalette256()->Entries();
+    for (std::size_t i = 0; i < 256; ++i) colors[i] = qRgb(entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
+    static QImage scratch;
+    if (scratch.width() < w || scratch.height() < h)
+        scratch = QImage(std::max(w, scratch.width()), std::max(h, scratch.height()), QImage::Format_RGB32);
+    static std::vector<int> columns;
+    columns.resize(static_cast<std::size_t>(w));
+    for (int c = 0; c < w; ++c) columns[static_cast<std::size_t>(c)] = static_cast<int>(std::int64_t{c} * sw / w);
+    const std::uint8_t* pixels = data->Bytes().data();
+    for (int row = 0; row < h; ++row) {
+        const std::uint8_t* in = pixels + static_cast<std::size_t>(std::int64_t{row} * sh / h) * static_cast<std::size_t>(sw);
+        auto* out = reinterpret_cast<QRgb*>(scratch.scanLine(row));
+        for (int c = 0; c < w; ++c) out[c] = colors[in[columns[static_cast<std::size_t>(c)]]];
+    }
+    Painter.drawImage(QPoint(x, y), scratch, QRect(0, 0, w, h));
+    return true;
+}
+
 std::unique_ptr<TSubFlatGraphic> CopyOf(TSubFlatGraphic& Graphic) {
     std::unique_ptr<TGraphic> created = Graphic.Create();
     auto* sub = dynamic_cast<TSubFlatGraphic*>(created.get());
@@ -762,21 +805,21 @@ void TFormBrowser::DrawCell(QPainter& Painter, int Col, int Row, const QRect& Ce
         FitRect(r, w, h, true, DisplayMaxZoomFactor);
         const int tw = r.Right - r.Left;
         const int th = r.Bottom - r.Top;
-        const QImage* thumbnail = DrawGrid1->Thumbnail(&graphic);
-        if (!thumbnail || thumbnail->size() != QSize(tw, th)) {
-            if (tw > 0 && th > 0) {
+        if (!DrawTextureLevel0(Painter, graphic, r)) {
+            const QImage* thumbnail = DrawGrid1->Thumbnail(&graphic);
+            if ((!thumbnail || thumbnail->text("box") != QString("%1x%2").arg(tw).arg(th)) && tw > 0 && th > 0) {
                 QImage image = RenderThumbnail(graphic, tw, th);
-                image.setText("w", QString::number(tw));
+                image.setText("box", QString("%1x%2").arg(tw).arg(th));
                 DrawGrid1->StoreThumbnail(&graphic, std::move(image));
                 thumbnail = DrawGrid1->Thumbnail(&graphic);
             }
+            if (thumbnail && !thumbnail->isNull())
+                DrawThumbnail(Painter, QPoint(r.Left, r.Top) + thumbnail->offset(), *thumbnail);
         }
-        if (thumbnail && !thumbnail->isNull()) DrawThumbnail(Painter, QPoint(r.Left, r.Top) + thumbnail->offset(), *thumbnail);
     }
     const QString name = FromId((*FEntryInfos)[static_cast<std::size_t>(index)]->Id);
     const QFontMetrics metrics(Painter.font());
     const int x = Cell.left() + (Cell.width() - metrics.horizontalAdvance(name)) / 2;
-    Painter.setPen(DrawGrid1->palette().color(QPalette::Text));
     Painter.drawText(QPoint(x, nameTop + metrics.ascent()), name);
 }
 

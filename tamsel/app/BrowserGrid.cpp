@@ -156,20 +156,17 @@ void TBrowserGrid::paintEvent(QPaintEvent* Event) {
     for (int row = firstRow; row <= lastRow; ++row)
         for (int col = firstCol; col <= lastCol; ++col) {
             const QRect cell = CellRect(col, row);
+            const bool selected = col >= FSelection.Left && col <= FSelection.Right && row >= FSelection.Top &&
+                                  row <= FSelection.Bottom;
+            // a selected cell is drawn on the highlight, its text in the highlighted text colour
+            if (selected) painter.fillRect(cell, palette().color(QPalette::Highlight));
+            painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
             if (OnDrawCell) OnDrawCell(painter, col, row, cell);
-            if (col >= FSelection.Left && col <= FSelection.Right && row >= FSelection.Top &&
-                row <= FSelection.Bottom) {
-                // the selected cell is drawn as the platform draws a selection: inverted highlight
+            if (selected && hasFocus()) {
                 painter.save();
-                painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-                painter.fillRect(cell, QColor(0xFFFFFF & ~palette().color(QPalette::Highlight).rgb()) );
+                painter.setPen(QPen(palette().color(QPalette::HighlightedText), 1, Qt::DotLine));
+                painter.drawRect(cell.adjusted(0, 0, -1, -1));
                 painter.restore();
-                if (hasFocus()) {
-                    painter.save();
-                    painter.setPen(QPen(palette().color(QPalette::HighlightedText), 1, Qt::DotLine));
-                    painter.drawRect(cell.adjusted(0, 0, -1, -1));
-                    painter.restore();
-                }
             }
         }
 }

@@ -98,7 +98,13 @@ TEST_F(BrowserDisplay, ThumbnailShowsLevelZeroInPaletteColours) {
         const QColor shown = shot.pixelColor(px + (i % 16) * 3 + 1, py + (i / 16) * 3 + 1);
         EXPECT_EQ(shown, QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
     }
-    EXPECT_EQ(b->Grid()->ThumbnailCount(), 1);
+    // another palette shows at once
+    TPaletteRef other = TPaletteRef::Create();
+    TMemoryStream raw(RawPalette(77));
+    other->LoadFromStream(raw);
+    b->SetPalette(other.Get());
+    shot = b->Grid()->viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(px + 5 * 3 + 1, py + 1), QColor(5, 250, 77));
 }
 
 TEST_F(BrowserDisplay, LqGfxPicturesAndBrokenConchars) {
@@ -219,14 +225,13 @@ TEST_F(BrowserDisplay, GraphicWithoutAreaShowsItsNameOnly) {
     EXPECT_EQ((*b->Graphics())[0]->GetWidth(), 0);
     const QImage shot = b->Grid()->viewport()->grab().toImage();
     EXPECT_FALSE(shot.isNull());
-    EXPECT_EQ(b->Grid()->ThumbnailCount(), 1);
+    EXPECT_EQ(b->Grid()->ThumbnailCount(), 0);
 }
 
-// Scrolling back over thumbnails already drawn takes them from the cache; a new palette drops them.
+// Scrolling back over pictures already drawn takes their thumbnails from the cache; a new palette drops them.
 TEST_F(BrowserDisplay, ThumbnailsAreKeptUntilThePaletteChanges) {
     std::vector<TWadItem> items;
-    for (int i = 0; i < 40; ++i)
-        items.push_back({"t" + std::to_string(i), 'D', libfile_test::MipTexture("t" + std::to_string(i), 16, 16)});
+    for (int i = 0; i < 40; ++i) items.push_back({"t" + std::to_string(i), 'B', Picture(16, 16)});
     TFormBrowser* b = Open(WadOf(items), 600, 400);
     b->Grid()->viewport()->grab();
     const qsizetype first = b->Grid()->ThumbnailCount();
