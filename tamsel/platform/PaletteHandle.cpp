@@ -226,6 +226,11 @@ std::uint32_t TLogicalPalette::NearestIndexFirst(TColor color) const {
             builder.All.push_back(static_cast<std::uint8_t>(i));
     }
     builder.Refine(TBox{{0, 0, 0}, 256}, builder.All, 0);
+    grid->Slots.reserve(grid->Records.size() * SlotCount);
+    for (const TNearestGrid::TCell& record : grid->Records)
+        for (std::size_t i = 0; i < SlotCount; ++i)
+            grid->Slots.push_back(std::uint32_t{record.RedGreen[2 * i]} | (std::uint32_t{record.RedGreen[2 * i + 1]} << 8) |
+                                  (std::uint32_t{record.Blue[i]} << 16) | (std::uint32_t{record.Index[i]} << 24));
     FGrid = std::move(grid);
     FCellIds = FGrid->CellIds.data();
     FRecords = FGrid->Records.data();
@@ -278,7 +283,66 @@ void TLogicalPalette::NearestIndices(std::span<const TColor> colors, std::uint8_
         }
 #endif
         for (; i < n; ++i) first(i, TNearestGrid::CellOf(in[i]));
-        for (std::size_t k = 0; k < count; ++k) {
+        std::size_t k = 0;
+#if defined(__SSE2__)
+        // Four colours at once, each lane one colour and its record: the least key is found lane by lane
+        // instead of across a register.
+        const std::uint32_t* slots = FGrid->Slots.data();
+        const __m128i rgbMask = _mm_set1_epi32(0xFFFFFF), zero = _mm_setzero_si128();
+        for (; k + 4 <= count; k += 4) {
+            std::uint32_t at[4];
+            TColor c[4];
+            std::uint16_t id[4];
+            for (std::size_t j = 0; j < 4; ++j) {
+                at[j] = pending[k + j];
+                c[j] = in[at[j]];
+                id[j] = cells[TNearestGrid::CellOf(c[j])];
+            }
+            if ((id[0] | id[1] | id[2] | id[3]) & TNearestGrid::kLong) {
+                for (std::size_t j = 0; j < 4; ++j)
+                    to[at[j]] = static_cast<std::uint8_t>(
+                        id[j] & TNearestGrid::kLong
+                            ? NearestIndexLong(id[j], c[j])
+                            : TNearestGrid::KeyOf(records[id[j]], GetRValue(c[j]), GetGValue(c[j]), GetBValue(c[j])));
+                continue;
+            }
+            const auto record = [&](std::size_t j) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(slots + std::size_t{id[j]} * SlotCount));
+            };
+            const __m128i r0 = record(0), r1 = record(1), r2 = record(2), r3 = record(3);
+            const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+            const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+            const __m128i slot[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1), _mm_unpacklo_epi64(t2, t3),
+                                     _mm_unpackhi_epi64(t2, t3)};
+            const __m128i colour =
+                _mm_and_si128(_mm_set_epi32(static_cast<int>(c[3]), static_cast<int>(c[2]), static_cast<int>(c[1]),
+                                            static_cast<int>(c[0])),
+                              rgbMask);
+            const __m128i colourLo = _mm_unpacklo_epi8(colour, zero), colourHi = _mm_unpackhi_epi8(colour, zero);
+            __m128i best = _mm_setzero_si128();
+            for (std::size_t s = 0; s < SlotCount; ++s) {
+                const __m128i entry = _mm_and_si128(slot[s], rgbMask);
+                const __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(entry, zero), colourLo);
+                const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(entry, zero), colourHi);
+                const __m128 squaresLo = _mm_castsi128_ps(_mm_madd_epi16(lo, lo));
+                const __m128 squaresHi = _mm_castsi128_ps(_mm_madd_epi16(hi, hi));
+                const __m128i distance =
+                    _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(squaresLo, squaresHi, _MM_SHUFFLE(2, 0, 2, 0))),
+                                  _mm_castps_si128(_mm_shuffle_ps(squaresLo, squaresHi, _MM_SHUFFLE(3, 1, 3, 1))));
+                const __m128i key = _mm_or_si128(_mm_slli_epi32(distance, 8), _mm_srli_epi32(slot[s], 24));
+                if (s == 0) {
+                    best = key;
+                } else {
+                    const __m128i less = _mm_cmplt_epi32(key, best);
+                    best = _mm_or_si128(_mm_and_si128(less, key), _mm_andnot_si128(less, best));
+                }
+            }
+            alignas(16) std::uint32_t keys[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(keys), best);
+            for (std::size_t j = 0; j < 4; ++j) to[at[j]] = static_cast<std::uint8_t>(keys[j]);
+        }
+#endif
+        for (; k < count; ++k) {
             const std::uint32_t at = pending[k];
             const TColor c = in[at];
             const std::uint16_t id = cells[TNearestGrid::CellOf(c)];

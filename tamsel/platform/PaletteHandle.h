@@ -68,6 +68,9 @@ private:
         std::vector<TCell> Records;
         std::vector<TRun> Runs;
         std::vector<TCell> RunRecords;
+        // Records again, a word per slot (red, green, blue, index from the low byte up): four colours'
+        // records side by side turn into one slot of each per register.
+        std::vector<std::uint32_t> Slots;
 
         static std::uint32_t CellOf(TColor c) {
             return ((c & 0xFC) << 10) | ((c & 0xFC00) >> 4) | ((c & 0xFC0000) >> 18);

@@ -372,6 +372,27 @@ TEST(Palette, NearestIndexEqualsAPlainScan) {
         EXPECT_EQ(mismatches, 0u);
     }
 
+    {
+        // whole planes of colour space through the call for many colours: every cell edge on two axes, and
+        // runs of unsure colours of every length, so that colours measured four at a time meet long lists
+        std::vector<TColor> planes;
+        for (const int r : {0, 3, 4, 127, 128, 201, 255})
+            for (int g = 0; g < 256; ++g)
+                for (int b = 0; b < 256; ++b)
+                    planes.push_back(RGB(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                         static_cast<std::uint8_t>(b)));
+        for (const TCase& c : cases) {
+            if (c.Entries.size() > 256) continue;
+            SCOPED_TRACE(c.Name);
+            std::vector<std::uint8_t> many(planes.size());
+            CreatePalette(0x300, c.Entries)->NearestIndices(planes, many.data());
+            std::size_t mismatches = 0;
+            for (std::size_t i = 0; i < planes.size(); ++i)
+                mismatches += many[i] != PlainScan(c.Entries, planes[i]);
+            EXPECT_EQ(mismatches, 0u);
+        }
+    }
+
     TMy256Palette palette;                              // through the palette: its handle follows a load
     EXPECT_EQ(palette.NearestIndex(RGB(2, 1, 252)), 2); // entries 2 and 3 equally near
     const TRgb rgb = RandomRgb(16);
