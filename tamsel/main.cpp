@@ -1,66 +1,72 @@
-// Until the texture tool's window exists, the program lists what the model layer reads: the items of
-// WAD2 libraries and BSP levels, and the messages it would show.
-#include "library/LibBspFileUnit.h"
-#include "library/LibFileUnit.h"
-#include "library/LibWadFileUnit.h"
+// The texture tool: settings first, then the graphic formats, the data module and the main window; the
+// settings are written back after every window is gone.
+#include "app/Main.h"
+#include "app/MainDataModuleUnit.h"
+#include "app/PropertiesUnit.h"
+#include "app/QtClipboard.h"
+#include "app/UserDialogs.h"
+#include "library/FlatGraphicUnit.h"
+#include "library/MipMapGraphicUnit.h"
+#include "library/PaletteGraphicUnit.h"
 #include "platform/Exceptions.h"
+#include "platform/MessageSink.h"
 
-#include <cctype>
-#include <cstdio>
-#include <filesystem>
+#include <QApplication>
+#include <QMetaObject>
+#include <QString>
+
 #include <memory>
 #include <string>
 
 namespace {
 
-const char* TypeName(std::int32_t entryType) {
-    switch (entryType) {
-    case etConsolePicture: return "console picture";
-    case etFlatSizeGraphic: return "picture";
-    case etMipMap: return "mip texture";
-    case etPalette: return "palette";
-    default: return "unknown";
+// The model layer's plain messages go to the program's message box.
+class TDialogMessageSink final : public TMessageSink {
+public:
+    void ShowMessage(const std::string& text) override {
+        UserDialogs().ShowMessage(MainForm, QString::fromStdString(text));
     }
-}
+};
 
-std::unique_ptr<TLibFile> LibraryFor(const std::string& fileName) {
-    std::string ext = std::filesystem::path(fileName).extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".wad") return std::make_unique<TQuickWadFile>();
-    if (ext == ".bsp") return std::make_unique<TQuickBspFile>();
-    return nullptr;
+int ProgramBody(int argc, char** argv) {
+    QApplication application(argc, argv);
+    TDialogMessageSink sink;
+    SetMessageSink(&sink);
+    try {
+        ReadSettings();
+    } catch (const Exception& e) {
+        UserDialogs().ShowError(nullptr, QString::fromStdString(e.Message()));
+        SetMessageSink(nullptr);
+        return 1;
+    }
+    QtClipboard();
+    RegisterFlatGraphicFormats();
+    RegisterMipMapGraphicFormats();
+    RegisterPaletteGraphicFormats();
+    QApplication::setApplicationDisplayName(QStringLiteral("Tamsel Texture Editor"));
+
+    int status = 0;
+    {
+        const auto dataModule = std::make_unique<TMainDataModule>();
+        const auto mainForm = std::make_unique<TMainForm>();
+        mainForm->show();
+        // A cancelled first-time notice ends the program at the event loop's first message.
+        if (SettingsQuitRequested())
+            QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
+        status = QApplication::exec();
+    }
+    SetMessageSink(nullptr);
+    try {
+        WriteSettings();
+    } catch (const Exception& e) {
+        UserDialogs().ShowError(nullptr, QString::fromStdString(e.Message()));
+        return 1;
+    }
+    return status;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::printf("Tamsel Texture Editor: the window is not built yet; this build lists the items of WAD2 "
-                "libraries (.wad) and BSP levels (.bsp).\n");
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: tamsel FILE.wad|FILE.bsp ...\n");
-        return 2;
-    }
-    int status = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string fileName = argv[i];
-        std::unique_ptr<TLibFile> library = LibraryFor(fileName);
-        if (!library) {
-            std::fprintf(stderr, "%s: not a .wad or .bsp file\n", fileName.c_str());
-            status = 1;
-            continue;
-        }
-        try {
-            library->LoadFromFile(fileName);
-            std::unique_ptr<TLibFileEntryInfoList> entries = library->GetEntryInfoList();
-            std::printf("\n%s: %zu items\n", fileName.c_str(), entries->Count());
-            for (std::size_t k = 0; k < entries->Count(); ++k) {
-                const TLibFileEntryInfo& entry = *(*entries)[k];
-                std::printf("  %-16s %-16s %10d\n", entry.Id.c_str(), TypeName(entry.EntryType), entry.Size);
-            }
-        } catch (const Exception& e) {
-            std::fprintf(stderr, "%s: %s\n", fileName.c_str(), e.what());
-            status = 1;
-        }
-    }
-    return status;
+    return ProgramBody(argc, argv);
 }

@@ -1,6 +1,10 @@
 #include "app/Main.h"
 
+#include "app/BrowserForm.h"
+#include "app/EditorForm.h"
+#include "app/MainDataModuleUnit.h"
 #include "app/MdiChildForm.h"
+#include "app/PropertiesUnit.h"
 #include "app/UserDialogs.h"
 #include "library/LibBspFileUnit.h"
 #include "library/LibFileUnit.h"
@@ -97,6 +101,7 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
     connect(FHintTimer, &QTimer::timeout, this, &TMainForm::PaintHintBar);
 
     CreateActions();
+    ConnectForwarding();
     CreateToolBars();
     CreateMenus();
     RebuildMenuBar();
@@ -105,13 +110,15 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
     MainForm = this;
 
     // A palette file that does not load leaves the window without a palette; the window opens all the same.
-    const std::string path = ""; // TODO(issue 10): MainFormProperties->GlobalPalettePath
+    const QString path = MainFormProperties ? MainFormProperties->GlobalPalettePath : QString();
     try {
         TPaletteRef palette = TPaletteRef::Create();
-        palette->LoadFromFile(path);
+        palette->LoadFromFile(path.toStdString());
         StartupPalette = palette;
     } catch (const Exception& e) {
-        UserDialogs().ShowError(this, QString::fromStdString(e.Message()));
+        // Shown once the window is up, so that the box stands over it.
+        const QString message = QString::fromStdString(e.Message());
+        QTimer::singleShot(0, this, [this, message] { UserDialogs().ShowError(this, message); });
     }
 }
 
@@ -187,6 +194,41 @@ void TMainForm::CreateActions() {
           QStringLiteral("View tiled|Click to toggle tiled display on or off (Ctrl+T)"));
     child(ef_sb_EditResample, "ef_sb_EditResample", "view-refresh", "tb_resample.png",
           QStringLiteral("Resample|Click to resample submips from mainmip"));
+}
+
+template <class TChild> TChild* TMainForm::ActiveChildOf() const {
+    return qobject_cast<TChild*>(ActiveChild());
+}
+
+void TMainForm::ConnectForwarding() {
+    auto browser = [this](QAction* Action, void (TFormBrowser::*Handler)()) {
+        connect(Action, &QAction::triggered, this, [this, Handler] {
+            Guarded([this, Handler] {
+                if (TFormBrowser* form = ActiveChildOf<TFormBrowser>()) (form->*Handler)();
+            });
+        });
+    };
+    browser(fb_sb_FileSave, &TFormBrowser::FileSaveClick);
+    browser(fb_sb_EditNew, &TFormBrowser::EditNewClick);
+    browser(fb_sb_EditCut, &TFormBrowser::EditCutClick);
+    browser(fb_sb_EditCopy, &TFormBrowser::EditCopyClick);
+    browser(fb_sb_EditPaste, &TFormBrowser::EditPasteClick);
+    browser(fb_sb_EditViewDetailed, &TFormBrowser::EditViewDetailedClick);
+    auto editor = [this](QAction* Action, void (TfEditorForm::*Handler)()) {
+        connect(Action, &QAction::triggered, this, [this, Handler] {
+            Guarded([this, Handler] {
+                if (TfEditorForm* form = ActiveChildOf<TfEditorForm>()) (form->*Handler)();
+            });
+        });
+    };
+    editor(ef_sb_CopyGraphic, &TfEditorForm::CopyGraphicClick);
+    editor(ef_sb_EditPaste, &TfEditorForm::EditPasteClick);
+    editor(ef_sb_EditLoad, &TfEditorForm::EditLoadClick);
+    editor(ef_sb_EditSaveAs, &TfEditorForm::EditSaveAsClick);
+    editor(ef_sb_ViewZoomIn, &TfEditorForm::ViewZoomInClick);
+    editor(ef_sb_ViewZoomOut, &TfEditorForm::ViewZoomOutClick);
+    editor(ef_sb_ViewTiled, &TfEditorForm::ViewTiledClick);
+    editor(ef_sb_EditResample, &TfEditorForm::EditResampleClick);
 }
 
 void TMainForm::CreateToolBars() {
@@ -331,13 +373,13 @@ void TMainForm::UpdateToolBars(QWidget* Form, const std::vector<bool>& Flags) {
             ++i;
         }
     };
-    if (Form->inherits("TfEditorForm")) {
+    if (qobject_cast<TfEditorForm*>(Form)) {
         FormBrowserToolBar->hide();
         EditorFormToolBar->show();
         apply({ef_sb_CopyGraphic, ef_sb_EditPaste, ef_sb_EditLoad, ef_sb_EditSaveAs, ef_sb_ViewZoomIn,
                ef_sb_ViewZoomOut, ef_sb_ViewTiled, ef_sb_EditResample});
         ef_sb_EditResample->setVisible(Flags.size() > 7 && Flags[7]);
-    } else if (Form->inherits("TFormBrowser")) {
+    } else if (qobject_cast<TFormBrowser*>(Form)) {
         EditorFormToolBar->hide();
         FormBrowserToolBar->show();
         apply({fb_sb_FileSave, fb_sb_EditNew, fb_sb_EditCut, fb_sb_EditCopy, fb_sb_EditPaste,
@@ -346,13 +388,12 @@ void TMainForm::UpdateToolBars(QWidget* Form, const std::vector<bool>& Flags) {
 }
 
 void TMainForm::FileOpenClick() {
-    TFileNameRequest request;  // TODO(issue 10): MainDataModule->OpenDialog
-    request.Filter = QStringLiteral("WAD2 files (*.wad)|*.wad|BSP files (*.bsp)|*.bsp");
-    TFileNameAnswer answer;
-    if (!UserDialogs().AskFileName(this, request, answer)) return;
+    TOpenDialog& dialog = MainDataModule->OpenDialog;
+    dialog.Filter = QStringLiteral("WAD2 files (*.wad)|*.wad|BSP files (*.bsp)|*.bsp");
+    if (!dialog.Execute(this)) return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        OpenLibraryPath(answer.FileName);
+        OpenLibraryPath(dialog.FileName);
     } catch (...) {
         QGuiApplication::restoreOverrideCursor();
         throw;
@@ -382,8 +423,21 @@ void TMainForm::NewWadClick() {
 }
 
 void TMainForm::OpenBrowser(std::unique_ptr<TLibFile> Library, const QString& FileName) {
-    (void)Library;
-    (void)FileName;
+    auto* browser = new TFormBrowser();
+    QMdiSubWindow* window = FMdiArea->addSubWindow(browser);
+    window->show();
+    // The browser may close itself while it is being set up (a library it cannot browse).
+    QPointer<QMdiSubWindow> guard = window;
+    QPointer<TFormBrowser> form = browser;
+    browser->SetPalette(StartupPalette.Get());
+    try {
+        browser->SetLibFile(Library);
+    } catch (...) {
+        // The library is still ours here and goes with Library.
+        delete guard.data();
+        throw;
+    }
+    if (!FileName.isEmpty() && guard && form && !guard->isHidden() && !form->isHidden()) form->SetFileName(FileName);
 }
 
 void TMainForm::FileExitClick() {

@@ -130,6 +130,7 @@ protected:
 
 private:
     void CreateActions();
+    void ConnectForwarding();
     void CreateToolBars();
     void CreateMenus();
     // The menu bar: the active child's group 0 menus (or File), its group 1 menus, then Window and Help.

@@ -1,0 +1,409 @@
+// The program as a user meets it, on a real X display (ctest runs these under xvfb-run with the xcb
+// platform; elsewhere they skip): the first-time notice, File|Open of a real library, rename, a new item,
+// Save As, then the saved file read back with the model layer and the thumbnails checked on the screen.
+#include "app/BrowserForm.h"
+#include "app/BrowserGrid.h"
+#include "app/CreateGraphicDialogForm.h"
+#include "app/FirstTimeForm.h"
+#include "app/Main.h"
+#include "app/MainDataModuleUnit.h"
+#include "app/PropertiesUnit.h"
+#include "library/FlatGraphicUnit.h"
+#include "library/LibWadFileUnit.h"
+#include "library/MipMapGraphicUnit.h"
+#include "library/PaletteGraphicUnit.h"
+#include "library/PaletteUnit.h"
+#include "platform/Geometry.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <span>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Generous: the sanitizer build is slow to draw 228 thumbnails.
+constexpr int kWaitMs = 60000;
+
+QString FixturesDir() {
+    const QString fromEnvironment = qEnvironmentVariable("TAMSEL_FIXTURES_DIR");
+    return fromEnvironment.isEmpty() ? QString::fromUtf8(TAMSEL_FIXTURES_DIR) : fromEnvironment;
+}
+
+bool OnX() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+#define SKIP_UNLESS_ON_X_WITH(fixture)                                                                          \
+    if (!OnX()) GTEST_SKIP() << "needs a real X display: ctest runs it under xvfb-run as tamsel.app.e2e";        \
+    if (!QFile::exists(fixture))                                                                                \
+        GTEST_SKIP() << "fixture " << QString(fixture).toStdString() << " absent (set TAMSEL_FIXTURES_DIR)"
+
+// Sets an environment variable for one test and puts the old value back.
+class TEnvironment {
+public:
+    TEnvironment(const char* Name, const QString& Value) : FName(Name), FOld(qgetenv(Name)) {
+        qputenv(Name, Value.toLocal8Bit());
+    }
+    ~TEnvironment() { qputenv(FName, FOld); }
+
+private:
+    const char* FName;
+    QByteArray FOld;
+};
+
+// Answers the next modal dialog of class T, once it is up on the screen, as a user would. Records a failure
+// when none comes within the wait.
+template <class T> void WhenModal(std::function<void(T&)> Answer) {
+    auto* timer = new QTimer();
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, Answer] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible() && dialog->windowHandle() && dialog->windowHandle()->isExposed()) {
+            timer->stop();
+            timer->deleteLater();
+            Answer(*dialog);
+        } else if (clock->elapsed() > kWaitMs) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came up";
+            // Whatever else waits for an answer is closed, so that the test ends rather than hangs.
+            if (QWidget* other = QApplication::activeModalWidget()) other->close();
+        }
+    });
+    timer->start(20);
+}
+
+// Types Text into the field as a user would, replacing what it holds, and closes any completion list.
+void TypeInto(QLineEdit& Field, const QString& Text) {
+    QTest::mouseClick(&Field, Qt::LeftButton);
+    QTest::keyClick(&Field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&Field, Text);
+    if (QCompleter* completer = Field.completer(); completer && completer->popup()) completer->popup()->hide();
+}
+
+// Types a path into a file dialog's name box and presses Enter.
+void ChooseFile(QFileDialog& Dialog, const QString& Path) {
+    auto* name = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    TypeInto(*name, Path);
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
+// Opens a menu of the menu bar by its Alt key and picks an item by its underlined letter.
+void PickMenu(QWidget& Window, Qt::Key MenuKey, Qt::Key ItemKey) {
+    QTest::keyClick(&Window, MenuKey, Qt::AltModifier);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr) << "the menu did not open";
+    QTest::keyClick(popup, ItemKey);
+}
+
+using TBytes = std::vector<std::uint8_t>;
+
+TBytes EntryData(TLibFile& Library, const std::string& Id) {
+    TMemoryStream* stream = Library.GetStream(Id);
+    if (!stream) return {};
+    const std::span<const std::uint8_t> bytes = stream->Bytes();
+    return TBytes(bytes.begin(), bytes.end());
+}
+
+std::int32_t I32(const TBytes& Bytes, std::size_t At) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 4; i-- > 0;) v = (v << 8) | Bytes.at(At + i);
+    return static_cast<std::int32_t>(v);
+}
+
+// The name stored inside a mip texture record: up to the first NUL of its 16 bytes.
+std::string MipName(const TBytes& Record) {
+    std::string name;
+    for (std::size_t i = 0; i < 16 && i < Record.size() && Record[i] != 0; ++i) name += static_cast<char>(Record[i]);
+    return name;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    // Without a window manager nobody hands the focus back to the main window when a dialog closes.
+    void Activate() {
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    }
+
+    void TearDown() override {
+        Form.reset();
+        DataModule.reset();
+        if (ApplicationProperties) {
+            SettingsWriteEnabled = false;
+            WriteSettings();
+        }
+    }
+
+    std::unique_ptr<TMainDataModule> DataModule;
+    std::unique_ptr<TMainForm> Form;
+};
+
+TEST_F(EndToEnd, OpenRenameCreateAndSaveUnderANewName) {
+    const QString source = FixturesDir() + "/librequake/lq_dev.wad";
+    const QString palettePath = FixturesDir() + "/librequake/palette.lmp";
+    SKIP_UNLESS_ON_X_WITH(source);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TEnvironment config("XDG_CONFIG_HOME", home.filePath("config"));
+    {
+        // A first start whose settings name the game's palette.
+        TRegIniFile seed(SettingsFilePath());
+        seed.WriteString("Application Properties", "GlobalPalettePath", palettePath);
+        seed.UpdateFile();
+    }
+
+    // The start as the program makes it; the user confirms the first-time notice.
+    bool noticeShown = false;
+    WhenModal<TFirstTimeNoticeForm>([&noticeShown](TFirstTimeNoticeForm& Notice) {
+        noticeShown = true;
+        QTest::mouseClick(Notice.b_OK, Qt::LeftButton);
+    });
+    ReadSettings();
+    ASSERT_TRUE(noticeShown);
+    ASSERT_FALSE(SettingsQuitRequested());
+    RegisterFlatGraphicFormats();
+    RegisterMipMapGraphicFormats();
+    RegisterPaletteGraphicFormats();
+    DataModule = std::make_unique<TMainDataModule>();
+    Form = std::make_unique<TMainForm>();
+    Form->resize(900, 700);
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Activate();
+    ASSERT_NE(Form->GetStartupPalette(), nullptr);
+
+    // File|Open, then the library in the file dialog.
+    WhenModal<QFileDialog>([&source](QFileDialog& Dialog) { ChooseFile(Dialog, source); });
+    PickMenu(*Form, Qt::Key_F, Qt::Key_O);
+    auto* browser = qobject_cast<TFormBrowser*>(Form->ActiveChild());
+    ASSERT_NE(browser, nullptr) << "no browser opened";
+    ASSERT_NE(browser->EntryInfos(), nullptr);
+    ASSERT_EQ(browser->EntryInfos()->Count(), 228u);
+    EXPECT_FALSE(Form->FormBrowserToolBar->isHidden());
+    Form->MdiArea()->currentSubWindow()->showMaximized();
+    QApplication::processEvents();
+
+    TQuickWadFile original;
+    original.LoadFromFile(source.toStdString());
+    const std::unique_ptr<TLibFileEntryInfoList> originalEntries = original.GetEntryInfoList();
+    const std::string firstName = (*originalEntries)[0]->Id;
+
+    // Rename the first item: click it, Edit|Rename, type the new name.
+    Activate();
+    TBrowserGrid* grid = browser->Grid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(0, 0).center());
+    ASSERT_EQ(browser->FocusedIndex(), 0);
+    WhenModal<QInputDialog>([](QInputDialog& Dialog) {
+        auto* field = Dialog.findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        TypeInto(*field, "e2e renamed");
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    PickMenu(*Form, Qt::Key_E, Qt::Key_R);
+    EXPECT_EQ((*browser->EntryInfos())[0]->Id, "e2e_renamed");
+
+    // A new mip texture through Ctrl+N and the "Create Item" dialog.
+    bool createShown = false;
+    WhenModal<TFormCreateGraphicDialog>([&createShown](TFormCreateGraphicDialog& Dialog) {
+        createShown = true;
+        QTest::mouseClick(Dialog.rb_MipMap, Qt::LeftButton);
+        TypeInto(*Dialog.me_Width, "64");
+        TypeInto(*Dialog.me_Height, "32");
+        TypeInto(*Dialog.me_Id, "e2e new");
+        QTest::mouseClick(Dialog.b_OK, Qt::LeftButton);
+    });
+    Activate();
+    QTest::keyClick(grid->viewport(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(createShown);
+    ASSERT_EQ(browser->EntryInfos()->Count(), 229u);
+    EXPECT_EQ((*browser->EntryInfos())[228]->Id, "e2e_new");
+    EXPECT_TRUE(browser->Modified());
+
+    // File|Save As under a new name.
+    const QString saved = home.filePath("saved.wad");
+    WhenModal<QFileDialog>([&saved](QFileDialog& Dialog) { ChooseFile(Dialog, saved); });
+    Activate();
+    PickMenu(*Form, Qt::Key_F, Qt::Key_A);
+    EXPECT_EQ(browser->FileName(), saved);
+    EXPECT_FALSE(browser->Modified());
+
+    // The saved file, read back by the model layer: every item kept, in order, the first under its new name
+    // also inside the mip texture, and the new texture at the end.
+    TQuickWadFile reread;
+    reread.LoadFromFile(saved.toStdString());
+    const std::unique_ptr<TLibFileEntryInfoList> entries = reread.GetEntryInfoList();
+    ASSERT_EQ(entries->Count(), 229u);
+    EXPECT_EQ((*entries)[0]->Id, "e2e_renamed");
+    const TBytes renamed = EntryData(reread, "e2e_renamed");
+    EXPECT_EQ(MipName(renamed), "e2e_renamed");
+    TBytes renamedOriginal = EntryData(original, firstName);
+    ASSERT_EQ(renamed.size(), renamedOriginal.size());
+    EXPECT_TRUE(std::equal(renamed.begin() + 16, renamed.end(), renamedOriginal.begin() + 16))
+        << "the texture's pixels changed with its name";
+    for (std::size_t i = 1; i < 228; ++i) {
+        SCOPED_TRACE((*originalEntries)[i]->Id);
+        ASSERT_EQ((*entries)[i]->Id, (*originalEntries)[i]->Id);
+        EXPECT_EQ((*entries)[i]->EntryType, etMipMap);
+        EXPECT_TRUE(EntryData(reread, (*entries)[i]->Id) == EntryData(original, (*entries)[i]->Id));
+    }
+    EXPECT_EQ((*entries)[228]->Id, "e2e_new");
+    EXPECT_EQ((*entries)[228]->EntryType, etMipMap);
+    const TBytes created = EntryData(reread, "e2e_new");
+    EXPECT_EQ(MipName(created), "e2e_new");
+    EXPECT_EQ(I32(created, 16), 64);
+    EXPECT_EQ(I32(created, 20), 32);
+
+    Activate();
+    // The screen: each thumbnail of the first row that the box takes at a whole scale shows the palette
+    // colours of its texture's level 0, each pixel enlarged to a block of that scale. The first cell is
+    // selected and drawn highlighted, so the row is checked from its second cell on.
+    TMy256Palette palette;
+    palette.LoadFromFile(palettePath.toStdString());
+    QTest::qWait(100);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    int checked = 0;
+    for (int col = 1; col < grid->ColCount() && checked < 3; ++col) {
+        const std::string id = (*entries)[static_cast<std::size_t>(col)]->Id;
+        SCOPED_TRACE(id);
+        const TBytes record = EntryData(reread, id);
+        const std::int32_t w = I32(record, 16), h = I32(record, 20), level0 = I32(record, 24);
+        const QRect cell = grid->CellRect(col, 0);
+        TRect box{cell.left() + 2, cell.top() + 2, cell.left() + cell.width() - 2,
+                  cell.top() + cell.height() - 2 - browser->LabelHeight()};
+        FitRect(box, w, h, true, BrowserProperties->DisplayMaxZoomFactor);
+        const int nw = box.Right - box.Left, nh = box.Bottom - box.Top;
+        if (nw % w != 0 || nh % h != 0 || nw / w != nh / h) continue;
+        const int scale = nw / w;
+        const QPoint origin = grid->viewport()->mapToGlobal(QPoint(box.Left, box.Top));
+        int wrong = 0;
+        for (int y = 0; y < nh; ++y)
+            for (int x = 0; x < nw; ++x) {
+                const std::uint8_t index = record.at(static_cast<std::size_t>(level0 + (y / scale) * w + x / scale));
+                const TPaletteEntry& e = palette.Entries()[index];
+                if (screen.pixel(origin.x() + x, origin.y() + y) != qRgb(e.peRed, e.peGreen, e.peBlue)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << "of " << nw * nh << " pixels at " << origin.x() << "," << origin.y();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "no thumbnail of the first row has a whole scale";
+    if (HasFailure()) screen.save(home.filePath("screen.png"));
+
+    // File|Exit: nothing is left to save, so the window closes without a question.
+    Activate();
+    PickMenu(*Form, Qt::Key_F, Qt::Key_X);
+    EXPECT_FALSE(Form->isVisible());
+}
+
+// The built program itself, started as a user starts it: the notice answered with OK writes the settings at
+// exit; Cancel ends the program at once and writes nothing.
+TEST(EndToEndProgram, FirstTimeNoticeDecidesWhetherSettingsAreWritten) {
+    const QString binary = qEnvironmentVariable("TAMSEL_BINARY");
+    const QString palettePath = FixturesDir() + "/librequake/palette.lmp";
+    SKIP_UNLESS_ON_X_WITH(palettePath);
+    if (binary.isEmpty()) GTEST_SKIP() << "TAMSEL_BINARY names no program";
+
+    auto xdotool = [](const QStringList& Arguments) {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), Arguments);
+        process.waitForFinished(10000);
+        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    };
+    auto waitForWindow = [&xdotool](const QString& Title) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kWaitMs) {
+            const QString ids = xdotool({"search", "--onlyvisible", "--name", Title});
+            if (!ids.isEmpty()) return ids.split('\n').first();
+            QTest::qWait(100);
+        }
+        return QString();
+    };
+
+    const struct {
+        const char* Name;
+        const char* Key;
+        bool Written;
+    } cases[] = {{"OK", "Return", true}, {"Cancel", "Escape", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QString settings = home.filePath("config/tamsel/Tamsel - MipMap Texture Tool.ini");
+        QDir().mkpath(home.filePath("config/tamsel"));
+        {
+            QFile seed(settings);
+            ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+            seed.write(("[Application Properties]\nGlobalPalettePath=" + palettePath + "\n").toUtf8());
+        }
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(binary, {});
+        ASSERT_TRUE(program.waitForStarted());
+
+        const QString notice = waitForWindow("^Important! Please read!$");
+        ASSERT_FALSE(notice.isEmpty()) << "the first-time notice did not come up";
+        xdotool({"windowfocus", "--sync", notice});
+        xdotool({"key", "--clearmodifiers", c.Key});
+        if (c.Written) {
+            const QString main = waitForWindow("^Tamsel Texture Tool");
+            ASSERT_FALSE(main.isEmpty()) << "the main window did not come up";
+            xdotool({"windowfocus", "--sync", main});
+            xdotool({"key", "--clearmodifiers", "alt+f"});
+            QTest::qWait(300);
+            xdotool({"key", "--clearmodifiers", "x"});
+        }
+        const bool ended = program.waitForFinished(kWaitMs);
+        if (!ended) program.kill();
+        ASSERT_TRUE(ended) << "the program did not end";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        if (c.Written) {
+            EXPECT_TRUE(text.contains("Version=1.5")) << text.toStdString();
+            EXPECT_TRUE(text.contains("GlobalPalettePath=" + palettePath)) << text.toStdString();
+            EXPECT_TRUE(text.contains("ZoomRate=2")) << text.toStdString();
+        } else {
+            EXPECT_FALSE(text.contains("Version")) << text.toStdString();
+        }
+    }
+}
+
+} // namespace
