@@ -257,9 +257,6 @@ void BM_BrowserScroll(benchmark::State& state) {
         grid.viewport()->repaint();
         state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
     }
-    state.counters["vw"] = grid.viewport()->width();
-    state.counters["vh"] = grid.viewport()->height();
-    state.counters["bw"] = browser->width();
     state.counters["cols"] = grid.ColCount();
     state.counters["cells"] = grid.ColCount() * ((grid.viewport()->height() + grid.DefaultRowHeight() - 1) / grid.DefaultRowHeight());
 }
