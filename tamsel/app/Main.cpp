@@ -96,9 +96,6 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
     FHintBar->setObjectName(QStringLiteral("HintBar"));
     FHintBar->setSizeGripEnabled(true);
     setStatusBar(FHintBar);
-    FHintTimer = new QTimer(this);
-    FHintTimer->setSingleShot(true);
-    connect(FHintTimer, &QTimer::timeout, this, &TMainForm::PaintHintBar);
 
     CreateActions();
     ConnectForwarding();
@@ -351,15 +348,15 @@ QString TMainForm::HintText() const {
 
 void TMainForm::ShowStatus(const QString& Text) {
     if (!FHintBar) return;
+    // Setting the text schedules a repaint, so the bar always ends on the last text; painting it at once
+    // as well is kept to once a frame, since a long command may send thousands of texts in a row.
     FHintBar->showMessage(Text);
     if (!FHintPainted.isValid() || FHintPainted.elapsed() >= HintFrameMs)
         PaintHintBar();
-    else if (!FHintTimer->isActive())
-        FHintTimer->start(HintFrameMs - static_cast<int>(FHintPainted.elapsed()));
+
 }
 
 void TMainForm::PaintHintBar() {
-    FHintTimer->stop();
     if (FHintBar && FHintBar->isVisible()) FHintBar->repaint();
     FHintPainted.start();
 }

@@ -18,7 +18,6 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QStatusBar;
-class QTimer;
 class QToolBar;
 class TLibFile;
 class TMdiChildForm;
@@ -46,9 +45,9 @@ public:
     explicit TMainForm(QWidget* Parent = nullptr);
     ~TMainForm() override;
 
-    // Puts Text in the hint bar and repaints it at once, though at most about once per frame: a text that
-    // follows within 16 ms of the last repaint is painted by a timer, so the bar always ends on the last
-    // text. Does nothing once the hint bar is gone.
+    // Puts Text in the hint bar and repaints it at once, though at most about once per frame (16 ms); a text
+    // that follows sooner is painted with the next event loop pass, so the bar always ends on the last text.
+    // Does nothing once the hint bar is gone.
     void ShowStatus(const QString& Text);
     // Mirrors a child's command state on its tool bar; acts only when Form is the active child. A browser
     // passes six flags (save, new item, cut, copy, paste, view detailed), an editor eight (copy as graphic,
@@ -148,7 +147,6 @@ private:
     TPaletteRef StartupPalette;
     QMdiArea* FMdiArea = nullptr;
     QPointer<QStatusBar> FHintBar;
-    QTimer* FHintTimer = nullptr;
     QElapsedTimer FHintPainted;
     QList<QAction*> FWindowListActions;
 };

@@ -5,6 +5,7 @@
 #include "app/MdiChildForm.h"
 #include "app/PropertiesUnit.h"
 #include "library/LibWadFileUnit.h"
+#include "platform/Graphic.h"
 #include "tests/LibFileBuilders.h"
 #include "tests/app/ScriptedDialogs.h"
 
@@ -263,6 +264,32 @@ TEST_F(MainFormTest, FileOpenOfUpperCaseWadGivesANamedBrowserWithThePalette) {
     EXPECT_EQ(browsers[0]->Palette(), Form->GetStartupPalette());
     ASSERT_NE(browsers[0]->EntryInfos(), nullptr);
     EXPECT_EQ(browsers[0]->EntryInfos()->Count(), 2u);
+}
+
+TEST_F(MainFormTest, FileOpenSetsOnlyTheFilterOfTheSharedOpenDialog) {
+    const QString texture = Dir.filePath("brick.mip");
+    WriteFile(texture, Bytes(MipTexture("brick", 16, 16)));
+    TScriptedDialogs dialogs;
+    MakeForm();
+    // An item loaded from a file, with the second filter entry picked...
+    dialogs.FileNames.push_back(TScriptedDialogs::Choose(texture, 2));
+    std::unique_ptr<TGraphic> graphic;
+    QString name, status;
+    bool loaded = false;
+    DataModule->DoFlatLoad(Form->GetStartupPalette(), graphic, name, loaded, status, Form.get());
+    ASSERT_TRUE(loaded);
+    // ...leaves File|Open that use's title, filter entry and default extension.
+    dialogs.FileNames.push_back([](const TFileNameRequest&, TFileNameAnswer&) { return false; });
+    Form->FileOpen->trigger();
+    ASSERT_EQ(dialogs.FileRequests.size(), 2u);
+    const TFileNameRequest& open = dialogs.FileRequests[1];
+    EXPECT_FALSE(open.Save);
+    EXPECT_EQ(open.Title.toStdString(), "Load graphic");
+    EXPECT_EQ(open.FilterIndex, 2);
+    EXPECT_EQ(open.DefaultExt.toStdString(), "mip");
+    EXPECT_EQ(open.Filter.toStdString(), "WAD2 files (*.wad)|*.wad|BSP files (*.bsp)|*.bsp");
+    EXPECT_TRUE(Form->MdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(dialogs.Errors.isEmpty());
 }
 
 TEST_F(MainFormTest, NewWadTwiceGivesTwoEmptyUnnamedLibraries) {
