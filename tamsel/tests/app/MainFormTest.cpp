@@ -457,6 +457,26 @@ TEST_F(MainFormTest, ExitStopsWhenAChildRefusesToClose) {
     EXPECT_FALSE(Form->isVisible());
 }
 
+TEST_F(MainFormTest, QuittingKeepsAModifiedLibraryWhoseSaveAsWasCancelled) {
+    TScriptedDialogs dialogs;
+    MakeForm();
+    Form->NewWad->trigger();
+    ASSERT_EQ(Browsers().size(), 1u);
+    Browsers()[0]->SetModified(true);
+    // Yes to saving, then the Save As dialog cancelled: the work stays, and so does the program.
+    dialogs.Answers.push_back(QMessageBox::Yes);
+    dialogs.FileNames.push_back([](const TFileNameRequest&, TFileNameAnswer&) { return false; });
+    Form->FileExit->trigger();
+    EXPECT_EQ(dialogs.Questions.size(), 1);
+    EXPECT_TRUE(Form->isVisible());
+    ASSERT_EQ(Browsers().size(), 1u);
+    EXPECT_TRUE(Browsers()[0]->Modified());
+    // No lets it go.
+    dialogs.Answers.push_back(QMessageBox::No);
+    Form->FileExit->trigger();
+    EXPECT_FALSE(Form->isVisible());
+}
+
 TEST_F(MainFormTest, TilingPlacesTheOpenChildrenAndLeavesMinimisedOnesAtTheBottom) {
     TScriptedDialogs dialogs;
     MakeForm();
