@@ -43,7 +43,7 @@ int ProgramBody(int argc, char** argv) {
     RegisterFlatGraphicFormats();
     RegisterMipMapGraphicFormats();
     RegisterPaletteGraphicFormats();
-    QApplication::setApplicationDisplayName(QStringLiteral("Tamsel Texture Editor"));
+    QApplication::setApplicationName(QStringLiteral("Tamsel Texture Editor"));
 
     int status = 0;
     {

@@ -8,6 +8,13 @@
 
 namespace {
 
+// Messages break their lines with a line feed followed by a carriage return; Qt would show both as breaks.
+QString ShownText(const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    return shown;
+}
+
 // "Text|pattern;pattern|Text|pattern" becomes Qt's "Text (pattern pattern);;Text (pattern)".
 QStringList QtFilters(const QString& filter) {
     const QStringList parts = filter.split('|');
@@ -23,21 +30,21 @@ QStringList QtFilters(const QString& filter) {
 class TQtUserDialogs final : public TUserDialogs {
 public:
     void ShowMessage(QWidget* Owner, const QString& Text) override {
-        QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), Text, QMessageBox::Ok, Owner);
+        QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), ShownText(Text), QMessageBox::Ok, Owner);
         box.exec();
     }
 
     void ShowError(QWidget* Owner, const QString& Text) override {
         // a message that already ends its sentence gets no second point
         const QString shown = Text.endsWith('.') ? Text : Text + ".";
-        QMessageBox box(QMessageBox::Critical, ApplicationTitle(), shown, QMessageBox::Ok, Owner);
+        QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ShownText(shown), QMessageBox::Ok, Owner);
         box.exec();
     }
 
     QMessageBox::StandardButton Ask(QWidget* Owner, const QString& Caption, const QString& Text,
                                     QMessageBox::Icon Icon, QMessageBox::StandardButtons Buttons,
                                     QMessageBox::StandardButton DefaultButton) override {
-        QMessageBox box(Icon, Caption, Text, Buttons, Owner);
+        QMessageBox box(Icon, Caption, ShownText(Text), Buttons, Owner);
         box.setDefaultButton(DefaultButton);
         const int result = box.exec();
         return static_cast<QMessageBox::StandardButton>(result);
@@ -87,6 +94,7 @@ TUserDialogs* SetUserDialogs(TUserDialogs* Dialogs) {
 }
 
 QString ApplicationTitle() {
-    return QApplication::applicationDisplayName().isEmpty() ? QApplication::applicationName()
-                                                            : QApplication::applicationDisplayName();
+    // the title is the application's name, not its display name, which the window system would append to
+    // every window's caption
+    return QApplication::applicationName();
 }

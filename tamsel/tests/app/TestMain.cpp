@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     qputenv("HOME", "/nonexistent-tamsel-test-home");
     qputenv("XDG_CONFIG_HOME", "/nonexistent-tamsel-test-home/.config");
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName("Tamsel Texture Editor");
+    QApplication::setApplicationName("Tamsel Texture Editor");
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
