@@ -1,10 +1,11 @@
 #include "app/PasteFlatIntoMipMapForm.h"
+#include "app/SelectActionLayout.h"
 
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
+
+#include <cstddef>
 
 std::array<bool, 4> LevelsForPictureSize(std::int32_t Size) {
     std::array<bool, 4> allowed{};
@@ -42,52 +43,18 @@ TFormPasteFlatIntoMipMap::TFormPasteFlatIntoMipMap(QWidget* Owner) : QDialog(Own
     rb_CreateMipMap->setToolTip("Create a MipMap with this flat as one of the submips");
     rb_CreateMipMap->setEnabled(false);
 
-    gb_SelectSubmips = new QGroupBox(GroupBox1);
-    gb_SelectSubmips->setObjectName("gb_SelectSubmips");
-    auto* levels = new QVBoxLayout(gb_SelectSubmips);
+    gb_SelectSubmips = MakeSubmipGroup(*GroupBox1, rb_submip);
     for (int k = 1; k <= 4; ++k) {
-        QRadioButton* button = new QRadioButton(QString("submip %1").arg(k), gb_SelectSubmips);
-        button->setObjectName(QString("rb_submip%1").arg(k));
+        QRadioButton* button = rb_submip[static_cast<std::size_t>(k - 1)];
         // Exclusivity is kept by hand: the size rule must be able to leave every level unchecked.
         button->setAutoExclusive(false);
-        button->setEnabled(false);
         connect(button, &QRadioButton::clicked, this, [this, k] {
             CheckLevel(k);
             rb_submip1Click(k);
         });
-        levels->addWidget(button);
-        rb_submip[static_cast<std::size_t>(k - 1)] = button;
     }
-    QSizePolicy keep = gb_SelectSubmips->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    gb_SelectSubmips->setSizePolicy(keep);
-    gb_SelectSubmips->hide();
-
-    auto* actions = new QVBoxLayout;
-    actions->addWidget(rb_ReplaceCurrentGraphic);
-    actions->addWidget(rb_PasteInto);
-    actions->addWidget(rb_CreateMipMap);
-    actions->addStretch();
-    auto* group = new QHBoxLayout(GroupBox1);
-    group->addLayout(actions, 1);
-    group->addWidget(gb_SelectSubmips);
-
-    bt_OK = new QPushButton("&OK", this);
-    bt_OK->setObjectName("bt_OK");
-    bt_OK->setDefault(true);
-    bt_Cancel = new QPushButton("Cancel", this);
-    bt_Cancel->setObjectName("bt_Cancel");
-    connect(bt_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(bt_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bt_OK);
-    buttons->addWidget(bt_Cancel);
-
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(GroupBox1);
-    main->addLayout(buttons);
-    setMinimumWidth(402);
+    LayOutSelectAction(*this, *GroupBox1, {rb_ReplaceCurrentGraphic, rb_PasteInto, rb_CreateMipMap},
+                       *gb_SelectSubmips, bt_OK, bt_Cancel);
 
     connect(rb_ReplaceCurrentGraphic, &QRadioButton::clicked, this,
             &TFormPasteFlatIntoMipMap::rb_ReplaceCurrentGraphicClick);
