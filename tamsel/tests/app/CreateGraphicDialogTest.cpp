@@ -1,3 +1,4 @@
+#include "DialogTestSupport.h"
 #include "ScriptedDialogs.h"
 
 #include "app/CreateGraphicDialogForm.h"
@@ -19,22 +20,7 @@ namespace {
 // The dialog shown and active, so that focus moves as it does for a user.
 class CreateItemDialog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Form.show();
-        Form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
-    }
-
-    // Types Text into Field and leaves it with Tab.
-    void TypeAndLeave(QLineEdit* Field, const QString& Text) {
-        Field->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(Field->hasFocus());
-        Field->selectAll();
-        QTest::keyClick(Field, Qt::Key_Backspace);
-        QTest::keyClicks(Field, Text);
-        QTest::keyClick(Field, Qt::Key_Tab);
-        QApplication::processEvents();
-    }
+    void SetUp() override { ShowActive(Form); }
 
     TFormCreateGraphicDialog Form;
 };

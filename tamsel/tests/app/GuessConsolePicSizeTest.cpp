@@ -1,3 +1,4 @@
+#include "DialogTestSupport.h"
 #include "ScriptedDialogs.h"
 
 #include "app/GuessConsolePicSizeForm.h"
@@ -18,21 +19,8 @@ namespace {
 
 class GuessSizeDialog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Form.show();
-        Form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
-    }
-
-    void TypeAndLeave(QLineEdit* Field, const QString& Text) {
-        Field->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(Field->hasFocus());
-        Field->selectAll();
-        QTest::keyClick(Field, Qt::Key_Backspace);
-        QTest::keyClicks(Field, Text);
-        QTest::keyClick(Field, Qt::Key_Tab);
-        QApplication::processEvents();
-    }
+    // Shown and active, so that focus moves as it does for a user.
+    void SetUp() override { ShowActive(Form); }
 
     TScriptedDialogs Script;
     TfGuessSizeOfGraphic Form;
