@@ -249,13 +249,7 @@ TBrowserGrid* TBrowserGrid::DragSource(const QMimeData* Data) const {
 }
 
 void TBrowserGrid::dragEnterEvent(QDragEnterEvent* Event) {
-    TBrowserGrid* source = DragSource(Event->mimeData());
-    if (source && source != this && OnDragOver && OnDragOver(*source)) {
-        Event->setDropAction(Qt::CopyAction);
-        Event->accept();
-    } else {
-        Event->ignore();
-    }
+    dragMoveEvent(Event);
 }
 
 void TBrowserGrid::dragMoveEvent(QDragMoveEvent* Event) {
