@@ -10,6 +10,7 @@
 #include <new>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,11 +45,41 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
     return count;
 }
 
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// A large block on its own 2 MB-aligned mapping, marked for huge pages before it is touched: first touches of
+// fresh memory cost one fault per 2 MB instead of one per 4 KB. Empty when the mapping cannot be had.
+std::shared_ptr<std::uint8_t[]> MapLargeBlock(std::size_t count) {
+    if (count < kHugePage || count > std::numeric_limits<std::size_t>::max() - 2 * kHugePage) return {};
+    const std::size_t length = (count + kHugePage - 1) & ~(kHugePage - 1);
+    const std::size_t reserved = length + kHugePage;
+    void* raw = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return {};
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+    if (aligned > start) ::munmap(raw, aligned - start);
+    if (const std::size_t tail = start + reserved - (aligned + length); tail != 0)
+        ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(aligned);
+    ::madvise(bytes, length, MADV_HUGEPAGE); // a kernel without huge pages still gives a usable mapping
+    try {
+        return std::shared_ptr<std::uint8_t[]>(bytes, [length](std::uint8_t* p) { ::munmap(p, length); });
+    } catch (...) {
+        ::munmap(bytes, length);
+        throw;
+    }
+}
+
+} // namespace
+
 TSharedBlock ReadSharedBlock(TStream& stream, std::size_t count) {
     std::shared_ptr<std::uint8_t[]> block;
     try {
+        block = MapLargeBlock(count);
         // not value-initialised: the read fills every byte
-        block.reset(new std::uint8_t[count ? count : 1]);
+        if (!block) block.reset(new std::uint8_t[count ? count : 1]);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
