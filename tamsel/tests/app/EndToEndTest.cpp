@@ -1,12 +1,15 @@
 // The program as a user meets it, on a real X display (ctest runs these under xvfb-run with the xcb
 // platform; elsewhere they skip): the first-time notice, File|Open of a real library, rename, a new item,
-// Save As, then the saved file read back with the model layer and the thumbnails checked on the screen.
+// Save As, then the saved file read back with the model layer and the thumbnails checked on the screen; and an
+// edited texture copied from one tamsel process and pasted into a new library by a second one.
 #include "app/BrowserForm.h"
 #include "app/BrowserGrid.h"
 #include "app/CreateGraphicDialogForm.h"
 #include "app/FirstTimeForm.h"
 #include "app/Main.h"
+#include "app/EditorForm.h"
 #include "app/MainDataModuleUnit.h"
+#include "app/QtClipboard.h"
 #include "app/PropertiesUnit.h"
 #include "library/FlatGraphicUnit.h"
 #include "library/LibWadFileUnit.h"
@@ -25,10 +28,12 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -154,6 +159,28 @@ protected:
     void Activate() {
         Form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    }
+
+    // A start whose settings name the game's palette and say the notice was seen already.
+    void StartWithSettingsOf(const QString& PalettePath) {
+        {
+            TRegIniFile seed(SettingsFilePath());
+            seed.WriteString("Application Information", "Version", "1.5");
+            seed.WriteString("Application Properties", "GlobalPalettePath", PalettePath);
+            seed.UpdateFile();
+        }
+        ReadSettings();
+        ASSERT_FALSE(SettingsQuitRequested());
+        RegisterFlatGraphicFormats();
+        RegisterMipMapGraphicFormats();
+        RegisterPaletteGraphicFormats();
+        DataModule = std::make_unique<TMainDataModule>();
+        Form = std::make_unique<TMainForm>();
+        Form->resize(900, 700);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Activate();
+        ASSERT_NE(Form->GetStartupPalette(), nullptr);
     }
 
     void TearDown() override {
@@ -404,6 +431,187 @@ TEST(EndToEndProgram, FirstTimeNoticeDecidesWhetherSettingsAreWritten) {
             EXPECT_FALSE(text.contains("Version")) << text.toStdString();
         }
     }
+}
+
+// The second program of the test below finds its directory here; without it its half skips.
+constexpr const char* kSecondProgramDir = "TAMSEL_E2E_SECOND_PROGRAM_DIR";
+
+// The whole road through two programs: a texture of a real library edited (zoomed, a level hidden,
+// resampled), copied, put back and the library saved; a second tamsel, a process of its own, pastes it from
+// the clipboard into a new library and saves that. Both files are then read back by the model layer.
+TEST_F(EndToEnd, EditCopyAndPasteIntoASecondProgram) {
+    const QString source = FixturesDir() + "/librequake/lq_dev.wad";
+    const QString palettePath = FixturesDir() + "/librequake/palette.lmp";
+    SKIP_UNLESS_ON_X_WITH(source);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TEnvironment config("XDG_CONFIG_HOME", home.filePath("config"));
+    StartWithSettingsOf(palettePath);
+    if (HasFatalFailure()) return;
+
+    WhenModal<QFileDialog>([&source](QFileDialog& Dialog) { ChooseFile(Dialog, source); });
+    PickMenu(*Form, Qt::Key_F, Qt::Key_O);
+    auto* browser = qobject_cast<TFormBrowser*>(Form->ActiveChild());
+    ASSERT_NE(browser, nullptr) << "no browser opened";
+    ASSERT_EQ(browser->EntryInfos()->Count(), 228u);
+    Form->MdiArea()->currentSubWindow()->showMaximized();
+    QApplication::processEvents();
+
+    TQuickWadFile original;
+    original.LoadFromFile(source.toStdString());
+    const std::unique_ptr<TLibFileEntryInfoList> originalEntries = original.GetEntryInfoList();
+    const std::string id = (*originalEntries)[0]->Id;
+
+    // A double click on the first item opens its editor.
+    Activate();
+    TBrowserGrid* grid = browser->Grid();
+    const QPoint first = grid->CellRect(0, 0).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, first);
+    auto* editor = qobject_cast<TfEditorForm*>(Form->ActiveChild());
+    ASSERT_NE(editor, nullptr) << "no editor opened";
+    auto* mip = dynamic_cast<TMipMapGraphic*>(&editor->GetMyGraphic());
+    ASSERT_NE(mip, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    EXPECT_EQ(editor->ItemName().toStdString(), id);
+
+    Activate();
+    const std::int32_t zoom = editor->Zoom();
+    QTest::keyClick(editor->PaintBox, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(editor->Zoom(), zoom + 1);
+    ASSERT_TRUE(mip->GetSubMipVisible(1));
+    QTest::keyClick(editor->PaintBox, Qt::Key_2, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_FALSE(mip->GetSubMipVisible(1));
+    EXPECT_FALSE(editor->SubMipItems[1]->isChecked());
+
+    // Edit|Resample, confirmed.
+    bool asked = false;
+    WhenModal<QMessageBox>([&asked](QMessageBox& Question) {
+        asked = true;
+        QTest::mouseClick(Question.button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    Activate();
+    PickMenu(*Form, Qt::Key_E, Qt::Key_R);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(editor->Modified());
+
+    // Copy as graphic, then Update into the library, which is now changed.
+    Activate();
+    QTest::keyClick(editor->PaintBox, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(Clipboard().HasFormat(CF_MIPMAPGRAPHIC));
+    QTest::keyClick(editor->PaintBox, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_FALSE(editor->Modified());
+    EXPECT_TRUE(browser->Modified());
+
+    // File|Close of the editor, then the library's File|Save As.
+    Activate();
+    PickMenu(*Form, Qt::Key_F, Qt::Key_C);
+    QApplication::processEvents();
+    ASSERT_EQ(Form->ActiveChild(), browser);
+    const QString saved = home.filePath("edited.wad");
+    WhenModal<QFileDialog>([&saved](QFileDialog& Dialog) { ChooseFile(Dialog, saved); });
+    Activate();
+    PickMenu(*Form, Qt::Key_F, Qt::Key_A);
+    EXPECT_EQ(browser->FileName(), saved);
+    EXPECT_FALSE(browser->Modified());
+
+    // The second program pastes while this one serves the clipboard from its event loop.
+    const QString secondDir = home.filePath("second");
+    ASSERT_TRUE(QDir().mkpath(secondDir));
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kSecondProgramDir, secondDir);
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=EndToEnd.DISABLED_PasteIntoANewLibrary"),
+                  QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(second.waitForStarted());
+    const bool ended = QTest::qWaitFor([&second] { return second.state() == QProcess::NotRunning; }, 2 * kWaitMs);
+    if (!ended) {
+        second.kill();
+        second.waitForFinished();
+    }
+    const std::string output = second.readAll().toStdString();
+    ASSERT_TRUE(ended) << "the second program did not end: " << output;
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(second.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+
+    // What the edit should have made: the original texture with its lower levels resampled from level 0
+    // (a hidden level is only hidden, so it is resampled as well).
+    TBytes want;
+    {
+        const TBytes before = EntryData(original, id);
+        TMemoryStream in{std::span<const std::uint8_t>(before)};
+        TMipMapGraphic expected;
+        expected.LoadFromStream(in);
+        expected.ResampleSubMips();
+        TMemoryStream out;
+        expected.SaveToStream(out);
+        want.assign(out.Bytes().begin(), out.Bytes().end());
+        ASSERT_EQ(want.size(), before.size());
+        ASSERT_NE(want, before) << "resampling changes nothing in this texture, so the test would show nothing";
+    }
+
+    TQuickWadFile edited;
+    edited.LoadFromFile(saved.toStdString());
+    const std::unique_ptr<TLibFileEntryInfoList> entries = edited.GetEntryInfoList();
+    ASSERT_EQ(entries->Count(), 228u);
+    EXPECT_EQ((*entries)[0]->Id, id);
+    const TBytes editedTexture = EntryData(edited, id);
+    EXPECT_TRUE(editedTexture == want) << "the saved texture is not the resampled one";
+    for (std::size_t i = 1; i < 228; ++i) {
+        SCOPED_TRACE((*originalEntries)[i]->Id);
+        ASSERT_EQ((*entries)[i]->Id, (*originalEntries)[i]->Id);
+        EXPECT_EQ((*entries)[i]->EntryType, (*originalEntries)[i]->EntryType);
+        EXPECT_TRUE(EntryData(edited, (*entries)[i]->Id) == EntryData(original, (*entries)[i]->Id));
+    }
+
+    TQuickWadFile pasted;
+    ASSERT_TRUE(QFile::exists(secondDir + "/pasted.wad"));
+    pasted.LoadFromFile((secondDir + "/pasted.wad").toStdString());
+    const std::unique_ptr<TLibFileEntryInfoList> pastedEntries = pasted.GetEntryInfoList();
+    ASSERT_EQ(pastedEntries->Count(), 1u);
+    EXPECT_EQ((*pastedEntries)[0]->Id, id);
+    EXPECT_EQ((*pastedEntries)[0]->EntryType, etMipMap);
+    const TBytes pastedTexture = EntryData(pasted, id);
+    EXPECT_EQ(MipName(pastedTexture), id);
+    EXPECT_TRUE(pastedTexture == editedTexture) << "the pasted texture differs from the one copied";
+
+    Activate();
+    PickMenu(*Form, Qt::Key_F, Qt::Key_X);
+    EXPECT_FALSE(Form->isVisible());
+}
+
+// The second program's half of the test above: New wad, Paste, Save As, Exit.
+TEST_F(EndToEnd, DISABLED_PasteIntoANewLibrary) {
+    const QString dir = qEnvironmentVariable(kSecondProgramDir);
+    if (dir.isEmpty()) GTEST_SKIP() << "run by EndToEnd.EditCopyAndPasteIntoASecondProgram";
+    TEnvironment config("XDG_CONFIG_HOME", dir + "/config");
+    StartWithSettingsOf(FixturesDir() + "/librequake/palette.lmp");
+    if (HasFatalFailure()) return;
+    // This program may hear of the clipboard's owner only a little after it starts.
+    ASSERT_TRUE(QTest::qWaitFor([] { return Clipboard().HasFormat(CF_MIPMAPGRAPHIC); }, kWaitMs))
+        << "the copied texture never reached this program's clipboard";
+
+    PickMenu(*Form, Qt::Key_F, Qt::Key_N);
+    auto* browser = qobject_cast<TFormBrowser*>(Form->ActiveChild());
+    ASSERT_NE(browser, nullptr) << "New wad opened no browser";
+    ASSERT_EQ(browser->EntryInfos()->Count(), 0u);
+    Activate();
+    QTest::keyClick(browser->Grid()->viewport(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(browser->EntryInfos()->Count(), 1u);
+
+    const QString target = dir + "/pasted.wad";
+    WhenModal<QFileDialog>([&target](QFileDialog& Dialog) { ChooseFile(Dialog, target); });
+    Activate();
+    PickMenu(*Form, Qt::Key_F, Qt::Key_A);
+    EXPECT_EQ(browser->FileName(), target);
+    EXPECT_FALSE(browser->Modified());
+    Activate();
+    PickMenu(*Form, Qt::Key_F, Qt::Key_X);
+    EXPECT_FALSE(Form->isVisible());
 }
 
 } // namespace
