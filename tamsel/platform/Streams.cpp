@@ -7,7 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -49,23 +51,57 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+// The mapping of the last large block released, kept for the next one: opening a library again after
+// closing one then reuses pages in hand instead of faulting in fresh ones. At most one is kept. (Giving its
+// pages back lazily with MADV_FREE split the huge pages and cost more than the faults it saved.)
+struct TSpareMapping {
+    std::mutex Lock;
+    std::uint8_t* Bytes = nullptr;
+    std::size_t Length = 0;
+} Spare;
+
+void ReleaseMapping(std::uint8_t* bytes, std::size_t length) {
+    std::uint8_t* dropped = bytes;
+    std::size_t droppedLength = length;
+    {
+        const std::lock_guard<std::mutex> hold(Spare.Lock);
+        std::swap(dropped, Spare.Bytes);
+        std::swap(droppedLength, Spare.Length);
+    }
+    if (dropped) ::munmap(dropped, droppedLength);
+}
+
+// The spare mapping when it fits length without wasting more than half of it, else none.
+std::uint8_t* TakeSpareMapping(std::size_t length, std::size_t& spareLength) {
+    const std::lock_guard<std::mutex> hold(Spare.Lock);
+    if (!Spare.Bytes || Spare.Length < length || Spare.Length / 2 > length) return nullptr;
+    spareLength = std::exchange(Spare.Length, 0);
+    return std::exchange(Spare.Bytes, nullptr);
+}
+
 // A large block on its own 2 MB-aligned mapping, marked for huge pages before it is touched: first touches of
 // fresh memory cost one fault per 2 MB instead of one per 4 KB. Empty when the mapping cannot be had.
 std::shared_ptr<std::uint8_t[]> MapLargeBlock(std::size_t count) {
     if (count < kHugePage || count > std::numeric_limits<std::size_t>::max() - 2 * kHugePage) return {};
-    const std::size_t length = (count + kHugePage - 1) & ~(kHugePage - 1);
-    const std::size_t reserved = length + kHugePage;
-    void* raw = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return {};
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
-    if (aligned > start) ::munmap(raw, aligned - start);
-    if (const std::size_t tail = start + reserved - (aligned + length); tail != 0)
-        ::munmap(reinterpret_cast<void*>(aligned + length), tail);
-    auto* bytes = reinterpret_cast<std::uint8_t*>(aligned);
-    ::madvise(bytes, length, MADV_HUGEPAGE); // a kernel without huge pages still gives a usable mapping
+    std::size_t length = (count + kHugePage - 1) & ~(kHugePage - 1);
+    std::size_t spareLength = 0;
+    std::uint8_t* bytes = TakeSpareMapping(length, spareLength);
+    if (bytes) {
+        length = spareLength;
+    } else {
+        const std::size_t reserved = length + kHugePage;
+        void* raw = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) return {};
+        const auto start = reinterpret_cast<std::uintptr_t>(raw);
+        const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+        if (aligned > start) ::munmap(raw, aligned - start);
+        if (const std::size_t tail = start + reserved - (aligned + length); tail != 0)
+            ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+        bytes = reinterpret_cast<std::uint8_t*>(aligned);
+        ::madvise(bytes, length, MADV_HUGEPAGE); // a kernel without huge pages still gives a usable mapping
+    }
     try {
-        return std::shared_ptr<std::uint8_t[]>(bytes, [length](std::uint8_t* p) { ::munmap(p, length); });
+        return std::shared_ptr<std::uint8_t[]>(bytes, [length](std::uint8_t* p) { ReleaseMapping(p, length); });
     } catch (...) {
         ::munmap(bytes, length);
         throw;
