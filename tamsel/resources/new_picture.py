@@ -6,15 +6,11 @@ folded corner and a yellow spark, on a blue ground.
 """
 import math
 import os
-import struct
+
+from placeholders import bmp_bytes
 
 SIZE = 32
 BLACK, GREY, SILVER, RED, YELLOW, BLUE, WHITE = 0, 8, 7, 9, 11, 4, 15
-STANDARD16 = [
-    (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192),
-    (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255), (255, 0, 255), (0, 255, 255),
-    (255, 255, 255),
-]
 LEFT, RIGHT, TOP, BOTTOM, FOLD = 7, 25, 4, 28, 6
 
 
@@ -61,18 +57,6 @@ def draw():
             row.append(colour)
         rows.append(row)
     return rows
-
-
-def bmp_bytes(rows):
-    pixels = bytearray()
-    for row in reversed(rows):  # bottom-up
-        for i in range(0, SIZE, 2):
-            pixels.append(row[i] << 4 | row[i + 1])
-    table = b"".join(bytes((b, g, r, 0)) for r, g, b in STANDARD16)
-    offset = 14 + 40 + len(table)
-    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE, 1, 4, 0, len(pixels), 0, 0, 16, 16)
-    return header + info + table + bytes(pixels)
 
 
 def main():

@@ -52,14 +52,16 @@ def draw(broken):
 
 
 def bmp_bytes(rows):
+    """A 4-bit Windows bitmap file of the square picture rows (colour indices), in the standard 16 colours."""
+    size = len(rows)
     pixels = bytearray()
     for row in reversed(rows):  # bottom-up
-        for i in range(0, SIZE, 2):
+        for i in range(0, size, 2):
             pixels.append(row[i] << 4 | row[i + 1])
     table = b"".join(bytes((b, g, r, 0)) for r, g, b in STANDARD16)
     offset = 14 + 40 + len(table)
     header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE, 1, 4, 0, len(pixels), 0, 0, 16, 16)
+    info = struct.pack("<IiiHHIIiiII", 40, size, size, 1, 4, 0, len(pixels), 0, 0, 16, 16)
     return header + info + table + bytes(pixels)
 
 
