@@ -171,6 +171,12 @@ protected:
         }
         ReadSettings();
         ASSERT_FALSE(SettingsQuitRequested());
+        OpenMainWindow();
+    }
+
+    // The rest of the start, after the settings: the formats, the data module and the main window, shown and
+    // active, with the start-up palette loaded.
+    void OpenMainWindow() {
         RegisterFlatGraphicFormats();
         RegisterMipMapGraphicFormats();
         RegisterPaletteGraphicFormats();
@@ -219,16 +225,7 @@ TEST_F(EndToEnd, OpenRenameCreateAndSaveUnderANewName) {
     ReadSettings();
     ASSERT_TRUE(noticeShown);
     ASSERT_FALSE(SettingsQuitRequested());
-    RegisterFlatGraphicFormats();
-    RegisterMipMapGraphicFormats();
-    RegisterPaletteGraphicFormats();
-    DataModule = std::make_unique<TMainDataModule>();
-    Form = std::make_unique<TMainForm>();
-    Form->resize(900, 700);
-    Form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    Activate();
-    ASSERT_NE(Form->GetStartupPalette(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
 
     // File|Open, then the library in the file dialog.
     WhenModal<QFileDialog>([&source](QFileDialog& Dialog) { ChooseFile(Dialog, source); });
@@ -446,7 +443,7 @@ TEST_F(EndToEnd, EditCopyAndPasteIntoASecondProgram) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     TEnvironment config("XDG_CONFIG_HOME", home.filePath("config"));
-    StartWithSettingsOf(palettePath);
+    ASSERT_NO_FATAL_FAILURE(StartWithSettingsOf(palettePath));
     if (HasFatalFailure()) return;
 
     WhenModal<QFileDialog>([&source](QFileDialog& Dialog) { ChooseFile(Dialog, source); });
@@ -589,7 +586,7 @@ TEST_F(EndToEnd, DISABLED_PasteIntoANewLibrary) {
     const QString dir = qEnvironmentVariable(kSecondProgramDir);
     if (dir.isEmpty()) GTEST_SKIP() << "run by EndToEnd.EditCopyAndPasteIntoASecondProgram";
     TEnvironment config("XDG_CONFIG_HOME", dir + "/config");
-    StartWithSettingsOf(FixturesDir() + "/librequake/palette.lmp");
+    ASSERT_NO_FATAL_FAILURE(StartWithSettingsOf(FixturesDir() + "/librequake/palette.lmp"));
     if (HasFatalFailure()) return;
     // This program may hear of the clipboard's owner only a little after it starts.
     ASSERT_TRUE(QTest::qWaitFor([] { return Clipboard().HasFormat(CF_MIPMAPGRAPHIC); }, kWaitMs))
