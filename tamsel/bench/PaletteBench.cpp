@@ -89,6 +89,14 @@ void BM_NearestIndexPhoto(benchmark::State& state) {
 }
 BENCHMARK(BM_NearestIndexPhoto)->Unit(benchmark::kMillisecond);
 
+// The same without 512-bit vectors, as on processors that lack them.
+void BM_NearestIndexPhotoNarrow(benchmark::State& state) {
+    TLogicalPalette::UseWideVectors(false);
+    BM_NearestIndexPhoto(state);
+    TLogicalPalette::UseWideVectors(true);
+}
+BENCHMARK(BM_NearestIndexPhotoNarrow)->Unit(benchmark::kMillisecond);
+
 // The photo mapped one colour per call.
 void BM_NearestIndexPhotoEach(benchmark::State& state) {
     TMy256Palette palette;

@@ -8,6 +8,10 @@
 #include <string>
 #include <unordered_map>
 
+#if KIT_WIDE_VECTORS
+#include <immintrin.h>
+#endif
+
 namespace {
 
 struct TBox {
@@ -212,7 +216,8 @@ std::uint32_t TLogicalPalette::NearestIndexFirst(TColor color) const {
     }
 
     auto grid = std::make_unique<TNearestGrid>();
-    grid->CellIds.resize(std::size_t{1} << 18);
+    // one spare id past the last cell: a lookup of 16 cells at once reads each id as 32 bits
+    grid->CellIds.resize((std::size_t{1} << 18) + 1);
     TGridBuilder builder{FEntries, *grid, {}, {}, {}, {}};
     for (std::size_t i = 0; i < TNearestGrid::kSingles; ++i)
         grid->Records.push_back(builder.RecordOf({static_cast<std::uint8_t>(i < FEntries.size() ? i : 0)}, 0));
@@ -246,6 +251,104 @@ std::uint32_t TLogicalPalette::NearestIndexLong(std::uint16_t id, TColor color) 
     return best & 0xFF;
 }
 
+#if KIT_WIDE_VECTORS
+namespace {
+
+bool WideVectorsPresent() {
+    static const bool present = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("avx512vl");
+    return present;
+}
+
+bool gWideVectors = WideVectorsPresent();
+
+} // namespace
+
+void TLogicalPalette::UseWideVectors(bool on) { gWideVectors = on && WideVectorsPresent(); }
+
+// GCC 12's 512-bit intrinsics leave their unused source undefined on purpose, and warn of it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// Sixteen colours per register: the cell ids are gathered, the unsure colours packed together, and those are
+// then measured against their records sixteen at a time.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void TLogicalPalette::NearestIndicesWide(std::span<const TColor> colors,
+                                                                                       std::uint8_t* out) const {
+    const std::uint16_t* cells = FCellIds;
+    const std::uint32_t* slots = FGrid->Slots.data();
+    constexpr std::size_t kChunk = 2048, kLanes = 16;
+    // room for a whole register written past the last colour kept
+    alignas(64) std::uint32_t pendingAt[kChunk + kLanes], pendingColor[kChunk + kLanes], pendingId[kChunk + kLanes];
+    const __m512i red = _mm512_set1_epi32(0xFC), green = _mm512_set1_epi32(0xFC00), blue = _mm512_set1_epi32(0xFC0000);
+    const __m512i idMask = _mm512_set1_epi32(0xFFFF), singles = _mm512_set1_epi32(TNearestGrid::kSingles);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i redBlue = _mm512_set1_epi32(0x00FF00FF), low = _mm512_set1_epi32(0xFF);
+    const __m512i longFlag = _mm512_set1_epi32(TNearestGrid::kLong);
+    for (std::size_t start = 0; start < colors.size(); start += kChunk) {
+        const std::size_t n = std::min(kChunk, colors.size() - start);
+        const TColor* in = colors.data() + start;
+        std::uint8_t* to = out + start;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < n; i += kLanes) {
+            const __mmask16 live = n - i >= kLanes ? __mmask16(0xFFFF) : __mmask16((1u << (n - i)) - 1);
+            const __m512i c = _mm512_maskz_loadu_epi32(live, in + i);
+            const __m512i cell = _mm512_or_si512(
+                _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(c, red), 10),
+                                _mm512_srli_epi32(_mm512_and_si512(c, green), 4)),
+                _mm512_srli_epi32(_mm512_and_si512(c, blue), 18));
+            const __m512i id = _mm512_and_si512(
+                _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, cell, cells, 2), idMask);
+            _mm_mask_storeu_epi8(to + i, live, _mm512_cvtepi32_epi8(id));
+            // the register forms of compress: storing a compressed register is slow on some processors
+            const __mmask16 unsure = _mm512_mask_cmpge_epu32_mask(live, id, singles);
+            _mm512_storeu_si512(pendingAt + count,
+                                _mm512_maskz_compress_epi32(unsure, _mm512_add_epi32(lanes, _mm512_set1_epi32(int(i)))));
+            _mm512_storeu_si512(pendingColor + count, _mm512_maskz_compress_epi32(unsure, c));
+            _mm512_storeu_si512(pendingId + count, _mm512_maskz_compress_epi32(unsure, id));
+            count += static_cast<std::size_t>(__builtin_popcount(unsure));
+        }
+        for (std::size_t k = 0; k < count; k += kLanes) {
+            const __mmask16 live = count - k >= kLanes ? __mmask16(0xFFFF) : __mmask16((1u << (count - k)) - 1);
+            const __m512i c = _mm512_load_si512(pendingColor + k);
+            const __m512i id = _mm512_load_si512(pendingId + k);
+            // runs are measured one colour at a time, below
+            const __mmask16 runs = _mm512_mask_test_epi32_mask(live, id, longFlag);
+            const __mmask16 records = live & static_cast<__mmask16>(~runs);
+            const __m512i first = _mm512_slli_epi32(id, 2);
+            const __m512i colourRedBlue = _mm512_and_si512(c, redBlue);
+            const __m512i colourGreen = _mm512_and_si512(_mm512_srli_epi32(c, 8), low);
+            __m512i best = _mm512_set1_epi32(-1);
+            for (int s = 0; s < SlotCount; ++s) {
+                const __m512i slot = _mm512_mask_i32gather_epi32(
+                    _mm512_setzero_si512(), records, _mm512_add_epi32(first, _mm512_set1_epi32(s)), slots, 4);
+                // red and blue are the two 16-bit halves of a lane, green the low half of another: one
+                // multiply-add squares and sums each
+                const __m512i dRedBlue = _mm512_sub_epi16(_mm512_and_si512(slot, redBlue), colourRedBlue);
+                const __m512i dGreen = _mm512_sub_epi16(_mm512_and_si512(_mm512_srli_epi32(slot, 8), low), colourGreen);
+                const __m512i distance =
+                    _mm512_add_epi32(_mm512_madd_epi16(dRedBlue, dRedBlue), _mm512_madd_epi16(dGreen, dGreen));
+                best = _mm512_min_epu32(best, _mm512_or_si512(_mm512_slli_epi32(distance, 8), _mm512_srli_epi32(slot, 24)));
+            }
+            alignas(16) std::uint8_t nearest[kLanes];
+            _mm_store_si128(reinterpret_cast<__m128i*>(nearest), _mm512_cvtepi32_epi8(best));
+            const std::size_t m = std::min(kLanes, count - k);
+            for (std::size_t j = 0; j < m; ++j) to[pendingAt[k + j]] = nearest[j];
+            for (unsigned rest = runs; rest != 0; rest &= rest - 1) {
+                const std::size_t j = k + static_cast<std::size_t>(__builtin_ctz(rest));
+                to[pendingAt[j]] = static_cast<std::uint8_t>(
+                    NearestIndexLong(static_cast<std::uint16_t>(pendingId[j]), pendingColor[j]));
+            }
+        }
+    }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#else
+void TLogicalPalette::UseWideVectors(bool) {}
+#endif
+
 void TLogicalPalette::NearestIndices(std::span<const TColor> colors, std::uint8_t* out) const {
     if (colors.empty()) return;
     if (FCellIds == nullptr) out[0] = static_cast<std::uint8_t>(NearestIndexFirst(colors[0]));
@@ -253,6 +356,9 @@ void TLogicalPalette::NearestIndices(std::span<const TColor> colors, std::uint8_
         for (std::size_t i = 0; i < colors.size(); ++i) out[i] = static_cast<std::uint8_t>(NearestIndex(colors[i]));
         return;
     }
+#if KIT_WIDE_VECTORS
+    if (gWideVectors) return NearestIndicesWide(colors, out);
+#endif
     // Most colours lie in cells with a single nearest entry: a first pass answers those with one table
     // read and no branch, and notes the others for a second pass that measures their candidates.
     const std::uint16_t* cells = FCellIds;

@@ -14,6 +14,13 @@
 #include <emmintrin.h>
 #endif
 
+// x86-64 builds also carry a path of 512-bit vectors, taken where the processor has them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KIT_WIDE_VECTORS 1
+#else
+#define KIT_WIDE_VECTORS 0
+#endif
+
 // A logical palette: a table of colour entries, fixed once made, so one may be shared freely. Its
 // nearest-colour index is built on the first lookup; like the rest of the texture tool's model it is used
 // from one thread at a time.
@@ -40,6 +47,9 @@ public:
     // NearestIndex of every colour, into out (as many bytes as colours). Faster than one call per colour;
     // for palettes of up to 256 entries.
     void NearestIndices(std::span<const TColor> colors, std::uint8_t* out) const;
+    // Whether NearestIndices may use 512-bit vectors (on by default where the processor has them); the
+    // tests switch it off to check the other path.
+    static void UseWideVectors(bool on);
 
     // Colour space is cut into cells of 4 x 4 x 4 colours. Each cell names the entries that can be nearest
     // to some colour inside it: one entry, a record of up to SlotCount, all measured at once without a
@@ -108,6 +118,9 @@ private:
     // Palettes of more than 256 entries are scanned; the others get their grid here.
     std::uint32_t NearestIndexFirst(TColor color) const;
     std::uint32_t NearestIndexLong(std::uint16_t id, TColor color) const;
+#if KIT_WIDE_VECTORS
+    void NearestIndicesWide(std::span<const TColor> colors, std::uint8_t* out) const;
+#endif
 
     std::uint16_t FVersion;
     std::vector<TPaletteEntry> FEntries;

@@ -349,32 +349,42 @@ TEST(Palette, NearestIndexEqualsAPlainScan) {
             if (GetNearestPaletteIndex(handle, color | 0xAB000000) != PlainScan(c.Entries, color))
                 ++mismatches;
         EXPECT_EQ(mismatches, 0u);
-        if (c.Entries.size() > 256) continue;
-        // the call for many colours at once, from a fresh handle so that it builds the lookup itself
-        const HPALETTE fresh = CreatePalette(0x300, c.Entries);
-        std::vector<std::uint8_t> many(colors.size());
-        fresh->NearestIndices(colors, many.data());
-        mismatches = 0;
-        for (std::size_t i = 0; i < colors.size(); ++i)
-            mismatches += many[i] != PlainScan(c.Entries, colors[i]);
-        EXPECT_EQ(mismatches, 0u);
-    }
-    {
-        // every colour, where a plain scan is cheap enough
-        const std::vector<TPaletteEntry> few = {{10, 200, 30, 0}, {10, 200, 30, 0}, {250, 5, 5, 0}, {128, 128, 128, 0}, {0, 0, 0, 0}};
-        std::vector<TColor> all(std::size_t{1} << 24);
-        for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<TColor>(i);
-        std::vector<std::uint8_t> many(all.size());
-        CreatePalette(0x300, few)->NearestIndices(all, many.data());
-        std::size_t mismatches = 0;
-        for (std::size_t i = 0; i < all.size(); ++i)
-            mismatches += many[i] != PlainScan(few, all[i]);
-        EXPECT_EQ(mismatches, 0u);
     }
 
-    {
-        // whole planes of colour space through the call for many colours: every cell edge on two axes, and
-        // runs of unsure colours of every length, so that colours measured four at a time meet long lists
+    // The call for many colours at once has a path of wide vectors where the processor has them, and
+    // another: both are checked here.
+    std::vector<TColor> marked = colors; // the highest byte is ignored there too
+    for (TColor& color : marked) color |= 0xAB000000;
+    for (const bool wide : {true, false}) {
+        TLogicalPalette::UseWideVectors(wide);
+        SCOPED_TRACE(wide ? "wide vectors where present" : "no wide vectors");
+        for (const TCase& c : cases) {
+            if (c.Entries.size() > 256) continue;
+            SCOPED_TRACE(c.Name);
+            // from a fresh handle, so that it builds the lookup itself
+            const HPALETTE fresh = CreatePalette(0x300, c.Entries);
+            std::vector<std::uint8_t> many(marked.size());
+            fresh->NearestIndices(marked, many.data());
+            std::size_t mismatches = 0;
+            for (std::size_t i = 0; i < colors.size(); ++i)
+                mismatches += many[i] != PlainScan(c.Entries, colors[i]);
+            EXPECT_EQ(mismatches, 0u);
+        }
+        {
+            // every colour, where a plain scan is cheap enough
+            const std::vector<TPaletteEntry> few = {{10, 200, 30, 0}, {10, 200, 30, 0}, {250, 5, 5, 0}, {128, 128, 128, 0}, {0, 0, 0, 0}};
+            std::vector<TColor> all(std::size_t{1} << 24);
+            for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<TColor>(i);
+            std::vector<std::uint8_t> many(all.size());
+            CreatePalette(0x300, few)->NearestIndices(all, many.data());
+            std::size_t mismatches = 0;
+            for (std::size_t i = 0; i < all.size(); ++i)
+                mismatches += many[i] != PlainScan(few, all[i]);
+            EXPECT_EQ(mismatches, 0u);
+        }
+        // Whole planes of colour space: every cell edge on two axes, and runs of unsure colours of every
+        // length, so that colours measured several at a time meet long lists. Calls of every length up to
+        // 40 cover what is left over after whole registers.
         std::vector<TColor> planes;
         for (const int r : {0, 3, 4, 127, 128, 201, 255})
             for (int g = 0; g < 256; ++g)
@@ -384,14 +394,18 @@ TEST(Palette, NearestIndexEqualsAPlainScan) {
         for (const TCase& c : cases) {
             if (c.Entries.size() > 256) continue;
             SCOPED_TRACE(c.Name);
+            const HPALETTE handle = CreatePalette(0x300, c.Entries);
             std::vector<std::uint8_t> many(planes.size());
-            CreatePalette(0x300, c.Entries)->NearestIndices(planes, many.data());
+            handle->NearestIndices(planes, many.data());
+            for (std::size_t at = 0, length = 1; at + length <= planes.size() && length <= 40; at += 9973, ++length)
+                handle->NearestIndices({planes.data() + at, length}, many.data() + at);
             std::size_t mismatches = 0;
             for (std::size_t i = 0; i < planes.size(); ++i)
                 mismatches += many[i] != PlainScan(c.Entries, planes[i]);
             EXPECT_EQ(mismatches, 0u);
         }
     }
+    TLogicalPalette::UseWideVectors(true);
 
     TMy256Palette palette;                              // through the palette: its handle follows a load
     EXPECT_EQ(palette.NearestIndex(RGB(2, 1, 252)), 2); // entries 2 and 3 equally near
