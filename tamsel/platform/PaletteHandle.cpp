@@ -315,20 +315,37 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void TLogicalPalette::Neare
             // runs are measured one colour at a time, below
             const __mmask16 runs = _mm512_mask_test_epi32_mask(live, id, longFlag);
             const __mmask16 records = live & static_cast<__mmask16>(~runs);
-            const __m512i first = _mm512_slli_epi32(id, 2);
+            // Each lane's record is four words in a row: sixteen loads and a transpose cost less than four
+            // gathers. Lanes of no record read record 0.
+            alignas(64) std::uint32_t recordOf[kLanes];
+            _mm512_store_si512(recordOf, _mm512_maskz_mov_epi32(records, id));
+            const auto row = [&](std::size_t j) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(slots + std::size_t{recordOf[j]} * SlotCount));
+            };
+            __m512i rows[4];
+            for (std::size_t a = 0; a < 4; ++a) {
+                __m512i v = _mm512_castsi128_si512(row(a));
+                v = _mm512_inserti32x4(v, row(a + 4), 1);
+                v = _mm512_inserti32x4(v, row(a + 8), 2);
+                rows[a] = _mm512_inserti32x4(v, row(a + 12), 3);
+            }
+            const __m512i t0 = _mm512_unpacklo_epi32(rows[0], rows[1]), t1 = _mm512_unpacklo_epi32(rows[2], rows[3]);
+            const __m512i t2 = _mm512_unpackhi_epi32(rows[0], rows[1]), t3 = _mm512_unpackhi_epi32(rows[2], rows[3]);
+            const __m512i slot[SlotCount] = {_mm512_unpacklo_epi64(t0, t1), _mm512_unpackhi_epi64(t0, t1),
+                                             _mm512_unpacklo_epi64(t2, t3), _mm512_unpackhi_epi64(t2, t3)};
             const __m512i colourRedBlue = _mm512_and_si512(c, redBlue);
             const __m512i colourGreen = _mm512_and_si512(_mm512_srli_epi32(c, 8), low);
             __m512i best = _mm512_set1_epi32(-1);
-            for (int s = 0; s < SlotCount; ++s) {
-                const __m512i slot = _mm512_mask_i32gather_epi32(
-                    _mm512_setzero_si512(), records, _mm512_add_epi32(first, _mm512_set1_epi32(s)), slots, 4);
+            for (std::size_t s = 0; s < SlotCount; ++s) {
                 // red and blue are the two 16-bit halves of a lane, green the low half of another: one
                 // multiply-add squares and sums each
-                const __m512i dRedBlue = _mm512_sub_epi16(_mm512_and_si512(slot, redBlue), colourRedBlue);
-                const __m512i dGreen = _mm512_sub_epi16(_mm512_and_si512(_mm512_srli_epi32(slot, 8), low), colourGreen);
+                const __m512i dRedBlue = _mm512_sub_epi16(_mm512_and_si512(slot[s], redBlue), colourRedBlue);
+                const __m512i dGreen =
+                    _mm512_sub_epi16(_mm512_and_si512(_mm512_srli_epi32(slot[s], 8), low), colourGreen);
                 const __m512i distance =
                     _mm512_add_epi32(_mm512_madd_epi16(dRedBlue, dRedBlue), _mm512_madd_epi16(dGreen, dGreen));
-                best = _mm512_min_epu32(best, _mm512_or_si512(_mm512_slli_epi32(distance, 8), _mm512_srli_epi32(slot, 24)));
+                best = _mm512_min_epu32(best,
+                                        _mm512_or_si512(_mm512_slli_epi32(distance, 8), _mm512_srli_epi32(slot[s], 24)));
             }
             alignas(16) std::uint8_t nearest[kLanes];
             _mm_store_si128(reinterpret_cast<__m128i*>(nearest), _mm512_cvtepi32_epi8(best));
