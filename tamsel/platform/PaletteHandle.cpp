@@ -299,7 +299,12 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void TLogicalPalette::Neare
                 _mm512_srli_epi32(_mm512_and_si512(c, blue), 18));
             const __m512i id = _mm512_and_si512(
                 _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, cell, cells, 2), idMask);
-            _mm_mask_storeu_epi8(to + i, live, _mm512_cvtepi32_epi8(id));
+            // a byte-narrowing store straight to memory is slow on some processors: narrow, then store
+            const __m128i bytes = _mm512_cvtepi32_epi8(id);
+            if (live == 0xFFFF)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), bytes);
+            else
+                _mm_mask_storeu_epi8(to + i, live, bytes);
             // the register forms of compress: storing a compressed register is slow on some processors
             const __mmask16 unsure = _mm512_mask_cmpge_epu32_mask(live, id, singles);
             _mm512_storeu_si512(pendingAt + count,
