@@ -355,21 +355,16 @@ TEST(Palette, NearestIndexEqualsAPlainScan) {
     // another: both are checked here.
     std::vector<TColor> marked = colors; // the highest byte is ignored there too
     for (TColor& color : marked) color |= 0xAB000000;
+    const auto mismatchesOf = [](const std::vector<TPaletteEntry>& entries, const std::vector<TColor>& asked,
+                                 const std::vector<std::uint8_t>& answers) {
+        std::size_t mismatches = 0;
+        for (std::size_t i = 0; i < asked.size(); ++i)
+            mismatches += answers[i] != PlainScan(entries, asked[i]);
+        return mismatches;
+    };
     for (const bool wide : {true, false}) {
         TLogicalPalette::UseWideVectors(wide);
         SCOPED_TRACE(wide ? "wide vectors where present" : "no wide vectors");
-        for (const TCase& c : cases) {
-            if (c.Entries.size() > 256) continue;
-            SCOPED_TRACE(c.Name);
-            // from a fresh handle, so that it builds the lookup itself
-            const HPALETTE fresh = CreatePalette(0x300, c.Entries);
-            std::vector<std::uint8_t> many(marked.size());
-            fresh->NearestIndices(marked, many.data());
-            std::size_t mismatches = 0;
-            for (std::size_t i = 0; i < colors.size(); ++i)
-                mismatches += many[i] != PlainScan(c.Entries, colors[i]);
-            EXPECT_EQ(mismatches, 0u);
-        }
         {
             // every colour, where a plain scan is cheap enough
             const std::vector<TPaletteEntry> few = {{10, 200, 30, 0}, {10, 200, 30, 0}, {250, 5, 5, 0}, {128, 128, 128, 0}, {0, 0, 0, 0}};
@@ -377,10 +372,7 @@ TEST(Palette, NearestIndexEqualsAPlainScan) {
             for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<TColor>(i);
             std::vector<std::uint8_t> many(all.size());
             CreatePalette(0x300, few)->NearestIndices(all, many.data());
-            std::size_t mismatches = 0;
-            for (std::size_t i = 0; i < all.size(); ++i)
-                mismatches += many[i] != PlainScan(few, all[i]);
-            EXPECT_EQ(mismatches, 0u);
+            EXPECT_EQ(mismatchesOf(few, all, many), 0u);
         }
         // Whole planes of colour space: every cell edge on two axes, and runs of unsure colours of every
         // length, so that colours measured several at a time meet long lists. Calls of every length up to
@@ -394,15 +386,16 @@ TEST(Palette, NearestIndexEqualsAPlainScan) {
         for (const TCase& c : cases) {
             if (c.Entries.size() > 256) continue;
             SCOPED_TRACE(c.Name);
+            // from a fresh handle, so that it builds the lookup itself
             const HPALETTE handle = CreatePalette(0x300, c.Entries);
-            std::vector<std::uint8_t> many(planes.size());
+            std::vector<std::uint8_t> many(marked.size());
+            handle->NearestIndices(marked, many.data());
+            EXPECT_EQ(mismatchesOf(c.Entries, colors, many), 0u);
+            many.resize(planes.size());
             handle->NearestIndices(planes, many.data());
             for (std::size_t at = 0, length = 1; at + length <= planes.size() && length <= 40; at += 9973, ++length)
                 handle->NearestIndices({planes.data() + at, length}, many.data() + at);
-            std::size_t mismatches = 0;
-            for (std::size_t i = 0; i < planes.size(); ++i)
-                mismatches += many[i] != PlainScan(c.Entries, planes[i]);
-            EXPECT_EQ(mismatches, 0u);
+            EXPECT_EQ(mismatchesOf(c.Entries, planes, many), 0u);
         }
     }
     TLogicalPalette::UseWideVectors(true);
