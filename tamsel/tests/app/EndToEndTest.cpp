@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -84,25 +85,51 @@ private:
     QByteArray FOld;
 };
 
-// Answers the next modal dialog of class T, once it is up on the screen, as a user would. Records a failure
-// when none comes within the wait.
+// Answers the next modal dialog of class T, once it is up on the screen, as a user would. An answer can be
+// lost on a busy machine (a completion list that shows late takes the Enter key), so a dialog still up a
+// while after its answer is answered again. Records a failure, and closes what is left open so that the test
+// ends rather than hangs, when no dialog comes or the dialog stays within the wait.
 template <class T> void WhenModal(std::function<void(T&)> Answer) {
+    struct TState {
+        QElapsedTimer Clock;
+        QPointer<T> Answered;
+        bool AnsweredOnce = false;
+        bool Busy = false;
+        qint64 AnsweredAt = 0;
+    };
     auto* timer = new QTimer();
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, Answer] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible() && dialog->windowHandle() && dialog->windowHandle()->isExposed()) {
+    auto state = std::make_shared<TState>();
+    state->Clock.start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, state, Answer] {
+        const std::shared_ptr<TState> keep = state; // the timer may go while an answer runs
+        if (keep->Clock.elapsed() > kWaitMs) {
             timer->stop();
             timer->deleteLater();
-            Answer(*dialog);
-        } else if (clock->elapsed() > kWaitMs) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came up";
-            // Whatever else waits for an answer is closed, so that the test ends rather than hangs.
+            ADD_FAILURE() << (keep->AnsweredOnce ? "this answer did not close the " : "no ")
+                          << T::staticMetaObject.className() << (keep->AnsweredOnce ? "" : " came up");
             if (QWidget* other = QApplication::activeModalWidget()) other->close();
+            return;
         }
+        // the keys and clicks of an answer let this timer run again: one answer at a time
+        if (keep->Busy) return;
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        const bool up = dialog && dialog->isVisible() && dialog->windowHandle() && dialog->windowHandle()->isExposed();
+        if (keep->AnsweredOnce) {
+            if (keep->Answered.isNull() || !keep->Answered->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                return;
+            }
+            if (!up || dialog != keep->Answered.data() || keep->Clock.elapsed() - keep->AnsweredAt < 2000) return;
+        } else if (!up) {
+            return;
+        }
+        keep->Answered = dialog;
+        keep->AnsweredOnce = true;
+        keep->Busy = true;
+        Answer(*dialog);
+        keep->Busy = false;
+        keep->AnsweredAt = keep->Clock.elapsed();
     });
     timer->start(20);
 }
@@ -119,7 +146,15 @@ void TypeInto(QLineEdit& Field, const QString& Text) {
 void ChooseFile(QFileDialog& Dialog, const QString& Path) {
     auto* name = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
+    // A dialog still reading its folder can put its own choice back into the box, or keep part of it, while
+    // the path is typed: type again until the box holds the path. Nothing changes the box between the last
+    // look and the Enter key, as no events are handled there.
     TypeInto(*name, Path);
+    for (int attempt = 0; attempt < 50 && name->text() != Path; ++attempt) {
+        QTest::qWait(100);
+        TypeInto(*name, Path);
+    }
+    EXPECT_EQ(name->text(), Path);
     QTest::keyClick(name, Qt::Key_Return);
 }
 
