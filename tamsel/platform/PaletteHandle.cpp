@@ -255,8 +255,12 @@ std::uint32_t TLogicalPalette::NearestIndexLong(std::uint16_t id, TColor color) 
 namespace {
 
 bool WideVectorsPresent() {
-    static const bool present = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                __builtin_cpu_supports("avx512vl");
+    // asked while globals are made, which may come before the compiler's own processor check has run
+    static const bool present = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl");
+    }();
     return present;
 }
 
