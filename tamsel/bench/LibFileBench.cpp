@@ -1,3 +1,4 @@
+#include "bench/BenchFiles.h"
 #include "bench/PeakHeap.h"
 #include "library/LibBspFileUnit.h"
 #include "library/LibWadFileUnit.h"
@@ -21,118 +22,16 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+
+using namespace bench;
 
 constexpr int kWadTextures = 4000;
 constexpr int kBspTextures = 1000;
-constexpr std::int32_t kSide = 128;
-constexpr std::int32_t kMipSize =
-    40 + kSide * kSide + (kSide / 2) * (kSide / 2) + (kSide / 4) * (kSide / 4) + (kSide / 8) * (kSide / 8);
-
-using TBytes = std::vector<std::uint8_t>;
-
-void AppendI32(TBytes& bytes, std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void AppendName16(TBytes& bytes, const std::string& name) {
-    for (std::size_t i = 0; i < 16; ++i) bytes.push_back(i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0);
-}
-
-std::string TextureName(int index) {
-    char name[17];
-    std::snprintf(name, sizeof name, "tex%05d", index);
-    return name;
-}
-
-// A mip texture with its three smaller levels; 128 x 128 gives kMipSize (21,800) bytes.
-TBytes MipTexture(int index, std::int32_t width = kSide, std::int32_t height = kSide) {
-    TBytes bytes;
-    AppendName16(bytes, TextureName(index));
-    AppendI32(bytes, width);
-    AppendI32(bytes, height);
-    std::int32_t offset = 40;
-    for (int level = 0; level < 4; ++level) {
-        AppendI32(bytes, offset);
-        offset += (width >> level) * (height >> level);
-    }
-    for (std::int32_t i = 40; i < offset; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 31 + index));
-    return bytes;
-}
 
 // Sides of the large textures: 256 x 256 to 512 x 512, as in libraries of terrain textures.
 constexpr int kLargeTextures = 64;
 std::int32_t LargeWidth(int index) { return index % 2 == 0 ? 512 : 256; }
 std::int32_t LargeHeight(int index) { return index % 4 < 2 ? 512 : 256; }
-
-// Writes a file piece by piece, so that making the inputs does not raise the process's peak memory.
-class TOutFile {
-public:
-    explicit TOutFile(const fs::path& path) : FFile(std::fopen(path.c_str(), "wb")) {
-        if (!FFile) throw std::runtime_error("cannot create " + path.string());
-    }
-    ~TOutFile() { std::fclose(FFile); }
-    TOutFile(const TOutFile&) = delete;
-    TOutFile& operator=(const TOutFile&) = delete;
-
-    void Write(const TBytes& bytes) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), FFile) != bytes.size()) throw std::runtime_error("write failed");
-        FSize += bytes.size();
-    }
-    std::size_t Size() const { return FSize; }
-
-private:
-    std::FILE* FFile;
-    std::size_t FSize = 0;
-};
-
-std::size_t MakeWad(const fs::path& path) {
-    TOutFile out(path);
-    TBytes header = {'W', 'A', 'D', '2'};
-    AppendI32(header, kWadTextures);
-    AppendI32(header, 12 + kWadTextures * kMipSize);
-    out.Write(header);
-    for (int i = 0; i < kWadTextures; ++i) out.Write(MipTexture(i));
-    TBytes directory;
-    for (int i = 0; i < kWadTextures; ++i) {
-        AppendI32(directory, 12 + i * kMipSize);
-        AppendI32(directory, kMipSize);
-        AppendI32(directory, kMipSize);
-        for (std::uint8_t b : {std::uint8_t{'D'}, std::uint8_t{0}, std::uint8_t{0xFF}, std::uint8_t{0xFF}})
-            directory.push_back(b);
-        AppendName16(directory, TextureName(i));
-    }
-    out.Write(directory);
-    return out.Size();
-}
-
-std::size_t MakeLargeWad(const fs::path& path) {
-    TOutFile out(path);
-    std::vector<std::int32_t> positions, sizes;
-    std::int32_t at = 12;
-    for (int i = 0; i < kLargeTextures; ++i) {
-        positions.push_back(at);
-        sizes.push_back(static_cast<std::int32_t>(MipTexture(i, LargeWidth(i), LargeHeight(i)).size()));
-        at += sizes.back();
-    }
-    TBytes header = {'W', 'A', 'D', '2'};
-    AppendI32(header, kLargeTextures);
-    AppendI32(header, at);
-    out.Write(header);
-    for (int i = 0; i < kLargeTextures; ++i) out.Write(MipTexture(i, LargeWidth(i), LargeHeight(i)));
-    TBytes directory;
-    for (int i = 0; i < kLargeTextures; ++i) {
-        AppendI32(directory, positions[static_cast<std::size_t>(i)]);
-        AppendI32(directory, sizes[static_cast<std::size_t>(i)]);
-        AppendI32(directory, sizes[static_cast<std::size_t>(i)]);
-        for (std::uint8_t b : {std::uint8_t{'D'}, std::uint8_t{0}, std::uint8_t{0xFF}, std::uint8_t{0xFF}})
-            directory.push_back(b);
-        AppendName16(directory, TextureName(i));
-    }
-    out.Write(directory);
-    return out.Size();
-}
 
 // A level whose texture lump holds kBspTextures textures; the other lumps are filler of level-like sizes.
 std::size_t MakeBsp(const fs::path& path) {
@@ -184,15 +83,13 @@ struct TBenchFiles {
     std::size_t WadSize = 0, BspSize = 0, LargeWadSize = 0;
 
     TBenchFiles() {
-        std::string pattern = (fs::temp_directory_path() / "tamsel-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-        Dir = pattern;
+        Dir = MakeTemporaryFolder("tamsel-bench");
         Wad = Dir / "bench.wad";
         Bsp = Dir / "bench.bsp";
         LargeWad = Dir / "large.wad";
-        WadSize = MakeWad(Wad);
+        WadSize = MakeWad(Wad, kWadTextures);
         BspSize = MakeBsp(Bsp);
-        LargeWadSize = MakeLargeWad(LargeWad);
+        LargeWadSize = MakeWad(LargeWad, kLargeTextures, LargeWidth, LargeHeight);
     }
     ~TBenchFiles() {
         std::error_code ignored;

@@ -2,6 +2,7 @@
 #include "app/BrowserGrid.h"
 #include "app/Main.h"
 #include "app/UserDialogs.h"
+#include "bench/BenchFiles.h"
 #include "library/FlatGraphicUnit.h"
 #include "library/LibWadFileUnit.h"
 #include "library/MipMapGraphicUnit.h"
@@ -28,81 +29,20 @@
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
 
 namespace {
 
-using TBytes = std::vector<std::uint8_t>;
+using namespace bench;
 
 constexpr int kTextures = 4000;
-constexpr std::int32_t kSide = 128;
-constexpr std::int32_t kMipSize = 40 + kSide * kSide + (kSide / 2) * (kSide / 2) + (kSide / 4) * (kSide / 4) +
-                                  (kSide / 8) * (kSide / 8);
-
-void AppendI32(TBytes& bytes, std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void AppendName16(TBytes& bytes, const std::string& name) {
-    for (std::size_t i = 0; i < 16; ++i) bytes.push_back(i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0);
-}
-
-std::string TextureName(int index) {
-    char name[17];
-    std::snprintf(name, sizeof name, "tex%05d", index);
-    return name;
-}
-
-// The WAD2 bench file of the library benchmarks: 4,000 mip textures of 128 x 128, written piece by piece.
-std::size_t MakeWad(const fs::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw std::runtime_error("cannot create " + path.string());
-    std::size_t size = 0;
-    const auto write = [&](const TBytes& bytes) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) throw std::runtime_error("write failed");
-        size += bytes.size();
-    };
-    TBytes header = {'W', 'A', 'D', '2'};
-    AppendI32(header, kTextures);
-    AppendI32(header, 12 + kTextures * kMipSize);
-    write(header);
-    for (int i = 0; i < kTextures; ++i) {
-        TBytes bytes;
-        AppendName16(bytes, TextureName(i));
-        AppendI32(bytes, kSide);
-        AppendI32(bytes, kSide);
-        std::int32_t offset = 40;
-        for (int level = 0; level < 4; ++level) {
-            AppendI32(bytes, offset);
-            offset += (kSide >> level) * (kSide >> level);
-        }
-        for (std::int32_t p = 40; p < offset; ++p) bytes.push_back(static_cast<std::uint8_t>(p * 31 + i));
-        write(bytes);
-    }
-    TBytes directory;
-    for (int i = 0; i < kTextures; ++i) {
-        AppendI32(directory, 12 + i * kMipSize);
-        AppendI32(directory, kMipSize);
-        AppendI32(directory, kMipSize);
-        for (std::uint8_t b : {std::uint8_t{'D'}, std::uint8_t{0}, std::uint8_t{0xFF}, std::uint8_t{0xFF}})
-            directory.push_back(b);
-        AppendName16(directory, TextureName(i));
-    }
-    write(directory);
-    std::fclose(file);
-    return size;
-}
 
 struct TBenchFile {
     fs::path Dir, Wad;
     std::size_t Size = 0;
     TBenchFile() {
-        std::string pattern = (fs::temp_directory_path() / "tamsel-browser-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-        Dir = pattern;
+        Dir = MakeTemporaryFolder("tamsel-browser-bench");
         Wad = Dir / "bench.wad";
-        Size = MakeWad(Wad);
+        Size = MakeWad(Wad, kTextures);
         RegisterFlatGraphicFormats();
         RegisterMipMapGraphicFormats();
         RegisterPaletteGraphicFormats();
