@@ -224,6 +224,17 @@ protected:
         ASSERT_NE(Form->GetStartupPalette(), nullptr);
     }
 
+    // File|Open of the library through the file dialog; its browser, maximized, or null when none opened.
+    TFormBrowser* OpenLibrary(const QString& Source) {
+        WhenModal<QFileDialog>([&Source](QFileDialog& Dialog) { ChooseFile(Dialog, Source); });
+        PickMenu(*Form, Qt::Key_F, Qt::Key_O);
+        auto* browser = qobject_cast<TFormBrowser*>(Form->ActiveChild());
+        if (!browser) return nullptr;
+        Form->MdiArea()->currentSubWindow()->showMaximized();
+        QApplication::processEvents();
+        return browser;
+    }
+
     void TearDown() override {
         Form.reset();
         DataModule.reset();
@@ -263,15 +274,11 @@ TEST_F(EndToEnd, OpenRenameCreateAndSaveUnderANewName) {
     ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
 
     // File|Open, then the library in the file dialog.
-    WhenModal<QFileDialog>([&source](QFileDialog& Dialog) { ChooseFile(Dialog, source); });
-    PickMenu(*Form, Qt::Key_F, Qt::Key_O);
-    auto* browser = qobject_cast<TFormBrowser*>(Form->ActiveChild());
+    auto* browser = OpenLibrary(source);
     ASSERT_NE(browser, nullptr) << "no browser opened";
     ASSERT_NE(browser->EntryInfos(), nullptr);
     ASSERT_EQ(browser->EntryInfos()->Count(), 228u);
     EXPECT_FALSE(Form->FormBrowserToolBar->isHidden());
-    Form->MdiArea()->currentSubWindow()->showMaximized();
-    QApplication::processEvents();
 
     TQuickWadFile original;
     original.LoadFromFile(source.toStdString());
@@ -481,13 +488,9 @@ TEST_F(EndToEnd, EditCopyAndPasteIntoASecondProgram) {
     ASSERT_NO_FATAL_FAILURE(StartWithSettingsOf(palettePath));
     if (HasFatalFailure()) return;
 
-    WhenModal<QFileDialog>([&source](QFileDialog& Dialog) { ChooseFile(Dialog, source); });
-    PickMenu(*Form, Qt::Key_F, Qt::Key_O);
-    auto* browser = qobject_cast<TFormBrowser*>(Form->ActiveChild());
+    auto* browser = OpenLibrary(source);
     ASSERT_NE(browser, nullptr) << "no browser opened";
     ASSERT_EQ(browser->EntryInfos()->Count(), 228u);
-    Form->MdiArea()->currentSubWindow()->showMaximized();
-    QApplication::processEvents();
 
     TQuickWadFile original;
     original.LoadFromFile(source.toStdString());
