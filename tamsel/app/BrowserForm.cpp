@@ -1258,7 +1258,7 @@ void TFormBrowser::EditViewDetailedClick() {
         const bool console = copy->ClassName() == "TFlatGraphic";
         editor->SetMyGraphic(std::move(copy));
         if (console) editor->SetReadOnly(true);
-        if (area) area->addSubWindow(editor)->show();
+        if (area) editor->ShowInArea(*area, editor->size());
         editor->show();
     } catch (...) {
         // a failed opening is dropped without a word

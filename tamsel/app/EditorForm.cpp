@@ -227,7 +227,6 @@ bool TfEditorForm::event(QEvent* Event) {
         if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
             setMinimumSize(0, 0);
             frame->setMinimumSize(kMinWidth, kMinHeight);
-            frame->resize(frame->size().expandedTo(QSize(438, 313)));
             if (QMdiArea* area = frame->mdiArea())
                 connect(area, &QMdiArea::subWindowActivated, this, &TfEditorForm::SubWindowActivated,
                         Qt::UniqueConnection);

@@ -421,8 +421,7 @@ void TMainForm::NewWadClick() {
 
 void TMainForm::OpenBrowser(std::unique_ptr<TLibFile> Library, const QString& FileName) {
     auto* browser = new TFormBrowser();
-    QMdiSubWindow* window = FMdiArea->addSubWindow(browser);
-    window->show();
+    QMdiSubWindow* window = browser->ShowInArea(*FMdiArea, browser->size());
     // The browser may close itself while it is being set up (a library it cannot browse).
     QPointer<QMdiSubWindow> guard = window;
     QPointer<TFormBrowser> form = browser;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QWidget>
 
+class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 
 // A child window of the main window's MDI frame: a browser or an editor. While it is the active child, its
@@ -14,4 +17,6 @@ class TMdiChildForm : public QWidget {
 public:
     using QWidget::QWidget;
     virtual QList<QMenu*> MenusOfGroup(int Group) const = 0;
+    // Adds the form to the area and shows it in a frame of at least its designed size.
+    QMdiSubWindow* ShowInArea(QMdiArea& Area, QSize FrameSize);
 };

@@ -206,4 +206,17 @@ TEST_F(EditorInMainWindow, CloseQuestionWithTheBrowser) {
     editor->SetModified(false);
 }
 
+// The frames of the children open at the windows' designed sizes, not at what their contents hint.
+TEST_F(EditorInMainWindow, ChildrenOpenAtTheirDesignedSizes) {
+    ASSERT_NE(Browser, nullptr);
+    auto* browserFrame = qobject_cast<QMdiSubWindow*>(Browser->parentWidget());
+    ASSERT_NE(browserFrame, nullptr);
+    EXPECT_EQ(browserFrame->size(), QSize(396, 298));
+    TfEditorForm* editor = OpenEditor(0);
+    ASSERT_NE(editor, nullptr);
+    auto* editorFrame = qobject_cast<QMdiSubWindow*>(editor->parentWidget());
+    ASSERT_NE(editorFrame, nullptr);
+    EXPECT_EQ(editorFrame->size(), QSize(438, 313));
+}
+
 } // namespace
