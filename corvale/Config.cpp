@@ -54,16 +54,15 @@ bool ReadNumber(std::istream& In, int& Value)
     return true;
 }
 
-// The number after the key; 0 when the key is there but no number follows it.
-std::optional<int> FindInt(const std::string& Path, const Strings& Key)
+enum class Found { Missing, NotANumber, Number };
+
+// The number after the key, when one that fits follows it.
+Found FindInt(const std::string& Path, const Strings& Key, int& Value)
 {
     std::istringstream in;
     if (!FindKey(Path, Key, in))
-        return std::nullopt;
-    int value = 0;
-    if (!ReadNumber(in, value))
-        value = 0;
-    return value;
+        return Found::Missing;
+    return ReadNumber(in, Value) ? Found::Number : Found::NotANumber;
 }
 
 std::optional<Strings> FindString(const std::string& Path, const Strings& Key)
@@ -76,31 +75,42 @@ std::optional<Strings> FindString(const std::string& Path, const Strings& Key)
     return WithoutCR(line);
 }
 
-// Lookups that take a default for a key the file lacks and note the key.
+// Lookups that take a default for a key the file lacks, or whose number is none or does not fit,
+// and note the key.
 struct DefaultingReader {
     const std::string& Path;
-    std::vector<std::string> Missing;
+    ConfigGaps Gaps;
 
+    bool Number(const char* Key, int& Value)
+    {
+        switch (FindInt(Path, Key, Value)) {
+        case Found::Missing:
+            Gaps.Missing.emplace_back(Key);
+            return false;
+        case Found::NotANumber:
+            Gaps.NotNumbers.emplace_back(Key);
+            return false;
+        case Found::Number:
+            break;
+        }
+        return true;
+    }
     void Flag(const char* Key, bool& Target, bool Default)
     {
-        const std::optional<int> v = FindInt(Path, Key);
-        Target = v ? *v == 1 : Default;
-        if (!v)
-            Missing.emplace_back(Key);
+        int v = 0;
+        Target = Number(Key, v) ? v == 1 : Default;
     }
     void Int(const char* Key, int& Target, int Default)
     {
-        const std::optional<int> v = FindInt(Path, Key);
-        Target = v.value_or(Default);
-        if (!v)
-            Missing.emplace_back(Key);
+        int v = 0;
+        Target = Number(Key, v) ? v : Default;
     }
     void Text(const char* Key, Strings& Target, const Strings& Default)
     {
         const std::optional<Strings> v = FindString(Path, Key);
         Target = v.value_or(Default);
         if (!v)
-            Missing.emplace_back(Key);
+            Gaps.Missing.emplace_back(Key);
     }
 };
 
@@ -129,6 +139,16 @@ bool ConfigFile::CanOpen() const
     return ReadWholeFile(cfg_file).has_value();
 }
 
+std::string ConfigFile::Unreadable() const
+{
+    if (ReadWholeFile(cfg_file))
+        return {};
+    const int error = errno;
+    if (const char* kind = NotRegularFile(cfg_file))
+        return std::string("it is ") + kind;
+    return error == ENOENT ? std::string() : std::strerror(error);
+}
+
 bool ConfigFile::GetValue(const Strings& Key) const
 {
     return GetInt(Key) == 1;
@@ -136,7 +156,8 @@ bool ConfigFile::GetValue(const Strings& Key) const
 
 int ConfigFile::GetInt(const Strings& Key) const
 {
-    return FindInt(cfg_file, Key).value_or(0);
+    int value = 0;
+    return FindInt(cfg_file, Key, value) == Found::Number ? value : 0;
 }
 
 Strings ConfigFile::GetString(const Strings& Key) const
@@ -194,7 +215,7 @@ MapSettings DefaultMapSettings()
     return m;
 }
 
-std::vector<std::string> ConfigFile::Restore(Settings& S, std::size_t Index) const
+ConfigGaps ConfigFile::Restore(Settings& S, std::size_t Index) const
 {
     MapSettings& m = S.Maps.at(Index);
     const MapSettings d = DefaultMapSettings();
@@ -224,17 +245,18 @@ std::vector<std::string> ConfigFile::Restore(Settings& S, std::size_t Index) con
     r.Text("project_path", m.ProjPath, d.ProjPath);
     r.Text("wad_file", m.WadFile, d.WadFile);
     r.Text("redirect_file", S.RedirectFile, kDefaultRedirectFile);
-    return r.Missing;
+    return r.Gaps;
 }
 
-std::vector<std::string> ConfigFile::Load(Settings& S, std::size_t Index) const
+ConfigGaps ConfigFile::Load(Settings& S, std::size_t Index) const
 {
-    std::vector<std::string> missing = Restore(S, Index);
+    const ConfigGaps gaps = Restore(S, Index);
     DefaultingReader r{cfg_file, {}};
     r.Text("util_dir", S.UtilDir, kDefaultDir);
     r.Text("output_dir", S.OutputDir, kDefaultDir);
-    missing.insert(missing.begin(), r.Missing.begin(), r.Missing.end());
-    return missing;
+    r.Gaps.Missing.insert(r.Gaps.Missing.end(), gaps.Missing.begin(), gaps.Missing.end());
+    r.Gaps.NotNumbers = gaps.NotNumbers;
+    return r.Gaps;
 }
 
 void DropTrailingSeparator(Strings& Dir)
@@ -247,8 +269,81 @@ void DropTrailingSeparator(Strings& Dir)
 
 bool WriteProtected(const std::string& Path)
 {
+    // A file whose mode lets nobody write it stays as it is whoever runs the program, root included.
+    struct stat st {};
+    if (stat(Path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)
+        return true;
     return faccessat(AT_FDCWD, Path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT;
 }
+
+namespace {
+
+bool WriteAll(int Fd, const std::string& Text)
+{
+    std::size_t done = 0;
+    while (done < Text.size()) {
+        const ssize_t n = write(Fd, Text.data() + done, Text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+void SyncDirectory(const std::string& Dir)
+{
+    const int fd = open(Dir.empty() ? "." : Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// Rewrites the file itself, so that every hard link sees the new text and its owner, group and mode
+// stay. Its old text is first written whole to a backup beside it and synced; the backup goes once
+// the new text is synced. When the new text cannot be written, the old one is put back; when even
+// that fails, the backup stays and is named.
+bool RewriteInPlace(const std::string& Target, const std::string& Dir, const std::string& Text)
+{
+    const std::optional<std::string> old = ReadWholeFile(Target);
+    if (!old)
+        return false;
+    std::string backup = Dir + ".corvale.XXXXXX";
+    const int kept = mkstemp(backup.data());
+    if (kept < 0)
+        return false;
+    bool ok = WriteAll(kept, *old) && fsync(kept) == 0;
+    ok = close(kept) == 0 && ok;
+    if (!ok) {
+        std::remove(backup.c_str());
+        return false;
+    }
+    SyncDirectory(Dir);
+    const int fd = open(Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        std::remove(backup.c_str());
+        return false;
+    }
+    ok = WriteAll(fd, Text) && ftruncate(fd, off_t(Text.size())) == 0 && fsync(fd) == 0;
+    bool restored = ok;
+    if (!ok) {
+        restored = lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, *old) && ftruncate(fd, off_t(old->size())) == 0 &&
+                   fsync(fd) == 0;
+    }
+    close(fd);
+    if (!restored) {
+        std::cerr << "corvale: " << Target << " could not be written whole; its old text is kept in " << backup
+                  << "\n";
+        return false;
+    }
+    std::remove(backup.c_str());
+    SyncDirectory(Dir);
+    return ok;
+}
+
+} // namespace
 
 bool WriteFileWhole(const std::string& Path, const std::string& Text)
 {
@@ -257,29 +352,37 @@ bool WriteFileWhole(const std::string& Path, const std::string& Text)
         return false;
     const std::size_t slash = target.find_last_of('/');
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    struct stat old {};
+    const bool exists = stat(target.c_str(), &old) == 0;
+    // A new file would split the links.
+    if (exists && old.st_nlink > 1)
+        return RewriteInPlace(target, dir, Text);
     std::string tmpl = dir + ".corvale.XXXXXX";
     const int fd = mkstemp(tmpl.data());
     if (fd < 0)
         return false;
-    struct stat old {};
     mode_t mode = 0;
-    if (stat(target.c_str(), &old) == 0) {
+    bool ok = true;
+    if (exists) {
         mode = old.st_mode & 07777;
+        struct stat made {};
+        ok = fstat(fd, &made) == 0;
+        if (ok && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+            fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // The new file could not be given the old one's owner and group: the old file is kept
+            // and written over instead.
+            close(fd);
+            std::remove(tmpl.c_str());
+            return RewriteInPlace(target, dir, Text);
+        }
     } else {
         const mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0;
-    std::size_t done = 0;
-    while (ok && done < Text.size()) {
-        const ssize_t n = write(fd, Text.data() + done, Text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += std::size_t(n);
-    }
+    // After the owner, which clears the set-id bits.
+    ok = ok && fchmod(fd, mode) == 0;
+    ok = ok && WriteAll(fd, Text);
     // On disk before it takes the old file's name, so a crash leaves the old text or the new.
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
@@ -289,10 +392,6 @@ bool WriteFileWhole(const std::string& Path, const std::string& Text)
         std::remove(tmpl.c_str());
         return false;
     }
-    const int dirFd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
+    SyncDirectory(dir);
     return true;
 }

@@ -30,6 +30,13 @@ inline constexpr const char* kDefaultRedirectFile = "corvale.log";
 inline constexpr const char* kNoWadFile = "No Wad2 file specified";
 MapSettings DefaultMapSettings();
 
+// The keys whose defaults a read of the configuration file used: keys the file lacks, and keys
+// followed by no number, or by one that does not fit.
+struct ConfigGaps {
+    std::vector<std::string> Missing, NotNumbers;
+    bool Empty() const { return Missing.empty() && NotNumbers.empty(); }
+};
+
 // The configuration file: key lines, each followed by its value line, CR LF line ends. Every lookup
 // opens the file anew and takes the value after the first line equal to the key. A lookup that
 // cannot open the file ends the program with a message on standard error and status -1.
@@ -38,6 +45,8 @@ public:
     explicit ConfigFile(std::string Path = "corvale.cfg") : cfg_file(std::move(Path)) {}
 
     bool CanOpen() const;
+    // Why a file that is there cannot be read; empty when it can, or when there is none.
+    std::string Unreadable() const;
     bool GetValue(const Strings& Key) const;      // true exactly when the number is 1
     int GetInt(const Strings& Key) const;         // 0 when the key or its number is missing
     Strings GetString(const Strings& Key) const;  // empty when the key is missing
@@ -45,11 +54,12 @@ public:
     // Writes the 27 pairs with map Index's settings; false (file left as it was) on failure.
     bool Save(const Settings& S, std::size_t Index) const;
     // Settings of map Index and the redirection back from the file; the directories stay. A key the
-    // file lacks gives its default; the result names such keys.
-    std::vector<std::string> Restore(Settings& S, std::size_t Index) const;
+    // file lacks, or whose number is none or does not fit, gives its default; the result names such
+    // keys.
+    ConfigGaps Restore(Settings& S, std::size_t Index) const;
     // Settings of map Index and every setting for all maps, as read at start; as Restore for keys
     // the file lacks.
-    std::vector<std::string> Load(Settings& S, std::size_t Index) const;
+    ConfigGaps Load(Settings& S, std::size_t Index) const;
 
     const std::string& Path() const { return cfg_file; }
 
@@ -63,11 +73,13 @@ std::string ConfigText(const Settings& S, std::size_t Index);
 // Removes one trailing path separator (either kind).
 void DropTrailingSeparator(Strings& Dir);
 
-// Writes Text to Path through a temporary file and one rename; false when that failed. A symbolic
-// link is written through: the temporary file goes beside the link's target and replaces the
-// target. The new file keeps the old one's permission bits. A file the user may not write, or one
-// that is not a regular file, is left alone (false).
+// Writes Text to Path whole or not at all; false when it could not. A new text goes to a temporary
+// file that is synced and renamed over the old file, which keeps the old one's owner, group and
+// permission bits. A file with more than one hard link, or one whose owner and group the new file
+// cannot be given, is written over in place after its old text was saved to a synced backup beside
+// it. A symbolic link is written through: its target is replaced. A file that is not a regular file,
+// one that this user may not write and one whose mode lets nobody write it are left alone (false).
 bool WriteFileWhole(const std::string& Path, const std::string& Text);
 
-// True when Path names a file that this user may not write.
+// True when Path names a file that this user may not write, or whose mode lets nobody write it.
 bool WriteProtected(const std::string& Path);

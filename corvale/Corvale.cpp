@@ -74,6 +74,13 @@ int RunCorvale(const std::vector<Strings>& Maps, Console& Con, std::ostream& Err
         Con.Flush();
         return 0;
     }
+    // A file that is there but cannot be read is no first run: the dialogue would only replace it.
+    if (const std::string why = Cfg.Unreadable(); !why.empty()) {
+        Con.Flush();
+        Err << "corvale: " << Cfg.Path() << " is there but cannot be read (" << why << "); it was left as it is.\n";
+        Err.flush();
+        return -1;
+    }
     Settings s(Maps.size());
     Con.BeginScreen();
     Con.ClrScr();
@@ -92,10 +99,10 @@ int RunCorvale(const std::vector<Strings>& Maps, Console& Con, std::ostream& Err
 
     Menu menu(s, Cfg, Con, Maps);
     menu.DrawFixed();
-    const std::vector<std::string> missing = Cfg.Load(s, 0);
+    const ConfigGaps gaps = Cfg.Load(s, 0);
     menu.ShowValues();
-    if (!missing.empty())
-        menu.ShowMissing(missing);
+    if (!gaps.Empty())
+        menu.ShowMissing(gaps);
     for (std::size_t k = 1; k < s.Maps.size(); ++k)
         s.Maps[k] = s.Maps[0];
     if (menu.Loop() == Menu::Result::Quit) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -150,22 +151,36 @@ bool IsWadLine(std::string_view Line)
 
 std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile)
 {
+    // The line written ends as the file's first line does.
+    const std::size_t firstEnd = MapText.find('\n');
+    const char* eol = firstEnd != std::string::npos && firstEnd > 0 && MapText[firstEnd - 1] == '\r' ? "\r\n" : "\n";
     std::string out;
     out.reserve(MapText.size() + 64);
+    // Only the first entity (the worldspawn) names the wad that the compilers read; its brushes
+    // stand one level deeper.
+    int depth = 0;
+    bool pastFirst = false;
     std::size_t start = 0;
     while (start < MapText.size()) {
         std::size_t end = MapText.find('\n', start);
-        if (end == std::string::npos)
+        const bool ended = end != std::string::npos;
+        if (!ended)
             end = MapText.size();
-        std::string_view line(MapText.data() + start, end - start);
-        if (IsWadLine(line)) {
+        const std::string_view line(MapText.data() + start, end - start);
+        if (!pastFirst && depth == 1 && IsWadLine(line)) {
             out += "  \"wad\" \"" + Text(WadFile) + "\"";
-            if (!line.empty() && line.back() == '\r')
-                out += '\r';
+            out += eol;
         } else {
             out += line;
+            out += ended ? "\n" : eol;
         }
-        out += '\n';
+        const std::size_t lead = line.find_first_not_of(" \t");
+        if (lead != std::string_view::npos && line[lead] == '{') {
+            ++depth;
+        } else if (lead != std::string_view::npos && line[lead] == '}' && depth > 0) {
+            --depth;
+            pastFirst = pastFirst || depth == 0;
+        }
         start = end + 1;
     }
     return out;
@@ -222,11 +237,55 @@ bool ToolRan(const ToolCommand& Command, const char* Tool, const std::string& Ma
     return false;
 }
 
-// Copies the level, and the coloured-light file beside it when there is one, into the output
-// directory, then deletes them here. False (with a message) when the level is not there or a copy
+// What stands at a path, to tell whether a tool wrote it: a file that a tool writes gets a new
+// change time (and, written anew, a new inode).
+struct FileStamp {
+    bool Exists = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified{}, Changed{};
+};
+
+FileStamp StampOf(const std::string& Path)
+{
+    struct stat st {};
+    if (stat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+bool WrittenSince(const FileStamp& Before, const std::string& Path)
+{
+    const FileStamp now = StampOf(Path);
+    const auto same = [](const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; };
+    return now.Exists && (!Before.Exists || now.Device != Before.Device || now.Inode != Before.Inode ||
+                          now.Size != Before.Size || !same(now.Modified, Before.Modified) ||
+                          !same(now.Changed, Before.Changed));
+}
+
+// Takes away a coloured-light file of an earlier build, which the engine would load with the new
+// level; false (with a message) when it cannot.
+bool RemoveOldLit(const std::string& Path, std::ostream& Out, std::ostream& Err)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(Path, ec)))
+        return true;
+    std::filesystem::remove(Path, ec);
+    if (ec) {
+        Err << "corvale: cannot delete " << Path << ", left by an earlier build: " << ec.message() << "\n";
+        return false;
+    }
+    Out << "\nRemoved " << Path << ": it was left by an earlier build, and light wrote none for this level.\n";
+    return true;
+}
+
+// Copies the level, and the coloured-light file that light wrote beside it in this run, into the
+// output directory, then deletes them here. An older coloured-light file that would stand beside
+// the new level there is removed. False (with a message) when the level is not there or a copy
 // failed; a file whose copy failed stays.
-bool MoveLevel(const std::string& Level, const std::string& Lit, const std::string& OutputDir,
-               std::ostream& Err)
+bool MoveLevel(const std::string& Level, const std::string& Lit, bool LitIsNew, const std::string& OutputDir,
+               std::ostream& Out, std::ostream& Err)
 {
     std::error_code ec;
     const bool here = SameDirectory(OutputDir, std::filesystem::current_path(ec).string());
@@ -238,15 +297,15 @@ bool MoveLevel(const std::string& Level, const std::string& Lit, const std::stri
         return false;
     }
     if (here)
-        return true;
+        return LitIsNew || RemoveOldLit(Lit, Out, Err);
     if (!CopyIntoDir(Level, OutputDir, Err))
         return false;
-    const bool hasLit = std::filesystem::is_regular_file(Lit, ec);
-    const bool litCopied = hasLit && CopyIntoDir(Lit, OutputDir, Err);
+    const bool litDone = LitIsNew ? CopyIntoDir(Lit, OutputDir, Err)
+                                  : RemoveOldLit((std::filesystem::path(OutputDir) / Lit).string(), Out, Err);
     DeleteFile(Level, Err);
-    if (litCopied)
+    if (LitIsNew && litDone)
         DeleteFile(Lit, Err);
-    return litCopied || !hasLit;
+    return litDone;
 }
 
 } // namespace
@@ -274,13 +333,29 @@ int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& 
             InsertWad(map->Name, m.WadFile, Err);
 
         const MapCommands lines = BuildCommands(S, k, *map);
+        const std::string level = Text(map->LevelFile()), lit = Text(map->Base) + ".lit";
         Out << "\nQbspLine: " << lines.QBspCLine << "\n";
         Out.flush();
+        // A level or coloured-light file counts as this run's only when its tool wrote it now: one
+        // left by an earlier run must not pass for it.
+        const FileStamp levelBefore = StampOf(level);
         bool ok = ToolRan(lines.QBsp, "qbsp", name, Err);
+        if (ok && !WrittenSince(levelBefore, level)) {
+            Out.flush();
+            Err << "corvale: qbsp wrote no level for " << name << "; light and vis are not run on it";
+            if (levelBefore.Exists)
+                Err << " (the " << level << " there is from an earlier run)";
+            Err << ".\n";
+            Err.flush();
+            ok = false;
+        }
+        bool litIsNew = false;
         if (ok && m.tog_w) {
             Out << "\nLightLine: " << lines.LightCLine << "\n";
             Out.flush();
+            const FileStamp litBefore = StampOf(lit);
             ok = ToolRan(lines.Light, "light", name, Err);
+            litIsNew = ok && WrittenSince(litBefore, lit);
         }
         if (ok && m.tog_v) {
             Out << "\nVisLine: " << lines.VisCLine << "\n";
@@ -292,7 +367,7 @@ int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& 
             continue;
         }
 
-        if (!MoveLevel(Text(map->LevelFile()), Text(map->Base) + ".lit", Text(S.OutputDir), Err))
+        if (!MoveLevel(level, lit, litIsNew, Text(S.OutputDir), Out, Err))
             failed.push_back(name);
 
         if (m.tog_x) {

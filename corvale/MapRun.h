@@ -35,7 +35,8 @@ MapCommands BuildCommands(const Settings& S, std::size_t Index, const MapName& M
 // True for a line whose key (its first quoted token) is "wad", letter case ignored.
 bool IsWadLine(std::string_view Line);
 
-// The map's text with every wad line replaced by one naming WadFile.
+// The map's text with the wad lines of its first entity (the worldspawn, whose wad the compilers
+// read) replaced by one naming WadFile, ended as the file's first line is. Every other line stays.
 std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile);
 
 // Writes WadFile into the map file. The map is replaced in one rename once the new text is written
@@ -46,6 +47,8 @@ bool InsertWad(const Strings& MapPath, const Strings& WadFile, std::ostream& Err
 
 // Compiles every map in turn: wad insertion, qbsp, light, vis, the move of the level (and of light's
 // coloured-light file) to the output directory and the clean-up. A name that is not a regular file
-// is refused before anything runs for it; a tool that fails ends that map's steps. Returns how many
-// maps failed (each named on Err). A name without ".map" ends the program with status -1 at its turn.
+// is refused before anything runs for it; a tool that fails, and a qbsp that wrote no level in this
+// run, end that map's steps. A coloured-light file of an earlier build never stays beside a new
+// level. Returns how many maps failed (each named on Err). A name without ".map" ends the program
+// with status -1 at its turn.
 int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& Out, std::ostream& Err);

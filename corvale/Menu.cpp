@@ -131,14 +131,24 @@ void Menu::ShowValues()
     }
 }
 
-void Menu::ShowMissing(const std::vector<std::string>& Keys)
+void Menu::ShowMissing(const ConfigGaps& Gaps)
 {
     FCon.Blank(1, 25, 79);
-    if (Keys.empty())
+    if (Gaps.Empty())
         return;
-    std::string text = FCfg.Path() + " lacks";
-    for (std::size_t k = 0; k < Keys.size(); ++k)
-        text += (k == 0 ? " " : ", ") + Keys[k];
+    const auto list = [](const std::vector<std::string>& Keys) {
+        std::string s;
+        for (std::size_t k = 0; k < Keys.size(); ++k)
+            s += (k == 0 ? " " : ", ") + Keys[k];
+        return s;
+    };
+    std::string text = FCfg.Path();
+    if (!Gaps.Missing.empty())
+        text += " lacks" + list(Gaps.Missing);
+    if (!Gaps.Missing.empty() && !Gaps.NotNumbers.empty())
+        text += " and";
+    if (!Gaps.NotNumbers.empty())
+        text += " has no usable number for" + list(Gaps.NotNumbers);
     FCon.WriteAt(1, 25, FitToField(text + "; their defaults are used.", 79));
 }
 
@@ -189,7 +199,13 @@ Menu::Step Menu::HandleKey(int Key)
     case 'n': Next(false); break;
     case 'p': Previous(); break;
     case 's':
-        Message(FCfg.Save(FSettings, index) ? " Configs saved." : " Save failed!");
+        if (FCfg.Save(FSettings, index)) {
+            // The file now holds every key.
+            ShowMissing({});
+            Message(" Configs saved.");
+        } else {
+            Message(" Save failed!");
+        }
         break;
     case 'r':
         ShowMissing(FCfg.Restore(FSettings, index));

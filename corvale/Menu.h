@@ -19,8 +19,9 @@ public:
 
     void DrawFixed();
     void ShowValues();
-    // Names the keys that the configuration file lacks (their defaults are in use), on the last row.
-    void ShowMissing(const std::vector<std::string>& Keys);
+    // Names the keys whose defaults are in use because the configuration file lacks them or holds no
+    // usable number for them, on the last row; clears the row when there are none.
+    void ShowMissing(const ConfigGaps& Gaps);
     // Runs until Enter (Go) or q, Q or the end of the keys (Quit, after the abort text).
     Result Loop();
     // Acts on one key (13 is Enter). Throws EEndOfKeys when a key it waits for never comes.

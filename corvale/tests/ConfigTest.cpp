@@ -8,6 +8,7 @@
 
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -265,7 +266,9 @@ TEST(ConfigFile, KeysTheFileLacksTakeTheirDefaultsAndAreNamed)
     WriteFile(cfg.Path(), text);
     Settings s(1);
     s.Maps[0].j1 = 9;
-    EXPECT_EQ(cfg.Load(s, 0), (std::vector<std::string>{"util_dir", "tog_x", "level", "project_path", "redirect_file"}));
+    const ConfigGaps gaps = cfg.Load(s, 0);
+    EXPECT_EQ(gaps.Missing, (std::vector<std::string>{"util_dir", "tog_x", "level", "project_path", "redirect_file"}));
+    EXPECT_TRUE(gaps.NotNumbers.empty());
     EXPECT_EQ(Str(s.UtilDir), ".");
     EXPECT_EQ(Str(s.OutputDir), "/q/out");
     EXPECT_TRUE(s.Maps[0].tog_x);
@@ -277,10 +280,90 @@ TEST(ConfigFile, KeysTheFileLacksTakeTheirDefaultsAndAreNamed)
 
     WriteFile(cfg.Path(), "");
     Settings empty(1);
-    EXPECT_EQ(cfg.Load(empty, 0).size(), 27u);
-    EXPECT_EQ(cfg.Restore(empty, 0).size(), 25u);
+    EXPECT_EQ(cfg.Load(empty, 0).Missing.size(), 27u);
+    EXPECT_EQ(cfg.Restore(empty, 0).Missing.size(), 25u);
     EXPECT_EQ(Str(empty.OutputDir), ".");
     EXPECT_EQ(ConfigText(empty, 0), FileFor(".", ".", "0", "No Wad2 file specified"));
+}
+
+TEST(ConfigFile, NumbersThatAreNoneOrDoNotFitTakeTheirDefaultsAndAreNamed)
+{
+    TestDir dir;
+    const ConfigFile cfg(dir / "corvale.cfg");
+    std::string text = FileFor("/q/tools", "/q/out", "1", "/q/base.wad");
+    const std::pair<const char*, const char*> values[] = {{"tog_a\r\n0", "tog_a\r\n99999999999"},
+                                                          {"tog_v\r\n1", "tog_v\r\nabc"},
+                                                          {"qbsp_threads\r\n124", "qbsp_threads\r\n-99999999999999999999"},
+                                                          {"light_threads\r\n124", "light_threads\r\n 12"},
+                                                          {"level\r\n4", "level\r\n"}};
+    for (const auto& [was, now] : values)
+        text.replace(text.find(was), std::string(was).size(), now);
+    WriteFile(cfg.Path(), text);
+    Settings s(1);
+    s.Maps[0].tog_v = false;
+    const ConfigGaps gaps = cfg.Load(s, 0);
+    EXPECT_TRUE(gaps.Missing.empty());
+    EXPECT_EQ(gaps.NotNumbers, (std::vector<std::string>{"tog_a", "tog_v", "qbsp_threads", "level"}));
+    EXPECT_FALSE(s.Maps[0].tog_a);
+    EXPECT_TRUE(s.Maps[0].tog_v);
+    EXPECT_EQ(s.Maps[0].c1, 124);
+    EXPECT_EQ(s.Maps[0].i1, 12);
+    EXPECT_EQ(s.Maps[0].j1, 4);
+    // The lookups themselves still give 0 where no number is.
+    EXPECT_EQ(cfg.GetInt("qbsp_threads"), 0);
+    EXPECT_FALSE(cfg.GetValue("tog_v"));
+}
+
+// The screen when the menu waited for its last key.
+ScreenModel Waiting(const std::string& Out)
+{
+    const std::string prompt = "\x1b[21;21HEnter letter to toggle or <ENTER> to go. ";
+    const std::size_t at = Out.rfind(prompt);
+    return ScreenModel(Out.substr(0, at == std::string::npos ? 0 : at + prompt.size()));
+}
+
+TEST(Start, NoticeOfDefaultsInUseGoesOnceTheyAreSaved)
+{
+    TestDir dir;
+    const ConfigFile cfg(dir / "corvale.cfg");
+    std::string text = FileFor("/q/tools", "/q/out", "0", "/q/base.wad");
+    text.erase(text.find("tog_x\r\n1\r\n"), 10);
+    text.replace(text.find("level\r\n4"), 8, "level\r\nabc");
+    WriteFile(cfg.Path(), text);
+    for (const char* keys : {"", "s"}) {
+        SCOPED_TRACE(keys);
+        std::istringstream in(keys);
+        std::ostringstream out, err;
+        Console con(in, out);
+        EXPECT_EQ(RunCorvale({"e1m1.map"}, con, err, cfg), -1);
+        EXPECT_EQ(Waiting(out.str()).RowText(25),
+                  *keys ? std::string(80, ' ')
+                        : FitToField(cfg.Path() + " lacks tog_x and has no usable number for level; their defaults "
+                                                  "are used.", 79) + " ");
+    }
+    EXPECT_EQ(ReadFile(cfg.Path()), FileFor("/q/tools", "/q/out", "0", "/q/base.wad"));
+}
+
+TEST(Start, AFileThatIsThereButCannotBeReadIsReportedBeforeTheDialogue)
+{
+    const std::pair<const char*, void (*)(const std::string&)> cases[] = {
+        {"a directory", [](const std::string& Path) { std::filesystem::create_directory(Path); }},
+        {"a named pipe", [](const std::string& Path) { ASSERT_EQ(mkfifo(Path.c_str(), 0644), 0); }},
+    };
+    for (const auto& [kind, make] : cases) {
+        SCOPED_TRACE(kind);
+        TestDir dir;
+        const ConfigFile cfg(dir / "corvale.cfg");
+        make(cfg.Path());
+        std::istringstream in("y\n/t\n/o\nn\n\r");
+        std::ostringstream out, err;
+        Console con(in, out);
+        EXPECT_EQ(RunCorvale({"e1m1.map"}, con, err, cfg), -1);
+        EXPECT_EQ(err.str(), "corvale: " + cfg.Path() + " is there but cannot be read (it is " + kind +
+                                 "); it was left as it is.\n");
+        EXPECT_EQ(out.str(), "\n---CORVALE---\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path), {}), 1);
+    }
 }
 
 TEST(ConfigFile, DropTrailingSeparator)

@@ -151,8 +151,18 @@ TEST(MapRun, ReplaceWadLines)
         {"CR LF kept", "{\r\n \"wad\" \"a.wad\"\r\n}\r\n", "{\r\n  \"wad\" \"/q/new.wad\"\r\n}\r\n"},
         {"no wad line, nothing added", "{\n\"classname\" \"worldspawn\"\n}\n", "{\n\"classname\" \"worldspawn\"\n}\n"},
         {"last line without end", "{\n}", "{\n}\n"},
-        {"long lines whole", longLine + "\n\"wad\" \"\"\n" + longLine, longLine + "\n  \"wad\" \"/q/new.wad\"\n" + longLine + "\n"},
+        {"long lines whole", "{\n" + longLine + "\n\"wad\" \"\"\n" + longLine,
+         "{\n" + longLine + "\n  \"wad\" \"/q/new.wad\"\n" + longLine + "\n"},
         {"empty map", "", ""},
+        {"only the worldspawn's wad line; braces in texture names and values are no entities",
+         "{\n\"classname\" \"worldspawn\"\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) {fence 0 0 0 1 1\n}\n"
+         "\"wad\" \"a.wad\"\n\"message\" \"}\"\n}\n{\n\"classname\" \"func_wall\"\n\"wad\" \"keep.wad\"\n}\n",
+         "{\n\"classname\" \"worldspawn\"\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) {fence 0 0 0 1 1\n}\n"
+         "  \"wad\" \"/q/new.wad\"\n\"message\" \"}\"\n}\n{\n\"classname\" \"func_wall\"\n\"wad\" \"keep.wad\"\n}\n"},
+        {"a wad line before any entity is no key", "\"wad\" \"a.wad\"\n{\n}\n", "\"wad\" \"a.wad\"\n{\n}\n"},
+        {"the new line ends as the file's lines do", "{\r\n\"wad\" \"a.wad\"\n}\r\n", "{\r\n  \"wad\" \"/q/new.wad\"\r\n}\r\n"},
+        {"a last line without end gets the file's line end", "{\r\n\"wad\" \"a.wad\"\r\n}",
+         "{\r\n  \"wad\" \"/q/new.wad\"\r\n}\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 
 #include <csignal>
@@ -249,6 +250,9 @@ std::vector<std::string> Listing(const fs::path& Dir)
     return names;
 }
 
+// Who runs the program: whoever runs the test, the user nobody (root may write any file), or root.
+enum class As { Invoker, Nobody, Root };
+
 // One run of the whole program over maps that it must not damage or whose compile fails.
 struct SafetyCase {
     const char* Name;
@@ -256,12 +260,26 @@ struct SafetyCase {
     void (*Prepare)(const fs::path& Work);  // after maps/a.map and maps/b.map (plain maps) and corvale.cfg
     std::vector<std::string> Maps;
     const char* Keys;
-    bool AsOrdinaryUser;
+    As Runner;
     int Status;
     std::string Calls;
     std::vector<std::string> Messages;  // each somewhere on the error stream
     void (*Check)(const fs::path& Work, const fs::path& Out, const Finished& Run);
 };
+
+std::pair<unsigned, unsigned> OwnerOf(const fs::path& Path)
+{
+    struct stat st {};
+    EXPECT_EQ(stat(Path.c_str(), &st), 0);
+    return {st.st_uid, st.st_gid};
+}
+
+void ExpectBothLinksRewritten(const fs::path& Work, const fs::path&, const Finished&)
+{
+    EXPECT_EQ(ReadFile((Work / "maps/a.map").string()), kNewWadMap);
+    EXPECT_EQ(ReadFile((Work / "linked.map").string()), kNewWadMap);
+    EXPECT_TRUE(fs::equivalent(Work / "maps/a.map", Work / "linked.map"));
+}
 
 TEST(Program, MapsAreNeverDamagedAndFailuresShow)
 {
@@ -271,7 +289,7 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
          [](const fs::path& w) {
              fs::permissions(w / "maps/a.map", fs::perms(0444));
          },
-         {"maps/a.map", "maps/b.map"}, "\r", true, 0, FullRun("maps/a.map", "a") + FullRun("maps/b.map", "b"),
+         {"maps/a.map", "maps/b.map"}, "\r", As::Nobody, 0, FullRun("maps/a.map", "a") + FullRun("maps/b.map", "b"),
          {"corvale: maps/a.map is write-protected; the wad path was not written into it.\n"},
          [](const fs::path& w, const fs::path& out, const Finished&) {
              EXPECT_EQ(ReadFile((w / "maps/a.map").string()), kMap);
@@ -286,7 +304,7 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
              fs::permissions(w / "src/real.map", fs::perms(0640));
              fs::create_symlink("../src/real.map", w / "maps/a.map");
          },
-         {"maps/a.map"}, "\r", false, 0, FullRun("maps/a.map", "a"), {},
+         {"maps/a.map"}, "\r", As::Invoker, 0, FullRun("maps/a.map", "a"), {},
          [](const fs::path& w, const fs::path&, const Finished&) {
              EXPECT_EQ(fs::read_symlink(w / "maps/a.map"), "../src/real.map");
              EXPECT_EQ(ReadFile((w / "src/real.map").string()), kNewWadMap);
@@ -299,14 +317,14 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
              fs::rename(w / "corvale.cfg", w / "conf/real.cfg");
              fs::create_symlink("conf/real.cfg", w / "corvale.cfg");
          },
-         {"maps/a.map"}, "as\r", false, 0, "qbsp [-nojunc] [maps/a.map] [a.bsp]\nlight [a.bsp]\nvis [a.bsp]\n", {},
+         {"maps/a.map"}, "as\r", As::Invoker, 0, "qbsp [-nojunc] [maps/a.map] [a.bsp]\nlight [a.bsp]\nvis [a.bsp]\n", {},
          [](const fs::path& w, const fs::path&, const Finished&) {
              EXPECT_EQ(fs::read_symlink(w / "corvale.cfg"), "conf/real.cfg");
              EXPECT_NE(ReadFile((w / "conf/real.cfg").string()).find("\r\ntog_a\r\n1\r\n"), std::string::npos);
              EXPECT_EQ(Listing(w / "conf"), std::vector<std::string>{"real.cfg"});
          }},
         {"a write-protected configuration file is not replaced when the defaults are saved", {},
-         [](const fs::path& w) { fs::permissions(w / "corvale.cfg", fs::perms(0444)); }, {"maps/a.map"}, "as\r", true,
+         [](const fs::path& w) { fs::permissions(w / "corvale.cfg", fs::perms(0444)); }, {"maps/a.map"}, "as\r", As::Nobody,
          0, "qbsp [-nojunc] [maps/a.map] [a.bsp]\nlight [a.bsp]\nvis [a.bsp]\n", {},
          [](const fs::path& w, const fs::path&, const Finished& run) {
              EXPECT_NE(ReadFile((w / "corvale.cfg").string()).find("\r\ntog_a\r\n0\r\n"), std::string::npos);
@@ -314,13 +332,13 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
              EXPECT_NE(run.Out.find(" Save failed!"), std::string::npos);
          }},
         {"an empty wad path is never written", {{"tog_t", "1"}, {"wad_file", ""}}, nullptr, {"maps/a.map"}, "\r",
-         false, 0, FullRun("maps/a.map", "a"),
+         As::Invoker, 0, FullRun("maps/a.map", "a"),
          {"corvale: no texture wad is set (the wad path is \"\"); the wad line of maps/a.map was left as it was.\n"},
          [](const fs::path& w, const fs::path&, const Finished&) {
              EXPECT_EQ(ReadFile((w / "maps/a.map").string()), kMap);
          }},
         {"the placeholder of a declined first run is never written",
-         {{"tog_t", "1"}, {"wad_file", "No Wad2 file specified"}}, nullptr, {"maps/a.map"}, "\r", false, 0,
+         {{"tog_t", "1"}, {"wad_file", "No Wad2 file specified"}}, nullptr, {"maps/a.map"}, "\r", As::Invoker, 0,
          FullRun("maps/a.map", "a"),
          {"(the wad path is \"No Wad2 file specified\"); the wad line of maps/a.map was left as it was.\n"},
          [](const fs::path& w, const fs::path&, const Finished&) {
@@ -331,7 +349,7 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
              fs::remove(w / "maps/a.map");
              fs::create_directory(w / "maps/a.map");
          },
-         {"maps/a.map", "maps/b.map"}, "\r", false, 1, FullRun("maps/b.map", "b"),
+         {"maps/a.map", "maps/b.map"}, "\r", As::Invoker, 1, FullRun("maps/b.map", "b"),
          {"corvale: maps/a.map is a directory, not a map file; nothing is run for it.\n",
           "corvale: 1 of 2 maps failed: maps/a.map\n"},
          [](const fs::path& w, const fs::path& out, const Finished&) {
@@ -343,7 +361,7 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
              fs::remove(w / "maps/a.map");
              ASSERT_EQ(mkfifo((w / "maps/a.map").c_str(), 0644), 0);
          },
-         {"maps/a.map"}, "\r", false, 1, "", {"corvale: maps/a.map is a named pipe, not a map file; nothing is run for it.\n"},
+         {"maps/a.map"}, "\r", As::Invoker, 1, "", {"corvale: maps/a.map is a named pipe, not a map file; nothing is run for it.\n"},
          [](const fs::path& w, const fs::path&, const Finished&) {
              EXPECT_TRUE(fs::is_fifo(w / "maps/a.map"));
          }},
@@ -352,11 +370,11 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
              fs::remove(w / "maps/a.map");
              fs::create_symlink("/dev/zero", w / "maps/a.map");
          },
-         {"maps/a.map"}, "\r", false, 1, "", {"corvale: maps/a.map is a device, not a map file; nothing is run for it.\n"},
+         {"maps/a.map"}, "\r", As::Invoker, 1, "", {"corvale: maps/a.map is a device, not a map file; nothing is run for it.\n"},
          nullptr},
         {"a failed qbsp skips the later steps of its map; the other maps run", {},
          [](const fs::path& w) { WriteFile((w / "maps/a.map").string(), kMap + "// qbsp fails\n"); },
-         {"maps/a.map", "maps/b.map"}, "\r", false, 1, "qbsp [maps/a.map] [a.bsp]\n" + FullRun("maps/b.map", "b"),
+         {"maps/a.map", "maps/b.map"}, "\r", As::Invoker, 1, "qbsp [maps/a.map] [a.bsp]\n" + FullRun("maps/b.map", "b"),
          {"corvale: qbsp failed on maps/a.map with status 3; the later steps for this map are skipped.\n",
           "corvale: 1 of 2 maps failed: maps/a.map\n"},
          [](const fs::path&, const fs::path& out, const Finished& run) {
@@ -365,7 +383,7 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
          }},
         {"a failed light leaves the level and the intermediate files", {},
          [](const fs::path& w) { WriteFile((w / "maps/a.map").string(), kMap + "// light fails\n"); },
-         {"maps/a.map"}, "\r", false, 1, "qbsp [maps/a.map] [a.bsp]\nlight [a.bsp]\n",
+         {"maps/a.map"}, "\r", As::Invoker, 1, "qbsp [maps/a.map] [a.bsp]\nlight [a.bsp]\n",
          {"corvale: light failed on maps/a.map with status 2; the later steps for this map are skipped.\n"},
          [](const fs::path& w, const fs::path& out, const Finished&) {
              EXPECT_TRUE(fs::exists(w / "a.bsp"));
@@ -374,19 +392,124 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
          }},
         {"a tool ended by a signal is a failure", {},
          [](const fs::path& w) { WriteFile((w / "maps/a.map").string(), kMap + "// vis crashes\n"); },
-         {"maps/a.map"}, "\r", false, 1, FullRun("maps/a.map", "a"),
+         {"maps/a.map"}, "\r", As::Invoker, 1, FullRun("maps/a.map", "a"),
          {"corvale: vis was ended by signal 11 on maps/a.map; the later steps for this map are skipped.\n"}, nullptr},
         {"tools that cannot be started", {{"util_dir", "/nonexistent/tools"}}, nullptr, {"maps/a.map", "maps/b.map"},
-         "\r", false, 1, "",
+         "\r", As::Invoker, 1, "",
          {"corvale: cannot start /nonexistent/tools/qbsp: No such file or directory\n",
           "corvale: qbsp could not be started for maps/b.map; the later steps for this map are skipped.\n",
           "corvale: 2 of 2 maps failed: maps/a.map maps/b.map\n"},
          nullptr},
         {"a level that qbsp did not write is named as missing", {{"tog_w", "0"}, {"tog_v", "0"}},
          [](const fs::path& w) { WriteFile((w / "maps/a.map").string(), kMap + "// qbsp writes nothing\n"); },
-         {"maps/a.map"}, "\r", false, 1, "qbsp [maps/a.map] [a.bsp]\n",
-         {"corvale: a.bsp was not written; there is no level to copy to "}, nullptr},
-        {"the coloured-light file moves with the level", {}, nullptr, {"maps/a.map"}, "\r", false, 0,
+         {"maps/a.map"}, "\r", As::Invoker, 1, "qbsp [maps/a.map] [a.bsp]\n",
+         {"corvale: qbsp wrote no level for maps/a.map; light and vis are not run on it.\n"}, nullptr},
+        {"a level left by an earlier run does not pass for the one qbsp did not write", {{"tog_a", "1"}},
+         [](const fs::path& w) {
+             WriteFile((w / "maps/a.map").string(), kMap + "// qbsp writes nothing\n");
+             WriteFile((w / "a.bsp").string(), "earlier level\n");
+         },
+         {"maps/a.map", "maps/b.map"}, "\r", As::Invoker, 1,
+         "qbsp [-nojunc] [maps/a.map] [a.bsp]\nqbsp [-nojunc] [maps/b.map] [b.bsp]\nlight [b.bsp]\nvis [b.bsp]\n",
+         {"corvale: qbsp wrote no level for maps/a.map; light and vis are not run on it (the a.bsp there is from an "
+          "earlier run).\n",
+          "corvale: 1 of 2 maps failed: maps/a.map\n"},
+         [](const fs::path& w, const fs::path& out, const Finished&) {
+             EXPECT_EQ(Listing(out), (std::vector<std::string>{"b.bsp", "b.lit"}));
+             EXPECT_EQ(ReadFile((w / "a.bsp").string()), "earlier level\n");
+         }},
+        {"a level of an earlier run that qbsp writes again is delivered", {},
+         [](const fs::path& w) {
+             WriteFile((w / "a.bsp").string(), "earlier level\n");
+             fs::last_write_time(w / "a.bsp", fs::last_write_time(w / "a.bsp") - std::chrono::hours(24));
+         },
+         {"maps/a.map"}, "\r", As::Invoker, 0, FullRun("maps/a.map", "a"), {},
+         [](const fs::path&, const fs::path& out, const Finished&) {
+             EXPECT_EQ(ReadFile((out / "a.bsp").string()), kMap + "lit\nvis\n");
+         }},
+        {"an old coloured-light file in the output directory goes when light does not run", {{"tog_w", "0"}},
+         [](const fs::path& w) { WriteFile((w / "../out/a.lit").string(), "old colours\n"); }, {"maps/a.map"}, "\r",
+         As::Invoker, 0, "qbsp [maps/a.map] [a.bsp]\nvis [a.bsp]\n", {},
+         [](const fs::path&, const fs::path& out, const Finished& run) {
+             EXPECT_EQ(Listing(out), std::vector<std::string>{"a.bsp"});
+             EXPECT_NE(run.Out.find("\nRemoved " + (out / "a.lit").string() +
+                                    ": it was left by an earlier build, and light wrote none for this level.\n"),
+                       std::string::npos);
+         }},
+        {"a coloured-light file that light did not write in this run is not delivered", {},
+         [](const fs::path& w) {
+             WriteFile((w / "maps/a.map").string(), kMap + "// no coloured light\n");
+             WriteFile((w / "a.lit").string(), "old colours\n");
+             WriteFile((w / "../out/a.lit").string(), "older colours\n");
+         },
+         {"maps/a.map"}, "\r", As::Invoker, 0, FullRun("maps/a.map", "a"), {},
+         [](const fs::path& w, const fs::path& out, const Finished&) {
+             EXPECT_EQ(Listing(out), std::vector<std::string>{"a.bsp"});
+             EXPECT_EQ(ReadFile((w / "a.lit").string()), "old colours\n");
+         }},
+        {"an old coloured-light file beside a level that stays here goes", {{"output_dir", "."}, {"tog_w", "0"}},
+         [](const fs::path& w) { WriteFile((w / "a.lit").string(), "old colours\n"); }, {"maps/a.map"}, "\r",
+         As::Invoker, 0, "qbsp [maps/a.map] [a.bsp]\nvis [a.bsp]\n", {},
+         [](const fs::path& w, const fs::path&, const Finished& run) {
+             EXPECT_TRUE(fs::exists(w / "a.bsp"));
+             EXPECT_FALSE(fs::exists(w / "a.lit"));
+             EXPECT_NE(run.Out.find("\nRemoved a.lit: it was left by an earlier build"), std::string::npos);
+         }},
+        {"as root, a map whose mode lets nobody write it is left alone", wad,
+         [](const fs::path& w) { fs::permissions(w / "maps/a.map", fs::perms(0444)); }, {"maps/a.map"}, "\r", As::Root,
+         0, FullRun("maps/a.map", "a"),
+         {"corvale: maps/a.map is write-protected; the wad path was not written into it.\n"},
+         [](const fs::path& w, const fs::path&, const Finished&) {
+             EXPECT_EQ(ReadFile((w / "maps/a.map").string()), kMap);
+             EXPECT_EQ(fs::status(w / "maps/a.map").permissions(), fs::perms(0444));
+         }},
+        {"as root, a rewritten map keeps its owner and group", wad,
+         [](const fs::path& w) {
+             ASSERT_EQ(chown((w / "maps/a.map").c_str(), 65534, 65534), 0);
+             fs::permissions(w / "maps/a.map", fs::perms(0604));
+         },
+         {"maps/a.map"}, "\r", As::Root, 0, FullRun("maps/a.map", "a"), {},
+         [](const fs::path& w, const fs::path&, const Finished&) {
+             EXPECT_EQ(ReadFile((w / "maps/a.map").string()), kNewWadMap);
+             EXPECT_EQ(OwnerOf(w / "maps/a.map"), std::make_pair(65534u, 65534u));
+             EXPECT_EQ(fs::status(w / "maps/a.map").permissions(), fs::perms(0604));
+         }},
+        {"as root, every name of a hard-linked map sees the new text", wad,
+         [](const fs::path& w) { fs::create_hard_link(w / "maps/a.map", w / "linked.map"); }, {"maps/a.map"}, "\r",
+         As::Root, 0, FullRun("maps/a.map", "a"), {}, ExpectBothLinksRewritten},
+        {"every name of a hard-linked map sees the new text", wad,
+         [](const fs::path& w) { fs::create_hard_link(w / "maps/a.map", w / "linked.map"); }, {"maps/a.map"}, "\r",
+         As::Nobody, 0, FullRun("maps/a.map", "a"), {}, ExpectBothLinksRewritten},
+        {"a map of another owner that the user may write keeps its owner", wad,
+         [](const fs::path& w) {
+             fs::permissions(w / "maps/a.map", fs::perms(0664));
+             if (geteuid() == 0) {
+                 ASSERT_EQ(chown((w / "maps/a.map").c_str(), 1, 65534), 0);
+             }
+         },
+         {"maps/a.map"}, "\r", As::Nobody, 0, FullRun("maps/a.map", "a"), {},
+         [](const fs::path& w, const fs::path&, const Finished&) {
+             EXPECT_EQ(ReadFile((w / "maps/a.map").string()), kNewWadMap);
+             EXPECT_EQ(OwnerOf(w / "maps/a.map").first, geteuid() == 0 ? 1u : geteuid());
+             EXPECT_EQ(fs::status(w / "maps/a.map").permissions(), fs::perms(0664));
+         }},
+        {"as root, a configuration file whose mode lets nobody write it is not replaced", {},
+         [](const fs::path& w) { fs::permissions(w / "corvale.cfg", fs::perms(0444)); }, {"maps/a.map"}, "as\r",
+         As::Root, 0, "qbsp [-nojunc] [maps/a.map] [a.bsp]\nlight [a.bsp]\nvis [a.bsp]\n", {},
+         [](const fs::path& w, const fs::path&, const Finished& run) {
+             EXPECT_NE(ReadFile((w / "corvale.cfg").string()).find("\r\ntog_a\r\n0\r\n"), std::string::npos);
+             EXPECT_NE(run.Out.find(" Save failed!"), std::string::npos);
+         }},
+        {"a configuration file that cannot be read is reported before the first-run dialogue", {},
+         [](const fs::path& w) { fs::permissions(w / "corvale.cfg", fs::perms(0200)); }, {"maps/a.map"},
+         "y\n/t\n/o\nn\n\r", As::Nobody, 255, "",
+         {"corvale: corvale.cfg is there but cannot be read (Permission denied); it was left as it is.\n"},
+         [](const fs::path& w, const fs::path&, const Finished& run) {
+             EXPECT_EQ(run.Out.find("Unable to open"), std::string::npos);
+             fs::permissions(w / "corvale.cfg", fs::perms(0600));
+             EXPECT_EQ(ReadFile((w / "corvale.cfg").string()).substr(0, 10), "util_dir\r\n");
+         }},
+        {"the coloured-light file moves with the level", {}, nullptr, {"maps/a.map"}, "\r", As::Invoker, 0,
          FullRun("maps/a.map", "a"), {},
          [](const fs::path& w, const fs::path& out, const Finished&) {
              EXPECT_EQ(Listing(out), (std::vector<std::string>{"a.bsp", "a.lit"}));
@@ -394,7 +517,7 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
              EXPECT_FALSE(fs::exists(w / "a.lit"));
          }},
         {"a name that starts with a dash reaches the tools as a path", {},
-         [](const fs::path& w) { WriteFile((w / "-x.map").string(), kMap); }, {"-x.map"}, "\r", false, 0,
+         [](const fs::path& w) { WriteFile((w / "-x.map").string(), kMap); }, {"-x.map"}, "\r", As::Invoker, 0,
          "qbsp [./-x.map] [./-x.bsp]\nlight [./-x.bsp]\nvis [./-x.bsp]\n", {},
          [](const fs::path&, const fs::path& out, const Finished& run) {
              EXPECT_EQ(Listing(out), (std::vector<std::string>{"-x.bsp", "-x.lit"}));
@@ -416,7 +539,11 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
             c.Prepare(work);
         std::vector<std::string> wrapper;
         std::string exe = CORVALE_EXE;
-        if (c.AsOrdinaryUser && geteuid() == 0) {
+        if (c.Runner == As::Root && geteuid() != 0) {
+            std::cout << "[  SKIPPED ] " << c.Name << ": the test does not run as root\n";
+            continue;
+        }
+        if (c.Runner == As::Nobody && geteuid() == 0) {
             // Root may write any file, so the check runs as nobody, who owns the directories and a copy
             // of the program (the build directory may be closed to others).
             if (access("/usr/bin/setpriv", X_OK) != 0) {
@@ -427,8 +554,14 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
             fs::copy_file(CORVALE_EXE, exe);
             WriteFile((root.Path / "probe").string(), "#!/bin/sh\ncd \"$1\" && test -w . && cat ../tools/qbsp >/dev/null\n");
             fs::permissions(root.Path / "probe", fs::perms(0755));
-            for (const auto& e : fs::recursive_directory_iterator(root.Path))
-                ASSERT_EQ(lchown(e.path().c_str(), 65534, 65534), 0);
+            // What a case gave another owner keeps it.
+            for (const auto& e : fs::recursive_directory_iterator(root.Path)) {
+                struct stat st {};
+                ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
+                if (st.st_uid == 0) {
+                    ASSERT_EQ(lchown(e.path().c_str(), 65534, 65534), 0);
+                }
+            }
             ASSERT_EQ(chown(root.Path.c_str(), 65534, 65534), 0);
             wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
             if (RunProgram(work, {}, "", wrapper, exe).Status != 0 ||

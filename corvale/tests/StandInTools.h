@@ -10,7 +10,8 @@
 // file and writes the .h1, .h2, .prt and .pts files; light adds a line to the level and writes the
 // coloured-light file beside it; vis adds a line. Words in the map make them fail as real tools do:
 // "qbsp fails" (status 3), "qbsp writes nothing" (status 0, no level), "light fails" (status 2),
-// "vis crashes" (ended by SIGSEGV); each fails with status 1 on a file it cannot read.
+// "vis crashes" (ended by SIGSEGV); "no coloured light" keeps light from writing the coloured-light
+// file; each fails with status 1 on a file it cannot read.
 inline void WriteStandInTools(const std::filesystem::path& Dir)
 {
     std::filesystem::create_directories(Dir);
@@ -31,7 +32,7 @@ inline void WriteStandInTools(const std::filesystem::path& Dir)
     const std::string needLevel = "[ -f \"$level\" ] || { echo \"$tool: cannot open $level\" >&2; exit 1; }\n";
     WriteFile((Dir / "light").string(), common + needLevel + "grep -q 'light fails' \"$level\" && exit 2\n"
                                                  "echo lit >> \"$level\"\n"
-                                                 "echo colours > \"${level%.bsp}.lit\"\n");
+                                                 "grep -q 'no coloured light' \"$level\" || echo colours > \"${level%.bsp}.lit\"\n");
     WriteFile((Dir / "vis").string(), common + needLevel + "grep -q 'vis crashes' \"$level\" && kill -SEGV $$\n"
                                                "echo vis >> \"$level\"\n");
     // Others may run them too: some tests run the program as an ordinary user.
