@@ -1,6 +1,7 @@
 #include "Config.h"
 
 #include "Commands.h"
+#include "Console.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -31,6 +32,9 @@ bool FindKey(const std::string& Path, const Strings& Key, std::istringstream& In
 {
     const std::optional<std::string> text = ReadWholeFile(Path);
     if (!text) {
+        const int error = errno;
+        LeaveScreen();
+        errno = error;
         std::cerr << "\ncorvale: cannot open " << Path << " to read the settings: " << std::strerror(errno)
                   << "\n";
         std::exit(-1);

@@ -3,6 +3,7 @@
 #include "Strings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -38,8 +39,9 @@ struct TTerminal {
     volatile sig_atomic_t InKeyMode = 0;
     int WakeRead = -1, WakeWrite = -1;
     volatile sig_atomic_t Resized = 0, Continued = 0;
-    char Bottom[32] = "";  // cursor to the last row, written on suspend
+    char Bottom[32] = "";  // cursor to the last row, written on suspend and on a stop
     volatile sig_atomic_t BottomLength = 0;
+    std::ostream* Screen = nullptr;  // the screen stream of the console in key mode
 };
 TTerminal Terminal;
 
@@ -57,13 +59,6 @@ void Wake(char Why)
     }
 }
 
-extern "C" void RestoreOnSignal(int Signal)
-{
-    RestoreSavedTerminal();
-    std::signal(Signal, SIG_DFL);
-    std::raise(Signal);
-}
-
 void Handle(int Signal, void (*Handler)(int))
 {
     struct sigaction action {};
@@ -73,16 +68,32 @@ void Handle(int Signal, void (*Handler)(int))
     sigaction(Signal, &action, nullptr);
 }
 
+// The terminal in its own mode, the cursor below the screen on a fresh line, so that what the shell
+// or a message writes next does not land inside the menu. Safe in a signal handler.
+void GiveTerminalBack()
+{
+    if (!Terminal.InKeyMode)
+        return;
+    tcsetattr(Terminal.Fd, TCSADRAIN, &Terminal.Saved);
+    const sig_atomic_t length = Terminal.BottomLength;
+    std::atomic_signal_fence(std::memory_order_acquire);
+    const ssize_t ignored = write(STDOUT_FILENO, Terminal.Bottom, std::size_t(length));
+    (void)ignored;
+}
+
+extern "C" void RestoreOnSignal(int Signal)
+{
+    GiveTerminalBack();
+    Handle(Signal, SIG_DFL);
+    std::raise(Signal);
+}
+
 extern "C" void OnSuspend(int)
 {
     const int savedErrno = errno;
-    if (Terminal.InKeyMode) {
-        tcsetattr(Terminal.Fd, TCSADRAIN, &Terminal.Saved);
-        const ssize_t ignored = write(STDOUT_FILENO, Terminal.Bottom, std::size_t(Terminal.BottomLength));
-        (void)ignored;
-    }
+    GiveTerminalBack();
     // Stop as the default action would; execution goes on here after the resume.
-    std::signal(SIGTSTP, SIG_DFL);
+    Handle(SIGTSTP, SIG_DFL);
     sigset_t tstp;
     sigemptyset(&tstp);
     sigaddset(&tstp, SIGTSTP);
@@ -209,6 +220,14 @@ std::string FitTail(const std::vector<TShown>& Chars, int Width)
 
 } // namespace
 
+void LeaveScreen()
+{
+    if (Terminal.Screen != nullptr)
+        Terminal.Screen->flush();
+    GiveTerminalBack();
+    Terminal.InKeyMode = 0;
+}
+
 std::string FitToField(std::string_view Text, int Width)
 {
     const std::vector<TShown> chars = ShownChars(Text, false);
@@ -260,6 +279,7 @@ void Console::BeginScreen()
     Handle(SIGTSTP, OnSuspend);
     Handle(SIGCONT, OnContinue);
     Handle(SIGWINCH, OnResize);
+    Terminal.Screen = &FScreen;
     FScreenMode = true;
     CheckSize();
 }
@@ -269,7 +289,8 @@ void Console::Restore()
     FScreen.flush();
     if (FScreenMode) {
         for (int s : {SIGTSTP, SIGCONT, SIGWINCH})
-            std::signal(s, SIG_DFL);
+            Handle(s, SIG_DFL);
+        Terminal.Screen = nullptr;
         FScreenMode = false;
     }
     FHidden = false;
@@ -290,7 +311,7 @@ void Console::EnterKeyMode()
         Terminal.HaveSaved = true;
         std::atexit(RestoreSavedTerminal);
         for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            std::signal(s, RestoreOnSignal);
+            Handle(s, RestoreOnSignal);
     }
     // Keys one at a time, no echo by the terminal (echo is ours), Enter as carriage return.
     mode.c_lflag &= ~tcflag_t(ICANON | ECHO);
@@ -311,8 +332,11 @@ bool Console::CheckSize()
         return true;
     }
     const std::string bottom = isatty(STDOUT_FILENO) ? "\x1b[" + std::to_string(size.ws_row) + ";1H\r\n" : "";
+    // A handler that comes in between sees no text, or the whole new one.
     Terminal.BottomLength = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     bottom.copy(Terminal.Bottom, sizeof Terminal.Bottom - 1);
+    std::atomic_signal_fence(std::memory_order_release);
     Terminal.BottomLength = sig_atomic_t(std::min(bottom.size(), sizeof Terminal.Bottom - 1));
     FHidden = size.ws_col < Columns || size.ws_row < Rows;
     if (FHidden) {
@@ -650,9 +674,10 @@ Console::TLineBuf::int_type Console::TLineBuf::underflow()
             }
         } else if (!text.empty()) {
             FLine += text;
-        } else if (key < ' ') {
-            FLine.push_back(static_cast<char>(key));
+        } else if (key == '\t') {
+            FLine.push_back('\t');
         } else {
+            // Other control keys (Ctrl+U, Ctrl+W, ...) are no part of a typed value.
             continue;
         }
         FOwner.EchoField(field, FLine, shown);

@@ -31,6 +31,10 @@ std::string FitToField(std::string_view Text, int Width);
 // on a fatal signal, on suspend and by Restore), redraws the whole screen on resume and on resize
 // from the cells it keeps, and while the terminal is smaller than 80 by 25 says so and waits for a
 // resize or Q. One console per process uses the terminal; it lives on the main thread.
+// Before a message that ends the program: the screen is flushed, the terminal gets its own mode back
+// and the cursor goes below the screen on a fresh line, as on suspend.
+void LeaveScreen();
+
 class Console {
 public:
     static constexpr int Columns = 80, Rows = 25;

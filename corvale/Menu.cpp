@@ -271,6 +271,9 @@ void Menu::ReadWord(Strings& Target, int X, int Y, int Width)
     if (word.Length() == 0 && FCon.Typed().eof())
         throw EEndOfKeys{};
     Target = word;
+    // The field shows what is stored, not the whole typed line, and as a redraw would.
+    FCon.Blank(X, Y, Width);
+    WriteField(Target, X, Y, Width);
 }
 
 void Menu::ToggleThreads(bool& Tog, int& threads, int MarkX, int MarkY, int FieldX, int FieldY)
@@ -287,6 +290,7 @@ void Menu::ToggleThreads(bool& Tog, int& threads, int MarkX, int MarkY, int Fiel
     int typed = 0;
     if (FCon.Typed() >> typed) {
         threads = typed;
+        WriteNumber(threads, FieldX, FieldY, 5, true);
     } else {
         if (FCon.Typed().eof())
             throw EEndOfKeys{};

@@ -1,5 +1,7 @@
 #include "Strings.h"
 
+#include "Console.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@ constexpr unsigned kLineBuffer = 1024;
 
 [[noreturn]] void Stop(const char* Message)
 {
+    LeaveScreen();
     std::fputs(Message, stderr);
     std::fflush(stderr);
     std::exit(-1);

@@ -165,7 +165,8 @@ TEST(Console, TypedLineStaysInItsField)
         {"back within the field", "abcdefgh\x7f\x7f\x7f\x7f\n", "abcd", "abcd "},
         {"wide characters", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\n", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
          "…\xe6\x9c\xac\xe8\xaa\x9e"},
-        {"control characters are not shown", "a\x01" "b\n", "a\x01" "b", "ab   "},
+        {"control characters are neither shown nor kept", "a\x01" "b\x15" "c\x17\n", "abc", "abc  "},
+        {"a Tab is kept: it ends the word", "1\t6\n", "1", "16   "},
         {"nor characters the terminal cannot show, but they are kept", "a\xcd\xb8" "b\xc2\x85\n",
          "a\xcd\xb8" "b\xc2\x85", "ab   "},
     };

@@ -224,7 +224,7 @@ TEST(Menu, ThreadCounts)
         {"space clears and reads", "c 16\n", 16, 124, "16   "},
         {"zero is a count", "c 0\n", 0, 124, "0    "},
         {"not a number keeps the count and drops the line", "c abc 7\ni 5\n", 124, 5, "124  "},
-        {"rest of the line goes to the next typed input", "c 8 9\ni ", 8, 9, "8 9  "},
+        {"rest of the line goes to the next typed input", "c 8 9\ni ", 8, 9, "8    "},
         {"line ends are skipped before the number", "cx\n\n12\n", 12, 124, "12   "},
         {"switching off keeps the count", "c 3\nc", 3, 124, "3    "},
     };
@@ -236,6 +236,47 @@ TEST(Menu, ThreadCounts)
         EXPECT_EQ(run.Map(0).c1, c.c1);
         EXPECT_EQ(run.Map(0).i1, c.i1);
         EXPECT_EQ(run.Waiting().At(21, 9, 5), c.Field);
+    }
+}
+
+// After a typed read each field shows the value stored, as a redraw would show it; a word carried to
+// the next prompt shows there when that prompt takes it.
+TEST(Menu, FieldsShowWhatIsStored)
+{
+    struct Field {
+        int X, Y, Width;
+        std::string Shown;
+    };
+    struct Case {
+        const char* Name;
+        const char* Keys;
+        std::vector<Field> Fields;
+        void (*Check)(MenuRun& Run);
+    };
+    const Case cases[] = {
+        {"a Tab ends the number; the rest is the next count", "cx1\t6\nix",
+         {{21, 9, 5, "1    "}, {68, 8, 5, "6    "}},
+         [](MenuRun& r) {
+             EXPECT_EQ(r.Map(0).c1, 1);
+             EXPECT_EQ(r.Map(0).i1, 6);
+         }},
+        {"control keys are no part of a value", "dxab\x15" "cd\x17\n", {{18, 10, 27, "abcd" + std::string(23, ' ')}},
+         [](MenuRun& r) { EXPECT_EQ(Str(r.Map(0).ProjPath), "abcd"); }},
+        {"a word carried to the wad prompt", "dx/p /w.wad\nttx",
+         {{18, 10, 27, "/p" + std::string(25, ' ')}, {3, 22, 30, "Using texture wad: /w.wad     "}},
+         [](MenuRun& r) { EXPECT_EQ(Str(r.Map(0).WadFile), "/w.wad"); }},
+        {"a long value looks as after a redraw", "zx/" "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr\n",
+         {{33, 20, 45, "/" + std::string(43, 'r') + "…"}},
+         [](MenuRun& r) { EXPECT_EQ(Str(r.S->RedirectFile), "/" + std::string(60, 'r')); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MenuRun run(std::string(c.Keys) + "\r");
+        run.Run();
+        const ScreenModel screen = run.Waiting();
+        for (const Field& f : c.Fields)
+            EXPECT_EQ(screen.At(f.X, f.Y, f.Width), f.Shown);
+        c.Check(run);
     }
 }
 

@@ -2,7 +2,7 @@
 # Runs corvale on two maps in a real terminal (tmux): presses keys, reads the screen back, starts the
 # run with Enter, then checks what the stand-in tools were given and the files left behind. Then, from
 # a shell with job control: keys that send escape sequences, UTF-8 typing, long values, a terminal
-# that is resized and made too small, suspend and resume, and the exit status.
+# that is resized and made too small, suspend and resume, Ctrl+C, a fatal error, and the exit status.
 set -euo pipefail
 exe=$1
 command -v tmux >/dev/null || { echo "tmux is not installed: end-to-end test skipped"; exit 77; }
@@ -168,6 +168,14 @@ tmx send-keys -t job Enter
 wait_cell 28 19 X
 [ "$(cell 78 20 3)" = "   " ] || fail "typed text went past its field: $(cell 70 20 11)"
 wait_cell 27 1 "Corvale v1.1"
+# After Enter the field shows the value as a redraw does: its start, cut with a mark.
+wait_cell 33 20 "$(printf 'r%.0s' $(seq 44))…"
+
+# A Tab ends the typed number; the field shows the count stored, and the light prompt takes the rest.
+tmx send-keys -t job c x 1 Tab 6 Enter
+wait_cell 21 9 "1    "
+tmx send-keys -t job i x
+wait_cell 68 8 "6    "
 
 # Too small: a plain notice, keys other than Q do nothing; back to size, the whole menu returns.
 tmx resize-window -t job -x 60 -y 20
@@ -197,8 +205,35 @@ wait_text '$'
 tmx send-keys -t job 'echo "status=$?"' Enter
 wait_text "status=0"
 [ "$(tail -n 1 "$tools/calls.log")" = "vis [-level] [3] [-v] [a.bsp]" ] || fail "tools were given: $(cat "$tools/calls.log")"
-grep -qF -- "qbsp [-nojunc] [-proj] [zab] [maps/a.map] [a.bsp]" "$tools/calls.log" || fail "qbsp was given: $(cat "$tools/calls.log")"
+grep -qxF -- "qbsp [-nojunc] [-threads] [1] [-proj] [zab] [maps/a.map] [a.bsp]" "$tools/calls.log" ||
+    fail "qbsp was given: $(cat "$tools/calls.log")"
+grep -qxF -- "light [-threads] [6] [a.bsp]" "$tools/calls.log" || fail "light was given: $(cat "$tools/calls.log")"
 [ -f "$work/$long" ] || fail "the tools' output did not go to the long redirect file"
+
+# Ctrl+C, and a stop on a fatal error, leave the cursor below the menu on a fresh line: what the shell
+# or the message writes next stands under the menu, not inside it.
+row_of() { screen | grep -nF -- "$1" | tail -n 1 | cut -d: -f1; }
+tmx send-keys -t job "clear; '$exe' maps/a.map" Enter
+wait_text "Enter letter to toggle or <ENTER> to go."
+tmx send-keys -t job C-c
+tmx send-keys -t job 'echo "status=$?"' Enter
+wait_text "status=130"
+[ "$(screen | grep -F "Enter letter to toggle" | sed 's/ *$//')" = \
+  "                    Enter letter to toggle or <ENTER> to go." ] || fail "the shell wrote into the menu after Ctrl+C"
+(($(row_of "status=130") > $(row_of "Output directory: "))) || fail "the shell's output stands inside the menu"
+
+tmx send-keys -t job "clear; '$exe' maps/a.map 2> /dev/tty" Enter
+wait_text "Enter letter to toggle or <ENTER> to go."
+mv "$work/corvale.cfg" "$root/corvale.cfg.kept"
+tmx send-keys -t job r
+wait_text "cannot open corvale.cfg to read the settings"
+mv "$root/corvale.cfg.kept" "$work/corvale.cfg"
+tmx send-keys -t job 'echo "status=$?"' Enter
+wait_text "status=255"
+(($(row_of "cannot open corvale.cfg") > $(row_of "Output directory: "))) || fail "the message stands inside the menu"
+[ "$(screen | grep -F "k. [ ] V" | sed 's/ *$//')" = \
+  "  P-Previous map     ║ k. [ ] V   m. [ ] Threads <124  >  ║ └────────────────┘" ] ||
+    fail "the message was written over the menu"
 
 # Q ends the wait of a terminal that is too small.
 tmx send-keys -t job "clear; '$exe' maps/a.map" Enter
