@@ -20,14 +20,12 @@
 #include "platform/Clipboard.h"
 #include "platform/Exceptions.h"
 #include "platform/Geometry.h"
-#include "platform/Picture.h"
 #include "platform/Streams.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -40,33 +38,6 @@
 #include <utility>
 
 namespace {
-
-const char* const kGeneralFault =
-    "An exception occured in this procedure.\n\rIt is recommended that you save your work under another name, "
-    "and restart Tamsel.";
-
-std::string ToId(const QString& Name) {
-    return Name.toLatin1().toStdString();
-}
-
-QString FromId(const std::string& Id) {
-    return QString::fromLatin1(Id.data(), static_cast<qsizetype>(Id.size()));
-}
-
-// The file-name part of a path; both separators are accepted.
-QString FileNamePart(const QString& Path) {
-    const qsizetype cut = std::max(Path.lastIndexOf('/'), Path.lastIndexOf('\\'));
-    return Path.mid(cut + 1);
-}
-
-// Shows the hourglass while it lives, the default cursor again however the scope is left.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 QColor ToQColor(TColor c) {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
@@ -242,31 +213,7 @@ bool DrawTextureLevel0(QPainter& Painter, TSubFlatGraphic& Graphic, const TRect&
     return true;
 }
 
-std::unique_ptr<TSubFlatGraphic> CopyOf(TSubFlatGraphic& Graphic) {
-    std::unique_ptr<TGraphic> created = Graphic.Create();
-    auto* sub = dynamic_cast<TSubFlatGraphic*>(created.get());
-    if (!sub) throw Exception("Cannot assign a " + std::string(Graphic.ClassName()) + " to a " +
-                              std::string(created->ClassName()));
-    std::unique_ptr<TSubFlatGraphic> copy(sub);
-    static_cast<void>(created.release());
-    copy->Assign(&Graphic);
-    return copy;
-}
-
-// The entry type a graphic is stored as, or etUnknown.
-std::int32_t EntryTypeOf(const TGraphic* G, bool PaletteToo) {
-    if (dynamic_cast<const TMipMapGraphic*>(G)) return etMipMap;
-    if (dynamic_cast<const TFlatSizeGraphic*>(G)) return etFlatSizeGraphic;
-    if (dynamic_cast<const TFlatGraphic*>(G)) return etConsolePicture;
-    if (PaletteToo && dynamic_cast<const TPaletteGraphic*>(G)) return etPalette;
-    return etUnknown;
-}
-
 QPointer<TFormBrowser> ActivationHandler;
-
-} // namespace
-
-namespace {
 
 void MainShowStatus(const QString& Text) {
     if (MainForm) MainForm->ShowStatus(Text);
@@ -286,24 +233,6 @@ void MainFileOpen() {
 
 void MainFileExit() {
     if (MainForm) MainForm->FileExitClick();
-}
-
-TMainDataModule& DataModule() {
-    if (!MainDataModule) throw Exception("TFormBrowser error : no data module");
-    return *MainDataModule;
-}
-
-bool DiscardBitmapOnPaste() {
-    return !MainFormProperties || MainFormProperties->DiscardBitmapOnPaste;
-}
-
-std::unique_ptr<TSubFlatGraphic> AsSubFlat(std::unique_ptr<TGraphic> Graphic) {
-    if (!Graphic) return nullptr;
-    auto* sub = dynamic_cast<TSubFlatGraphic*>(Graphic.get());
-    if (!sub) throw Exception("TFormBrowser.AddEntry error : Can't add entry of type " +
-                              std::string(Graphic->ClassName()));
-    static_cast<void>(Graphic.release());
-    return std::unique_ptr<TSubFlatGraphic>(sub);
 }
 
 // The width and height the user gives a console picture of Size bytes; the dialog's values however it closed.
@@ -670,28 +599,24 @@ void TFormBrowser::SetLibFile(std::unique_ptr<TLibFile>& Value) {
 
 void TFormBrowser::LoadItemGraphic(const TLibFileEntryInfo& Entry, std::unique_ptr<TSubFlatGraphic>& Graphic) {
     const TLibFileCapabilities caps = FLibFile->Capabilities();
-    try {
-        if (caps & lfcGetStream) {
-            TMemoryStream* stream = FLibFile->GetStream(Entry.Id);
-            if (!stream) throw Exception("TFormBrowser.LoadItemGraphic error : no stream for " + Entry.Id);
-            stream->SetPosition(0);
-            try {
-                Graphic->LoadFromStream(*stream);
-            } catch (const std::exception&) {
-                Graphic = std::make_unique<TBrokenGraphic>();
-            }
-        } else {
-            TMemoryStream stream;
-            FLibFile->ExportToStream(Entry.Id, stream);
-            stream.SetPosition(0);
-            try {
-                Graphic->LoadFromStream(stream);
-            } catch (const std::exception&) {
-                Graphic = std::make_unique<TBrokenGraphic>();
-            }
+    if (caps & lfcGetStream) {
+        TMemoryStream* stream = FLibFile->GetStream(Entry.Id);
+        if (!stream) throw Exception("TFormBrowser.LoadItemGraphic error : no stream for " + Entry.Id);
+        stream->SetPosition(0);
+        try {
+            Graphic->LoadFromStream(*stream);
+        } catch (const std::exception&) {
+            Graphic = std::make_unique<TBrokenGraphic>();
         }
-    } catch (...) {
-        throw;
+    } else {
+        TMemoryStream stream;
+        FLibFile->ExportToStream(Entry.Id, stream);
+        stream.SetPosition(0);
+        try {
+            Graphic->LoadFromStream(stream);
+        } catch (const std::exception&) {
+            Graphic = std::make_unique<TBrokenGraphic>();
+        }
     }
 }
 
@@ -948,448 +873,23 @@ void TFormBrowser::UpdateCommandState() {
         SetEnabledCommands(FEnabledCommands & ~BrowserCommand(bcEditViewDetailed));
 }
 
-// ---- item commands ----
-
-void TFormBrowser::AddEntry(std::unique_ptr<TSubFlatGraphic>& Graphic, QString Name) {
-    if (Name.isEmpty()) Name = "Unnamed";
-    if (FLibFile->Exists(ToId(Name))) {
-        Name = "Unnamed";
-        for (int n = 1; FLibFile->Exists(ToId(Name)); ++n) Name = "Unnamed" + QString::number(n);
-    }
-    const std::int32_t type = EntryTypeOf(Graphic.get(), true);
-    if (type == etUnknown)
-        throw Exception("TFormBrowser.AddEntry error : Can't add entry of type " +
-                        std::string(Graphic->ClassName()));
-    if (auto* mip = dynamic_cast<TMipMapGraphic*>(Graphic.get())) mip->ShowFirstSubMipOnly();
-    if (auto* palette = dynamic_cast<TPaletteGraphic*>(Graphic.get())) {
-        if (UserDialogs().Ask(this, ApplicationTitle(), "Do you wish to use the color information in this palette",
-                              QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::Yes) == QMessageBox::Yes)
-            SetPalette(palette->GetPalette256());
-        palette->SetSaveFormat(1);
-    }
-    if (!FEntryInfos) FEntryInfos = std::make_unique<TMyList<TLibFileEntryInfo>>();
-    if (!FGraphics) FGraphics = std::make_unique<TMyList<TSubFlatGraphic>>();
-    std::string id = ToId(Name);
-    bool added = false;
-    bool infoListed = false;
-    try {
-        auto stream = std::make_unique<TMemoryStream>();
-        Graphic->SaveToStream(*stream);
-        stream->SetPosition(0);
-        FLibFile->Add(id, type, stream);
-        added = true;
-        std::unique_ptr<TLibFileEntryInfo> info = FLibFile->GetEntryInfo(id);
-        if (!info) throw Exception("TFormBrowser.AddEntry error : no info obtained from lib file.");
-        FEntryInfos->Add(std::move(info));
-        infoListed = true;
-        FGraphics->Add(std::move(Graphic));
-        SetModified(true);
-    } catch (...) {
-        if (infoListed) FEntryInfos->Delete(FEntryInfos->Count() - 1);
-        if (added && (FLibFile->Capabilities() & lfcRemove)) {
-            try {
-                FLibFile->Remove(id);
-            } catch (...) {
-            }
-        }
-        throw Exception(std::string("TFormBrowser.AddEntry error : \n\r") + kGeneralFault);
-    }
-    DrawGrid1->viewport()->update();
-    UpdateGridLayout();
+std::string TFormBrowser::ToId(const QString& Name) {
+    return Name.toLatin1().toStdString();
 }
 
-void TFormBrowser::RenameGraphic(const QString& OldName, const QString& NewName) {
-    if (OldName == NewName) return;
-    const int index = IndexOfEntry(OldName);
-    if (index < 0) throw Exception("TFormBrowser.RenameGraphic error : Could not find item to rename");
-    if (IndexOfEntry(NewName) >= 0)
-        throw Exception("TFormBrowser.RenameGraphic error : Rename would cause duplicate names");
-    const auto at = static_cast<std::size_t>(index);
-    const std::string oldId = ToId(OldName);
-    std::string newId = ToId(NewName);
-    FLibFile->Rename(oldId, newId);
-    std::unique_ptr<TLibFileEntryInfo> oldInfo = FEntryInfos->Extract(at);
-    auto* mip = dynamic_cast<TMipMapGraphic*>((*FGraphics)[at]);
-    const std::array<std::uint8_t, 16> oldTextureName = mip ? mip->TextureName() : std::array<std::uint8_t, 16>{};
-    bool infoListed = false;
-    bool dataReplaced = false;
-    try {
-        std::unique_ptr<TLibFileEntryInfo> info = FLibFile->GetEntryInfo(newId);
-        if (!info) throw Exception("TFormBrowser.RenameGraphic error : no info obtained from lib file.");
-        const std::int32_t type = info->EntryType;
-        FEntryInfos->Insert(at, std::move(info));
-        infoListed = true;
-        if (mip) {
-            mip->SetTextureName(newId);
-            if (FLibFile->Capabilities() & lfcReplace) {
-                auto stream = std::make_unique<TMemoryStream>();
-                mip->SaveToStream(*stream);
-                stream->SetPosition(0);
-                FLibFile->Replace(newId, type, stream);
-                dataReplaced = true;
-            } else {
-                UserDialogs().ShowMessage(this, "Warning : Changes in naming may not be reflected in MipMap");
-            }
-        }
-    } catch (...) {
-        if (infoListed) FEntryInfos->Delete(at);
-        FEntryInfos->Insert(at, std::move(oldInfo));
-        try {
-            if (mip) {
-                const std::string oldName(reinterpret_cast<const char*>(oldTextureName.data()),
-                                          std::find(oldTextureName.begin(), oldTextureName.end(), 0) -
-                                              oldTextureName.begin());
-                mip->SetTextureName(oldName);
-                if (dataReplaced) {
-                    auto stream = std::make_unique<TMemoryStream>();
-                    mip->SaveToStream(*stream);
-                    stream->SetPosition(0);
-                    FLibFile->Replace(newId, (*FEntryInfos)[at]->EntryType, stream);
-                }
-            }
-            std::string back = oldId;
-            FLibFile->Rename(newId, back);
-        } catch (...) {
-        }
-        throw Exception(std::string("TFormBrowser.RenameGraphic error : \n\r") + kGeneralFault);
-    }
-    DrawGrid1->viewport()->update();
-    SetModified(true);
+QString TFormBrowser::FromId(const std::string& Id) {
+    return QString::fromLatin1(Id.data(), static_cast<qsizetype>(Id.size()));
 }
 
-void TFormBrowser::ReplaceGraphic(const QString& Name, std::unique_ptr<TSubFlatGraphic>& Graphic) {
-    if (auto* mip = dynamic_cast<TMipMapGraphic*>(Graphic.get())) mip->ShowFirstSubMipOnly();
-    const int index = IndexOfEntry(Name);
-    if (index < 0 || !FGraphics)
-        throw Exception("TFormBrowser.ReplaceGraphic error : " + ToId(Name) + " not found.");
-    const std::int32_t type = EntryTypeOf(Graphic.get(), false);
-    if (type == etUnknown) throw Exception("TFormBrowser.ReplaceGraphic error : unknown type");
-    const auto at = static_cast<std::size_t>(index);
-    const std::string id = ToId(Name);
-    std::unique_ptr<TSubFlatGraphic> oldGraphic;
-    bool replaced = false;
-    try {
-        auto stream = std::make_unique<TMemoryStream>();
-        Graphic->SaveToStream(*stream);
-        stream->SetPosition(0);
-        oldGraphic = FGraphics->Extract(at);
-        FGraphics->Insert(at, std::move(Graphic));
-        FLibFile->Replace(id, type, stream);
-        replaced = true;
-        std::unique_ptr<TLibFileEntryInfo> info = FLibFile->GetEntryInfo(id);
-        if (!info) throw Exception("TFormBrowser.ReplaceGraphic error : no info obtained from lib file.");
-        FEntryInfos->Delete(at);
-        FEntryInfos->Insert(at, std::move(info));
-    } catch (...) {
-        try {
-            if (replaced) {
-                auto stream = std::make_unique<TMemoryStream>();
-                oldGraphic->SaveToStream(*stream);
-                stream->SetPosition(0);
-                FLibFile->Replace(id, (*FEntryInfos)[at]->EntryType, stream);
-            }
-        } catch (...) {
-        }
-        if (oldGraphic) {
-            Graphic = FGraphics->Extract(at);
-            FGraphics->Insert(at, std::move(oldGraphic));
-        }
-        throw Exception(std::string("TFormBrowser.ReplaceGraphic error : \n\r") + kGeneralFault);
-    }
-    DrawGrid1->ForgetThumbnail(oldGraphic.get());
-    oldGraphic.reset();
-    DrawGrid1->viewport()->update();
-    UpdateGridLayout();
-    SetModified(true);
-}
-
-bool TFormBrowser::UpdateFromEditor(TfEditorForm* Editor) {
-    bool listed = false;
-    for (const QPointer<TfEditorForm>& e : FEditors) listed = listed || e == Editor;
-    if (!listed) return false;
-    std::unique_ptr<TSubFlatGraphic> copy = CopyOf(Editor->GetMyGraphic());
-    ReplaceGraphic(Editor->ItemName(), copy);
-    UpdateCommandState();
-    return true;
-}
-
-void TFormBrowser::EditNewClick() {
-    std::unique_ptr<TGraphic> created;
-    QString id;
-    QString status;
-    DataModule().DoNewItem(FPalette, created, id, status, this);
-    ShowStatus(status);
-    if (!created) return;
-    std::unique_ptr<TSubFlatGraphic> graphic = AsSubFlat(std::move(created));
-    AddEntry(graphic, id);
-}
-
-void TFormBrowser::EditLoadClick() {
-    std::unique_ptr<TGraphic> loaded;
-    QString name;
-    QString status;
-    bool done = false;
-    DataModule().DoFlatLoad(FPalette, loaded, name, done, status, this);
-    if (!done || !loaded) return;
-    std::unique_ptr<TSubFlatGraphic> graphic = AsSubFlat(std::move(loaded));
-    AddEntry(graphic, name);
-    SetModified(true);
-    ShowStatus(status);
-}
-
-void TFormBrowser::EditPasteClick() {
-    TClipboard& clipboard = Clipboard();
-    const bool hasMip = CF_MIPMAPGRAPHIC && clipboard.HasFormat(CF_MIPMAPGRAPHIC);
-    const bool hasFlat = CF_FLATSIZEGRAPHIC && clipboard.HasFormat(CF_FLATSIZEGRAPHIC);
-    const bool hasBitmap = clipboard.HasFormat(CF_BITMAP);
-    if (!hasMip && !hasFlat && !hasBitmap)
-        throw Exception("TFormBrowser.PasteFromClipBoard error : can't handle Clipboardformat.");
-    std::unique_ptr<TSubFlatGraphic> graphic;
-    if (hasMip)
-        graphic = std::make_unique<TMipMapGraphic>();
-    else
-        graphic = std::make_unique<TFlatSizeGraphic>();
-    graphic->SetPalette256(FPalette);
-    const auto fromFormat = [&clipboard, &graphic](TClipboardFormat format) {
-        const TGraphicClass* cls = TPicture::ClipboardFormatClass(format);
-        if (!cls) throw Exception("TFormBrowser.PasteFromClipBoard error : can't handle Clipboardformat.");
-        std::unique_ptr<TGraphic> temporary = cls->New();
-        temporary->LoadFromClipboardFormat(format, clipboard.GetAsHandle(format), clipboard.GetPalette());
-        graphic->Assign(temporary.get());
-    };
-    if (hasMip) {
-        fromFormat(CF_MIPMAPGRAPHIC);
-    } else if (hasBitmap) {
-        TBitmap bitmap = *BitmapFromClipboardData(clipboard.GetAsHandle(CF_BITMAP));
-        bitmap.SetPalette({});
-        auto& flat = static_cast<TFlatSizeGraphic&>(*graphic);
-        flat.SetBitmap(bitmap);
-        if (DiscardBitmapOnPaste()) flat.FreeBitmapCache();
-    } else {
-        fromFormat(CF_FLATSIZEGRAPHIC);
-    }
-    graphic->SetPalette256(FPalette);
-    QString name = "Unnamed";
-    if (auto* mip = dynamic_cast<TMipMapGraphic*>(graphic.get())) {
-        const auto& n = mip->TextureName();
-        name = QString::fromLatin1(reinterpret_cast<const char*>(n.data()),
-                                   std::find(n.begin(), n.end(), 0) - n.begin());
-    }
-    AddEntry(graphic, name);
-    UpdateCommandState();
-    ShowStatus("Pasted item from the clipboard");
-}
-
-void TFormBrowser::EditCopyClick() {
-    TSubFlatGraphic* graphic = FocusedGraphic();
-    if (!graphic) return;
-    Clipboard().Assign(*graphic);
-    UpdateCommandState();
-    ShowStatus("Copied item to the clipboard");
-}
-
-void TFormBrowser::EditCutClick() {
-    EditCopyClick();
-    EditDeleteClick();
-    ShowStatus("Cutted item to the clipboard");
-}
-
-void TFormBrowser::EditDeleteClick() {
-    const int index = FocusedIndex();
-    TLibFileEntryInfo* info = FocusedEntryInfo();
-    TSubFlatGraphic* graphic = FocusedGraphic();
-    if (!info || !graphic) return;
-    if (ActivateEditor(FromId(info->Id))) {
-        UserDialogs().ShowMessage(this, "You cannot delete an entry that are open for editing. Please close first");
-        return;
-    }
-    const auto at = static_cast<std::size_t>(index);
-    std::unique_ptr<TLibFileEntryInfo> ownedInfo;
-    std::unique_ptr<TSubFlatGraphic> ownedGraphic;
-    try {
-        FLibFile->Remove(info->Id);
-        ownedInfo = FEntryInfos->Extract(at);
-        ownedGraphic = FGraphics->Extract(at);
-    } catch (...) {
-        throw Exception(std::string("TFormBrowser.EditDeleteClick error : \n\r") + kGeneralFault);
-    }
-    DrawGrid1->ForgetThumbnail(ownedGraphic.get());
-    ownedInfo.reset();
-    ownedGraphic.reset();
-    DrawGrid1->SetSelection({});
-    DrawGrid1->viewport()->update();
-    UpdateGridLayout();
-    UpdateCommandState();
-    SetModified(true);
-    ShowStatus("Deleted item");
-}
-
-void TFormBrowser::EditRenameClick() {
-    TLibFileEntryInfo* info = FocusedEntryInfo();
-    if (!info) return;
-    const QString oldName = FromId(info->Id);
-    QString answer = oldName;
-    if (!UserDialogs().InputQuery(this, "Renaming item", "Enter new name for item", answer)) return;
-    if (answer.isEmpty()) {
-        UserDialogs().ShowMessage(this, "You must provide a name");
-        return;
-    }
-    RenameGraphic(oldName, answer);
-}
-
-void TFormBrowser::EditViewDetailedClick() {
-    const int index = FocusedIndex();
-    if (index < 0) return;
-    const QString name = FromId((*FEntryInfos)[static_cast<std::size_t>(index)]->Id);
-    if (ActivateEditor(name)) return;
-    TSubFlatGraphic* graphic = (*FGraphics)[static_cast<std::size_t>(index)];
-    if (!dynamic_cast<TFlatGraphic*>(graphic) && !dynamic_cast<TMipMapGraphic*>(graphic)) return;
-    QPointer<TfEditorForm> editor;
-    try {
-        auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-        QMdiArea* area = frame ? frame->mdiArea() : nullptr;
-        editor = new TfEditorForm(this, nullptr);
-        FEditors.append(editor);
-        editor->SetPalette(FPalette);
-        editor->SetLibName(windowTitle());
-        editor->SetItemName(name);
-        std::unique_ptr<TSubFlatGraphic> copy = CopyOf(*graphic);
-        const bool console = copy->ClassName() == "TFlatGraphic";
-        editor->SetMyGraphic(std::move(copy));
-        if (console) editor->SetReadOnly(true);
-        if (area) editor->ShowInArea(*area, editor->size());
-        editor->show();
-    } catch (...) {
-        // a failed opening is dropped without a word
-        if (editor) {
-            RemoveEditor(editor);
-            if (auto* editorFrame = qobject_cast<QMdiSubWindow*>(editor->parentWidget()))
-                delete editorFrame;
-            else
-                delete editor.data();
-        }
-    }
-    UpdateCommandState();
-}
-
-void TFormBrowser::EditSaveAsClick() {
-    TSubFlatGraphic* graphic = FocusedGraphic();
-    if (!graphic) {
-        UserDialogs().ShowMessage(this, "TFormBrowser.EditSaveAsClick : didn't find any subs");
-        return;
-    }
-    TLibFileEntryInfo* info = FocusedEntryInfo();
-    if (!info) {
-        UserDialogs().ShowMessage(this, "TFormBrowser.EditSaveAsClick : didn't find any info");
-        return;
-    }
-    if (ActivateEditor(FromId(info->Id))) {
-        UserDialogs().ShowMessage(this, "You cannot save an entry that are open for editing. Please close first");
-        return;
-    }
-    if (!dynamic_cast<TFlatGraphic*>(graphic) && !dynamic_cast<TMipMapGraphic*>(graphic) &&
-        !dynamic_cast<TPaletteGraphic*>(graphic)) {
-        UserDialogs().ShowMessage(this, "This type of entry can not be saved");
-        return;
-    }
-    QString name = FromId(info->Id);
-    QString status;
-    bool saved = false;
-    DataModule().DoFlatSaveAs(*graphic, name, saved, status, this);
-    ShowStatus(status);
-    if (saved) SetModified(true);
-}
-
-void TFormBrowser::FileSaveClick() {
-    if (!FNamed) {
-        FileSaveAsClick();
-        return;
-    }
-    {
-        TBusyCursor busy;
-        const std::string path = QFile::encodeName(FFileName).toStdString();
-        const TLibFileCapabilities caps = FLibFile->Capabilities();
-        if (caps & lfcSaveToFile)
-            FLibFile->SaveToFile(path);
-        else if (caps & lfcSaveAs)
-            FLibFile->SaveAs(path);
-        else
-            throw Exception("TFormBrowser.FileSaveClick error : The library file does not seems to support saving?!");
-        ShowStatus("Saved " + FFileName);
-    }
-    SetModified(false);
-}
-
-void TFormBrowser::FileSaveAsClick() {
-    TBusyCursor busy;
-    QString path = FFileName;
-    QString status;
-    bool saved = false;
-    DataModule().DoLibFileSaveAs(*FLibFile, path, saved, status, this);
-    if (!saved) return;
-    SetFileName(path);
-    SetModified(false);
-    ShowStatus("Saved " + FFileName);
-}
-
-void TFormBrowser::FileCloseClick() {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->close();
-    else
-        close();
-}
-
-bool TFormBrowser::FormCloseQuery() {
-    for (const QPointer<TfEditorForm>& editor : QList<QPointer<TfEditorForm>>(FEditors))
-        if (editor && !editor->FormCloseQuery()) return false;
-    if (!FModified) return true;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        if (frame->mdiArea()) frame->mdiArea()->setActiveSubWindow(frame);
-    } else {
-        raise();
-    }
-    const QMessageBox::StandardButton answer =
-        UserDialogs().Ask(this, ApplicationTitle(), "Save changes to " + FileNamePart(FFileName) + "?",
-                          QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                          QMessageBox::Yes);
-    if (answer == QMessageBox::No) {
-        SetModified(false);
-        return true;
-    }
-    if (answer != QMessageBox::Yes) return false;
-    try {
-        FileSaveClick();
-    } catch (const std::exception& e) {
-        UserDialogs().ShowError(this, QString::fromLocal8Bit(e.what()));
-        return false;
-    }
-    // a cancelled Save As leaves the work unsaved, so the window stays
-    return !FModified;
+QString TFormBrowser::FileNamePart(const QString& Path) {
+    const qsizetype cut = std::max(Path.lastIndexOf('/'), Path.lastIndexOf('\\'));
+    return Path.mid(cut + 1);
 }
 
 void TFormBrowser::FormActivate() {
     ActivationHandler = this;
     UpdateCommandState();
     UpdateToolBar();
-}
-
-bool TFormBrowser::CanAcceptDropFrom(const TFormBrowser* Source) const {
-    return Source && Source != this && (FEnabledCommands & BrowserCommand(bcAcceptDrop)) != 0;
-}
-
-void TFormBrowser::DropFrom(TFormBrowser& Source) {
-    if (!(FEnabledCommands & BrowserCommand(bcAcceptDrop))) return;
-    TSubFlatGraphic* graphic = Source.FocusedGraphic();
-    TLibFileEntryInfo* info = Source.FocusedEntryInfo();
-    if (Source.FocusedIndex() < 0 || !graphic || !info) return;
-    if (!dynamic_cast<TFlatGraphic*>(graphic) && !dynamic_cast<TMipMapGraphic*>(graphic) &&
-        !dynamic_cast<TPaletteGraphic*>(graphic))
-        return;
-    std::unique_ptr<TSubFlatGraphic> copy = CopyOf(*graphic);
-    AddEntry(copy, FromId(info->Id));
-    UpdateCommandState();
-    ShowStatus("Item dropped");
 }
 
 void TFormBrowser::closeEvent(QCloseEvent* Event) {

@@ -15,6 +15,7 @@
 #include "library/PaletteUnit.h"
 #include "platform/CheckedArithmetic.h"
 #include "platform/Exceptions.h"
+#include "platform/Graphic.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -617,18 +618,14 @@ bool TfEditorForm::ApplyGraphic(std::unique_ptr<TSubFlatGraphic>& G) {
         SetMyGraphic(std::move(G));
         return true;
     }
-    if (auto* mip = AsMipMap(G.get())) {
-        std::unique_ptr<TMipMapGraphic> texture(mip);
-        G.release();
+    if (std::unique_ptr<TMipMapGraphic> texture = OwnedCast<TMipMapGraphic>(G)) {
         const bool applied = PasteMipMapIntoFlat(texture);
-        if (!applied) G.reset(texture.release());
+        if (!applied) G = std::move(texture);
         return applied;
     }
-    if (auto* flat = dynamic_cast<TFlatGraphic*>(G.get())) {
-        std::unique_ptr<TFlatGraphic> picture(flat);
-        G.release();
+    if (std::unique_ptr<TFlatGraphic> picture = OwnedCast<TFlatGraphic>(G)) {
         const bool applied = PasteFlatIntoMipMap(picture);
-        if (!applied) G.reset(picture.release());
+        if (!applied) G = std::move(picture);
         return applied;
     }
     throw Exception(kPaletteRefused);
@@ -674,11 +671,8 @@ void TfEditorForm::EditLoadClick() {
     QString statusText;
     MainDataModule->DoFlatLoad(FPalette, loaded, itemName, wasLoaded, statusText, this);
     if (!wasLoaded || !loaded) return;
-    auto* sub = dynamic_cast<TSubFlatGraphic*>(loaded.get());
-    if (sub == nullptr || dynamic_cast<TPaletteGraphic*>(sub) != nullptr)
-        throw Exception(kPaletteRefused);
-    std::unique_ptr<TSubFlatGraphic> g(sub);
-    loaded.release();
+    std::unique_ptr<TSubFlatGraphic> g = OwnedCast<TSubFlatGraphic>(loaded);
+    if (g == nullptr || dynamic_cast<TPaletteGraphic*>(g.get()) != nullptr) throw Exception(kPaletteRefused);
     if (ApplyGraphic(g)) SetModified(true);
     UpdateView();
     ShowStatus(statusText);

@@ -84,3 +84,12 @@ struct TGraphicClass {
 template <class T> TGraphicClass GraphicClassOf() {
     return {std::string(T().ClassName()), [] { return std::unique_ptr<TGraphic>(new T()); }};
 }
+
+// Moves the graphic Owned holds into a pointer of class T when it is a T (descendants included); otherwise
+// returns null and Owned keeps it.
+template <class T, class U> std::unique_ptr<T> OwnedCast(std::unique_ptr<U>& Owned) {
+    T* cast = dynamic_cast<T*>(Owned.get());
+    if (!cast) return nullptr;
+    static_cast<void>(Owned.release());
+    return std::unique_ptr<T>(cast);
+}

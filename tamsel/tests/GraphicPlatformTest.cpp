@@ -2,10 +2,12 @@
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Clipboard.h"
+#include "platform/Graphic.h"
 #include "platform/Picture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,4 +193,14 @@ TEST(GraphicPlatform, FormDataIsTheStreamForm) {
     copy.DefineProperties(into);
     into.Reader(filer.Data);
     EXPECT_TRUE(copy.Equals(&picture));
+}
+
+TEST(GraphicPlatform, OwnedCastMovesOnlyAGraphicOfTheAskedClass) {
+    std::unique_ptr<TGraphic> owned = std::make_unique<TFlatSizeGraphic>();
+    TGraphic* const held = owned.get();
+    EXPECT_EQ(OwnedCast<TMipMapGraphic>(owned), nullptr);
+    EXPECT_EQ(owned.get(), held) << "a failed cast leaves the graphic where it was";
+    std::unique_ptr<TFlatGraphic> picture = OwnedCast<TFlatGraphic>(owned);
+    EXPECT_EQ(picture.get(), held) << "a descendant is taken";
+    EXPECT_EQ(owned, nullptr);
 }
