@@ -24,6 +24,8 @@ QComboBox* EditableCombo(QWidget* parent, const char* name, const char* text) {
 
 namespace {
 
+constexpr qsizetype kShown = 1000;  // characters of an enormous text that a list entry or a text box shows
+
 // Lays out and draws at most the start of a very long entry: the whole of a text of many megabytes would
 // take the list seconds to measure; the entry keeps its whole text.
 class TShortEntries : public QStyledItemDelegate {
@@ -33,7 +35,6 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        constexpr qsizetype kShown = 1000;
         if (option->text.size() > kShown) option->text.truncate(kShown);
     }
 };
@@ -125,6 +126,8 @@ TTextBox::TTextBox(const QString& text, int limit, QWidget* parent) : QLineEdit(
     setMaxLength(limit);
     SetText(text);
     connect(this, &QLineEdit::textChanged, this, [this] {
+        // a change of what is shown (typed, cleared) makes it the text
+        if (!FWhole.isEmpty() && QLineEdit::text() != QStringView(FWhole).left(kShown)) FWhole.clear();
         // setting the limit puts the cursor at the end, so it is set only when it moves
         const int allowed = std::max(FLimit, int(QLineEdit::text().size()));
         if (maxLength() != allowed) setMaxLength(allowed);
@@ -132,9 +135,13 @@ TTextBox::TTextBox(const QString& text, int limit, QWidget* parent) : QLineEdit(
 }
 
 void TTextBox::SetText(const QString& text) {
-    if (text.size() > maxLength()) setMaxLength(int(text.size()));
-    QLineEdit::setText(text);
+    FWhole = text.size() > kShown ? text : QString();
+    const QString shown = text.left(kShown);
+    if (shown.size() > maxLength()) setMaxLength(int(shown.size()));
+    QLineEdit::setText(shown);
 }
+
+QString TTextBox::text() const { return FWhole.isEmpty() ? QLineEdit::text() : FWhole; }
 
 TDirListBox::TDirListBox(const QString& path, QWidget* parent) : QListWidget(parent), FPath(QDir::cleanPath(path)) {
     Fill();

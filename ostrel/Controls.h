@@ -51,14 +51,18 @@ private:
 
 // Text box whose length limit holds for typing only: a longer text set through SetText stays whole, and the
 // user may shorten it but not lengthen it. QLineEdit::setText would cut such a text to the limit.
+// A text of enormous length (megabytes, from a damaged file) is shown cut short, as the line edit would lay
+// out all of it at several times its size; text() gives it whole until the box is changed.
 class TTextBox : public QLineEdit {
 public:
     TTextBox(const QString& text, int limit, QWidget* parent = nullptr);
     void SetText(const QString& text);
+    QString text() const;
 
 private:
     using QLineEdit::setText;
     int FLimit;
+    QString FWhole;  // the whole text while the box shows only its start
 };
 
 // Directory list: Path and each directory above it as full paths, then Path's visible subdirectories by name.

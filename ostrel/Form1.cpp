@@ -468,7 +468,7 @@ void TForm1::EditConfig_Click() {
         return;
     }
     QString text;
-    for (const QByteArray& line : SplitLines(bytes)) text += GameText(line) + '\n';
+    for (const QByteArrayView line : SplitLines(bytes)) text += GameText(line) + '\n';
     App.Form8->Open(path, text);
 }
 

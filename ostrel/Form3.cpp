@@ -118,14 +118,15 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
 void TForm3::reject() { CancelButton_Click(); }
 
 void TForm3::SetStartValues() {
-    SetComboText(MComPort, "COM1");
-    MIrq->setText("4");
-    SetComboText(Mbaud, "57600");
-    PlayerName->setText("Player");
-    InitString->setText("ATZ");
-    HangupString->setText("ATH");
-    ClrString->setText("ATZ");
-    DialString->setText("ATDT");
+    const ConfigValues start = StartConfigValues();
+    SetComboText(MComPort, start.ComPort);
+    MIrq->setText(start.Irq);
+    SetComboText(Mbaud, start.Baud);
+    PlayerName->setText(start.PlayerName);
+    InitString->setText(start.InitString);
+    HangupString->setText(start.HangupString);
+    ClrString->setText(start.ClrString);
+    DialString->setText(start.DialString);
 }
 
 void TForm3::OKButton_Click() {

@@ -69,11 +69,8 @@ void TForm8::SaveButton_Click() {
     const QString path = CaselessPath(App.GameDataDir(), "autoexec.cfg");
     QString text = EditBox->toPlainText();
     text.replace('\n', "\r\n");
-    QString error;
-    if (!WriteFileSafely(path, GameBytes(text + "\r\n"), error)) {
-        App.ShowFileError(path, error, true);  // the editor stays open, so the text is not lost
-        return;
-    }
+    // a file that was not written keeps the editor open, so the text is not lost
+    if (App.WriteAndReport(path, GameBytes(text + "\r\n")) != WriteOutcome::Written) return;
     hide();
     Owner.show();
 }

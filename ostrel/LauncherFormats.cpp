@@ -1,10 +1,12 @@
 #include "LauncherFormats.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace ostrel {
 
@@ -20,7 +22,8 @@ QString Mid(const QString& text, qsizetype start, qsizetype count = -1) {
     return text.mid(start - 1, count);
 }
 
-// What goes into the game's console script must not close a quoted text or start another command.
+// What goes into a game file runs in the game's console: it must not close a quoted text or start another
+// command.
 QByteArray ConsoleSafe(const QString& text) {
     QByteArray bytes = GameBytes(text);
     bytes.removeIf([](char c) { return c == '"' || c == ';' || c == '\r' || c == '\n'; });
@@ -28,8 +31,13 @@ QByteArray ConsoleSafe(const QString& text) {
 }
 
 void AppendLine(QByteArray& out, const QString& line) {
-    out.append(GameBytes(line));
+    AppendGameBytes(out, line);
     out.append(kCrLf);
+}
+
+// A command followed by a text from a field or a file.
+void AppendCommand(QByteArray& out, const char* command, const QString& value, const char* after = "") {
+    out.append(command).append(ConsoleSafe(value)).append(after).append(kCrLf);
 }
 
 }  // namespace
@@ -199,40 +207,58 @@ CommandLine BuildCommandLine(const LaunchOptions& o) {
 }
 
 QByteArray SettingsFileText(const LauncherSettings& s) {
-    const auto quoted = [](const QString& text) { return '"' + text + '"'; };
-    const QString text = quoted(kVersion) + kCrLf + NumberText(s.Nojoy) + ',' + NumberText(s.CdAuto) + ',' +
-                         quoted(s.Qmem) + ',' + quoted(s.QuakeDir) + ',' + quoted(s.BindKey) + kCrLf;
-    return GameBytes(text);
+    QByteArray out;
+    const auto item = [&out](const QString& text) {
+        // a double quote would end a quoted text early; such a text is written bare where the reader takes it
+        // back whole, so that what was read is written back as it was
+        const bool bare = text.contains(u'"') && !text.startsWith(u'"') && !text.contains(u',') &&
+                          !text.contains(u'\r') && !text.contains(u'\n') && text == text.trimmed();
+        if (!bare) out.append('"');
+        AppendGameBytes(out, text);
+        if (!bare) out.append('"');
+    };
+    item(kVersion);
+    out.append(kCrLf).append(GameBytes(NumberText(s.Nojoy))).append(',');
+    out.append(GameBytes(NumberText(s.CdAuto))).append(',');
+    item(s.Qmem);
+    out.append(',');
+    item(s.QuakeDir);
+    out.append(',');
+    item(s.BindKey);
+    out.append(kCrLf);
+    return out;
 }
 
 QStringList QuotedListItems(const QByteArray& data) {
-    const QString text = GameText(data);
+    // the separators are ASCII, which is never part of a longer UTF-8 sequence: each item is cut out as bytes
+    // and only then made text, so the whole file is never held as text
     QStringList items;
     qsizetype i = 0;
-    const qsizetype n = text.size();
-    const auto isLineEnd = [&](qsizetype k) { return text[k] == u'\r' || text[k] == u'\n'; };
+    const qsizetype n = data.size();
+    const auto isBlank = [&](qsizetype k) { return data[k] == ' ' || data[k] == '\t'; };
+    const auto isLineEnd = [&](qsizetype k) { return data[k] == '\r' || data[k] == '\n'; };
     const auto skipSeparator = [&] {
         if (i >= n) return;
-        if (text[i] == u'\r') {
+        if (data[i] == '\r') {
             ++i;
-            if (i < n && text[i] == u'\n') ++i;
+            if (i < n && data[i] == '\n') ++i;
         } else {
             ++i;  // a comma or a lone LF
         }
     };
     while (true) {
-        while (i < n && IsBlank(text[i])) ++i;
+        while (i < n && isBlank(i)) ++i;
         if (i >= n) break;
-        if (text[i] == u'"') {
-            const qsizetype close = text.indexOf(u'"', i + 1);
+        if (data[i] == '"') {
+            const qsizetype close = data.indexOf('"', i + 1);
             const qsizetype end = close < 0 ? n : close;
-            items << text.mid(i + 1, end - i - 1);
+            items << GameText(QByteArrayView(data).sliced(i + 1, end - i - 1));
             i = close < 0 ? n : close + 1;
-            while (i < n && text[i] != u',' && !isLineEnd(i)) ++i;  // what follows the quote is ignored
+            while (i < n && data[i] != ',' && !isLineEnd(i)) ++i;  // what follows the quote is ignored
         } else {
             const qsizetype start = i;
-            while (i < n && text[i] != u',' && !isLineEnd(i)) ++i;
-            items << text.mid(start, i - start).trimmed();
+            while (i < n && data[i] != ',' && !isLineEnd(i)) ++i;
+            items << GameText(QByteArrayView(data).sliced(start, i - start)).trimmed();
         }
         skipSeparator();
     }
@@ -255,11 +281,26 @@ SettingsState CheckSettings(const QByteArray& data, const QStringList& items) {
     return items.size() < 6 ? SettingsState::Damaged : SettingsState::Usable;
 }
 
+SettingsState ReadSettings(const QByteArray& data, LauncherSettings& settings) {
+    const QStringList items = QuotedListItems(data);
+    const SettingsState state = CheckSettings(data, items);
+    if (state == SettingsState::Usable) {
+        settings.Nojoy = RoundedValue(NumericValue(items[1])) != 0 ? 1 : 0;
+        settings.CdAuto = RoundedValue(NumericValue(items[2])) != 0 ? 1 : 0;
+        settings.Qmem = NumberText(NumericValue(items[3]));
+        settings.QuakeDir = items[4];
+        settings.BindKey = items[5];
+    }
+    return state;
+}
+
 QByteArray ServerFileText(const ServerArray& servers) {
     QByteArray out;
     for (const ServerRecord& slot : servers) {
-        for (const QString* field : {&slot.Address, &slot.Description, &slot.ModDir, &slot.Port})
-            out.append(GameBytes(*field)).append(kCrLf);
+        for (const QString* field : {&slot.Address, &slot.Description, &slot.ModDir, &slot.Port}) {
+            AppendGameBytes(out, *field);
+            out.append(kCrLf);
+        }
         // a number gets a blank in place of its sign
         if (slot.ConnType >= 0) out.append(' ');
         out.append(QByteArray::number(slot.ConnType)).append(kCrLf);
@@ -267,14 +308,14 @@ QByteArray ServerFileText(const ServerArray& servers) {
     return out;
 }
 
-QList<QByteArray> SplitLines(const QByteArray& data) {
-    QList<QByteArray> lines;
+QList<QByteArrayView> SplitLines(const QByteArray& data) {
+    QList<QByteArrayView> lines;
     qsizetype start = 0;
     qsizetype i = 0;
     while (i < data.size()) {
         const char c = data[i];
         if (c == '\r' || c == '\n') {
-            lines << data.mid(start, i - start);
+            lines << QByteArrayView(data).sliced(start, i - start);
             ++i;
             if (c == '\r' && i < data.size() && data[i] == '\n') ++i;
             start = i;
@@ -282,12 +323,12 @@ QList<QByteArray> SplitLines(const QByteArray& data) {
             ++i;
         }
     }
-    if (start < data.size()) lines << data.mid(start);
+    if (start < data.size()) lines << QByteArrayView(data).sliced(start);
     return lines;
 }
 
 ServerArray ParseServerFile(const QByteArray& data) {
-    const QList<QByteArray> lines = SplitLines(data);
+    const QList<QByteArrayView> lines = SplitLines(data);
     ServerArray servers;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         ServerRecord& record = servers[slot];
@@ -316,27 +357,28 @@ ServerArray ParseServerFile(const QByteArray& data) {
 
 QByteArray AutoexecText(const AutoexecValues& v) {
     QByteArray out;
-    AppendLine(out, "map " + v.Level);
+    AppendCommand(out, "map ", v.Level);
     AppendLine(out, v.CdAuto ? "cd on" : "cd off");
     if (v.Mlook) AppendLine(out, "+mlook");
     AppendLine(out, "crosshair " + NumberText(v.Crosshairs).right(1));
-    if (v.Skill.left(1) != "1") AppendLine(out, "skill " + v.Skill.left(1));
-    AppendLine(out, "sensitivity " + v.Mspeed);
+    if (v.Skill.left(1) != "1") AppendCommand(out, "skill ", v.Skill.left(1));
+    AppendCommand(out, "sensitivity ", v.Mspeed);
     if (v.Modem) {
         const int address = ComPortAddress(v.ComPort);
         AppendLine(out, "com1 port " + (address ? QString::number(address) : QString()));
-        AppendLine(out, "com1 irq " + v.Irq);
-        AppendLine(out, "com1 baud " + v.Baud);
+        AppendCommand(out, "com1 irq ", v.Irq);
+        AppendCommand(out, "com1 baud ", v.Baud);
         AppendLine(out, "com1 modem");
         AppendLine(out, "com1 enable");
     }
+    // the user's own lines of the script: commands by intent
     for (const QString& line : v.ExtraLines) AppendLine(out, line);
     for (const char* echo : {" ", "     Thankyou for using OSTREL!", "     Ostrel, the game launcher",
                              "     Free to use and to pass on", " ", " "})
         AppendLine(out, QString("EcHo \"") + echo + '"');
     if (v.QuickConnect) {
         AppendLine(out, "EcHo \"For a quick connect to IP list\"");
-        AppendLine(out, "EcHo \"hit the " + v.BindKey + " Key..\"");
+        AppendCommand(out, "EcHo \"hit the ", v.BindKey, " Key..\"");
         AppendLine(out, "exec OSTREL.SCR");
     }
     return out;
@@ -344,7 +386,7 @@ QByteArray AutoexecText(const AutoexecValues& v) {
 
 AutoexecRead ParseAutoexec(const QByteArray& data) {
     AutoexecRead read;
-    for (const QByteArray& bytes : SplitLines(data)) {
+    for (const QByteArrayView bytes : SplitLines(data)) {
         const QString line = GameText(bytes);
         if (line.startsWith("+mlook")) {
             read.Mlook = true;
@@ -399,7 +441,7 @@ QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
         start = end;
         for (const Rule& rule : rules) {
             if (piece.startsWith(rule.Name) && rule.Value) {
-                piece = QByteArray(rule.Name) + " \"" + GameBytes(*rule.Value) + '"';
+                piece = QByteArray(rule.Name) + " \"" + ConsoleSafe(*rule.Value) + '"';
                 break;
             }
         }
@@ -418,7 +460,7 @@ ConfigRead ParseConfig(const QByteArray& data) {
         const qsizetype count = line.size() - start;
         return count > 0 ? line.mid(start - 1, count) : QString();
     };
-    for (const QByteArray& bytes : SplitLines(data)) {
+    for (const QByteArrayView bytes : SplitLines(data)) {
         const QString line = GameText(bytes);
         if (line.startsWith("_config_modem_clear")) {
             read.ClrString = quotedValue(line, 22);
@@ -440,6 +482,33 @@ ConfigRead ParseConfig(const QByteArray& data) {
         }
     }
     return read;
+}
+
+ConfigValues StartConfigValues() { return {"ATZ", "ATH", "ATZ", "ATDT", "57600", "Player", "4", "COM1"}; }
+
+ConfigValues ConfigValuesRead(ConfigValues values, const ConfigRead& read) {
+    const std::pair<QString*, const std::optional<QString>*> fields[] = {
+        {&values.ClrString, &read.ClrString}, {&values.HangupString, &read.HangupString},
+        {&values.InitString, &read.InitString}, {&values.DialString, &read.DialString},
+        {&values.Baud, &read.Baud},           {&values.PlayerName, &read.PlayerName},
+        {&values.Irq, &read.Irq},             {&values.ComPort, &read.ComPort},
+    };
+    for (const auto& [value, found] : fields)
+        if (*found) *value = **found;
+    return values;
+}
+
+QStringList SettingsNotStored(const ConfigValues& typed, const ConfigValues& kept) {
+    const std::pair<const char*, QString ConfigValues::*> fields[] = {
+        {"Handle", &ConfigValues::PlayerName},      {"Com Port", &ConfigValues::ComPort},
+        {"IRQ", &ConfigValues::Irq},                {"Baud", &ConfigValues::Baud},
+        {"Init String", &ConfigValues::InitString}, {"Hangup", &ConfigValues::HangupString},
+        {"Clear String", &ConfigValues::ClrString}, {"Dial String", &ConfigValues::DialString},
+    };
+    QStringList labels;
+    for (const auto& [label, field] : fields)
+        if (typed.*field != kept.*field) labels << label;
+    return labels;
 }
 
 QByteArray ServerScriptText(const ServerArray& servers, const QString& key, int selected) {
@@ -477,7 +546,7 @@ QByteArray ServerScriptText(const ServerArray& servers, const QString& key, int 
     return out;
 }
 
-QString GameText(const QByteArray& bytes) {
+QString GameText(QByteArrayView bytes) {
     QString text(bytes.size(), Qt::Uninitialized);  // never more UTF-16 units than bytes
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -523,10 +592,33 @@ QString GameText(const QByteArray& bytes) {
 }
 
 QByteArray GameBytes(const QString& text) {
-    QByteArray bytes(text.size() * 3, Qt::Uninitialized);  // at most three bytes for each UTF-16 unit
-    char* out = bytes.data();
+    QByteArray bytes;
+    AppendGameBytes(bytes, text);
+    return bytes;
+}
+
+void AppendGameBytes(QByteArray& bytes, const QString& text) {
     const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
+    // the exact size first: a text may be hundreds of megabytes, and three bytes a unit would triple it
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = in[i];
+        if (unit < 0x80 || (unit >= 0xDC80 && unit <= 0xDCFF)) {
+            size += 1;
+        } else if (unit < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+            size += 4;
+            ++i;
+        } else {
+            size += 3;
+        }
+    }
+    const qsizetype start = bytes.size();
+    if (bytes.capacity() < start + size) bytes.reserve(start + size);  // just enough: no doubling of a long text
+    bytes.resize(start + size);
+    char* out = bytes.data() + start;
     const auto put = [&out](char32_t code) {
         if (code < 0x80) {
             *out++ = char(code);
@@ -557,8 +649,7 @@ QByteArray GameBytes(const QString& text) {
             put(unit);
         }
     }
-    bytes.truncate(out - bytes.constData());
-    return bytes;
+    assert(out == bytes.constData() + start + size);
 }
 
 }  // namespace ostrel

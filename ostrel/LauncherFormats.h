@@ -3,6 +3,7 @@
 // byte layouts of every file it reads or writes. No widget appears here.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -84,7 +85,9 @@ struct LauncherSettings {
     QString Qmem;
     QString QuakeDir;
     QString BindKey;
+    bool operator==(const LauncherSettings&) const = default;
 };
+// Texts are written in double quotes; one that holds a double quote is written bare where that reads back.
 QByteArray SettingsFileText(const LauncherSettings& settings);
 // Items in file order; quoted items end at the next quote, bare items are trimmed.
 QStringList QuotedListItems(const QByteArray& data);
@@ -93,14 +96,18 @@ QStringList QuotedListItems(const QByteArray& data);
 // second line is damaged.
 enum class SettingsState { Usable, OtherVersion, Damaged };
 SettingsState CheckSettings(const QByteArray& data, const QStringList& items);
+// The values as the launcher takes them from a usable settings file (the flags as 0 or 1, the memory as a
+// number); settings is left as it was otherwise.
+SettingsState ReadSettings(const QByteArray& data, LauncherSettings& settings);
 
 // Server file: five lines a slot.
 QByteArray ServerFileText(const ServerArray& servers);
 // Slots read from the file; a slot the file does not hold completely comes back free.
 ServerArray ParseServerFile(const QByteArray& data);
 
-// Lines ended by CR LF, a lone CR or a lone LF; the line end is not part of the line.
-QList<QByteArray> SplitLines(const QByteArray& data);
+// Lines ended by CR LF, a lone CR or a lone LF; the line end is not part of the line. The lines are views
+// into data.
+QList<QByteArrayView> SplitLines(const QByteArray& data);
 
 // The game's start-up script.
 struct AutoexecValues {
@@ -128,9 +135,12 @@ struct AutoexecRead {
 };
 AutoexecRead ParseAutoexec(const QByteArray& data);
 
-// The launcher's values in the game's configuration.
+// The launcher's values in the game's configuration. Every text that reaches a game file (these, and the
+// fields of the start-up script but the user's own extra lines) leaves out double quotes, semicolons and
+// line breaks, which would end a quoted text or start another console command.
 struct ConfigValues {
     QString ClrString, HangupString, InitString, DialString, Baud, PlayerName, Irq, ComPort;
+    bool operator==(const ConfigValues&) const = default;
 };
 QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& values);
 
@@ -138,6 +148,12 @@ struct ConfigRead {
     std::optional<QString> ClrString, HangupString, InitString, PlayerName, DialString, Baud, Irq, ComPort;
 };
 ConfigRead ParseConfig(const QByteArray& data);
+// The values of a start that finds no config.cfg.
+ConfigValues StartConfigValues();
+// The values after reading a config.cfg over the given ones: what the file does not hold stays.
+ConfigValues ConfigValuesRead(ConfigValues values, const ConfigRead& read);
+// Setup's captions of the values typed that differ from those kept, in the window's order.
+QStringList SettingsNotStored(const ConfigValues& typed, const ConfigValues& kept);
 
 // Quick-connect script for the game's console; selected is the chosen slot (0 to 19).
 QByteArray ServerScriptText(const ServerArray& servers, const QString& key, int selected);
@@ -146,7 +162,8 @@ QByteArray ServerScriptText(const ServerArray& servers, const QString& key, int 
 // becomes the lone surrogate U+DC00 + byte, which no typed text holds; written back, such a character gives
 // its byte again and every other character its UTF-8 form. So what was read is written back byte for byte
 // and what the user types goes out as UTF-8.
-QString GameText(const QByteArray& bytes);
+QString GameText(QByteArrayView bytes);
 QByteArray GameBytes(const QString& text);
+void AppendGameBytes(QByteArray& bytes, const QString& text);
 
 }  // namespace ostrel

@@ -118,12 +118,25 @@ void TLauncher::ShowFileError(const QString& path, const QString& reason, bool w
     ShowError(QString(writing ? "Cannot write the file %1:\n%2" : "Cannot read the file %1:\n%2").arg(path, reason));
 }
 
-void TLauncher::ShowError(const QString& text) {
+void TLauncher::ShowError(const QString& text, QMessageBox::Icon icon) {
     MessageRequest request;
     request.Text = text;
     request.Caption = kCaption;
-    request.Icon = QMessageBox::Critical;
+    request.Icon = icon;
     Message(request);
+}
+
+WriteOutcome TLauncher::WriteAndReport(const QString& path, const QByteArray& data, const QString& notStored) {
+    QString error;
+    const WriteOutcome outcome = WriteFileSafely(path, data, error);
+    if (outcome == WriteOutcome::ReadOnly) {
+        QString text = "The file " + path + " is read-only, so the launcher left it as it is.";
+        if (!notStored.isEmpty()) text += '\n' + notStored;
+        ShowError(text, QMessageBox::Information);
+    } else if (outcome == WriteOutcome::Failed) {
+        ShowFileError(path, error, true);
+    }
+    return outcome;
 }
 
 void TLauncher::EndProgram() {
@@ -152,18 +165,9 @@ bool TLauncher::WriteLauncherFiles() {
     settings.Qmem = Form1->Qmem->currentText();
     settings.QuakeDir = QuakeDir;
     settings.BindKey = Form3->BindKey->text();
-    QString error;
-    const QString settingsPath = CaselessPath(directory, "OSTREL.INI");
-    if (!WriteFileSafely(settingsPath, SettingsFileText(settings), error)) {
-        ShowFileError(settingsPath, error, true);
+    if (WriteAndReport(CaselessPath(directory, "OSTREL.INI"), SettingsFileText(settings)) == WriteOutcome::Failed)
         return false;
-    }
-    const QString serverPath = CaselessPath(directory, "OSTREL.DAT");
-    if (!WriteFileSafely(serverPath, ServerFileText(Servers), error)) {
-        ShowFileError(serverPath, error, true);
-        return false;
-    }
-    return true;
+    return WriteAndReport(CaselessPath(directory, "OSTREL.DAT"), ServerFileText(Servers)) != WriteOutcome::Failed;
 }
 
 void TLauncher::SettingsDamaged(const QString& path, const QString& reason) {
@@ -190,28 +194,32 @@ void TLauncher::ReadLauncherFiles() {
     const QString settingsName = FindCaseless(directory, "OSTREL.INI");
     if (!settingsName.isEmpty()) {
         const QString path = JoinPath(directory, settingsName);
-        QByteArray data;
-        if (!ReadWholeFile(path, data, error)) {
-            SettingsDamaged(path, error);
-        } else {
-            const QStringList items = QuotedListItems(data);
-            switch (CheckSettings(data, items)) {
-            case SettingsState::Damaged:
-                SettingsDamaged(path, "not a settings file of this launcher");
-                break;
-            case SettingsState::OtherVersion:
-                QFile::remove(path);
-                QuakeDir.clear();
-                otherVersion = true;
-                break;
-            case SettingsState::Usable:
-                Form1->Nojoy->setChecked(RoundedValue(NumericValue(items[1])) != 0);
-                Form1->CdAuto->setChecked(RoundedValue(NumericValue(items[2])) != 0);
-                SetComboText(Form1->Qmem, NumberText(NumericValue(items[3])));
-                QuakeDir = items[4];
-                Form3->BindKey->SetText(items[5]);
-                break;
+        SettingsState state = SettingsState::Damaged;
+        QString damage;
+        LauncherSettings settings;
+        {
+            QByteArray data;  // let go before the values reach the windows: it may be very large
+            if (ReadWholeFile(path, data, damage)) {
+                state = ReadSettings(data, settings);
+                damage = "not a settings file of this launcher";
             }
+        }
+        switch (state) {
+        case SettingsState::Damaged:
+            SettingsDamaged(path, damage);
+            break;
+        case SettingsState::OtherVersion:
+            QFile::remove(path);
+            QuakeDir.clear();
+            otherVersion = true;
+            break;
+        case SettingsState::Usable:
+            Form1->Nojoy->setChecked(settings.Nojoy != 0);
+            Form1->CdAuto->setChecked(settings.CdAuto != 0);
+            SetComboText(Form1->Qmem, settings.Qmem);
+            QuakeDir = settings.QuakeDir;
+            Form3->BindKey->SetText(settings.BindKey);
+            break;
         }
     }
 
@@ -293,13 +301,8 @@ bool TLauncher::WriteServerScript() {
 
     if (Form1->IPBox->ListIndex() < 0) Form1->IPBox->SetListIndex(0);
     const int selected = std::max(Form1->IPBox->ListIndex(), 0);
-    const QString path = CaselessPath(directory, "OSTREL.SCR");
-    QString error;
-    if (!WriteFileSafely(path, ServerScriptText(Servers, Form3->BindKey->text(), selected), error)) {
-        ShowFileError(path, error, true);
-        return false;
-    }
-    return true;
+    const QByteArray script = ServerScriptText(Servers, Form3->BindKey->text(), selected);
+    return WriteAndReport(CaselessPath(directory, "OSTREL.SCR"), script) != WriteOutcome::Failed;
 }
 
 bool TLauncher::WriteGameConfigs() {
@@ -311,24 +314,36 @@ bool TLauncher::WriteGameConfigs() {
     bool ok = true;
     QString error;
 
+    ConfigValues typed;
+    typed.ClrString = Form3->ClrString->text();
+    typed.HangupString = Form3->HangupString->text();
+    typed.InitString = Form3->InitString->text();
+    typed.DialString = Form3->DialString->text();
+    typed.Baud = Form3->Mbaud->currentText();
+    typed.PlayerName = Form3->PlayerName->text();
+    typed.Irq = Form3->MIrq->text();
+    typed.ComPort = Form3->MComPort->currentText();
+    // what the next start shows of these fields: the start values, and what a config.cfg that stays holds
+    const auto notStored = [&typed](const ConfigValues& kept) {
+        const QStringList labels = SettingsNotStored(typed, kept);
+        return labels.isEmpty() ? QString() : "These settings of Setup were not stored: " + labels.join(", ") + '.';
+    };
     const QString configName = FindCaseless(directory, "config.cfg");
-    if (!configName.isEmpty()) {
+    if (configName.isEmpty()) {
+        const QString lost = notStored(StartConfigValues());
+        if (!lost.isEmpty())
+            ShowError(lost + "\nThe game keeps them in " + JoinPath(directory, "config.cfg") +
+                          ", which does not exist; the launcher updates that file but never makes it.",
+                      QMessageBox::Information);
+    } else {
         const QString configPath = JoinPath(directory, configName);
-        ConfigValues values;
-        values.ClrString = Form3->ClrString->text();
-        values.HangupString = Form3->HangupString->text();
-        values.InitString = Form3->InitString->text();
-        values.DialString = Form3->DialString->text();
-        values.Baud = Form3->Mbaud->currentText();
-        values.PlayerName = Form3->PlayerName->text();
-        values.Irq = Form3->MIrq->text();
-        values.ComPort = Form3->MComPort->currentText();
         QByteArray old;
         if (!ReadWholeFile(configPath, old, error)) {
             ShowFileError(configPath, error, false);
             ok = false;
-        } else if (!WriteFileSafely(configPath, RewriteConfig(old, values), error)) {
-            ShowFileError(configPath, error, true);
+        } else if (WriteAndReport(configPath, RewriteConfig(old, typed),
+                                  notStored(ConfigValuesRead(StartConfigValues(), ParseConfig(old)))) ==
+                   WriteOutcome::Failed) {
             ok = false;
         }
     }
@@ -348,11 +363,8 @@ bool TLauncher::WriteGameConfigs() {
     values.QuickConnect =
         !Form1->Normal->isChecked() && !Form1->Dedicated->isChecked() && !Form1->ListenServ->isChecked();
     values.BindKey = Form3->BindKey->text();
-    const QString autoexecPath = CaselessPath(directory, "autoexec.cfg");
-    if (!WriteFileSafely(autoexecPath, AutoexecText(values), error)) {
-        ShowFileError(autoexecPath, error, true);
+    if (WriteAndReport(CaselessPath(directory, "autoexec.cfg"), AutoexecText(values)) == WriteOutcome::Failed)
         ok = false;
-    }
     return ok;
 }
 

@@ -61,7 +61,11 @@ public:
     // Message boxes open over the window in front, unless the request names its owner.
     QMessageBox::StandardButton Message(MessageRequest request);
     void ShowFileError(const QString& path, const QString& reason, bool writing);
-    void ShowError(const QString& text);
+    void ShowError(const QString& text, QMessageBox::Icon icon = QMessageBox::Critical);
+    // Writes a file and reports what kept it from being written. A read-only file is left alone, which the
+    // user meant, with one message naming it and what it therefore does not hold (notStored); a failure gets
+    // a message with its reason.
+    WriteOutcome WriteAndReport(const QString& path, const QByteArray& data, const QString& notStored = {});
     // Hides every window and ends the run.
     void EndProgram();
 

@@ -163,23 +163,30 @@ bool WriteAll(int fd, const QByteArray& data) {
 
 }  // namespace
 
-bool WriteFileSafely(const QString& path, const QByteArray& data, QString& error) {
+WriteOutcome WriteFileSafely(const QString& path, const QByteArray& data, QString& error) {
     QByteArray target = QFile::encodeName(path);
     int code = 0;
     if (!FollowLinks(target, code)) {
         error = SystemError(code);
-        return false;
+        return WriteOutcome::Failed;
     }
     struct stat old {};
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (exists) {
         if (S_ISDIR(old.st_mode)) {
             error = SystemError(EISDIR);
-            return false;
+            return WriteOutcome::Failed;
+        }
+        // the user makes a file read-only to keep the launcher out of it; root may write anything, so the
+        // bits decide, not whether the write would succeed
+        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            error = SystemError(EACCES);
+            return WriteOutcome::ReadOnly;
         }
         if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) {
-            error = SystemError(errno);
-            return false;
+            code = errno;
+            error = SystemError(code);
+            return code == EACCES || code == EPERM ? WriteOutcome::ReadOnly : WriteOutcome::Failed;
         }
     }
     const QByteArray temporary = TemporaryBeside(target);
@@ -187,7 +194,7 @@ bool WriteFileSafely(const QString& path, const QByteArray& data, QString& error
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = "The temporary file " + QFile::decodeName(temporary) + " cannot be made: " + SystemError(errno);
-        return false;
+        return WriteOutcome::Failed;
     }
     bool ok = WriteAll(fd, data);
     if (ok && exists) {
@@ -208,7 +215,7 @@ bool WriteFileSafely(const QString& path, const QByteArray& data, QString& error
     if (!ok) {
         ::unlink(temporary.constData());
         error = SystemError(code);
-        return false;
+        return WriteOutcome::Failed;
     }
     // the rename itself reaches the disk with its directory
     const int directory = ::open(DirectoryOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -216,7 +223,7 @@ bool WriteFileSafely(const QString& path, const QByteArray& data, QString& error
         ::fsync(directory);
         ::close(directory);
     }
-    return true;
+    return WriteOutcome::Written;
 }
 
 }  // namespace ostrel

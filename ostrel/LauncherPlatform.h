@@ -43,10 +43,12 @@ QString FindCaseless(const QString& directory, const QString& name);
 QString CaselessPath(const QString& directory, const QString& name);
 
 bool ReadWholeFile(const QString& path, QByteArray& data, QString& error);
-// The one way the launcher writes a file. A file the user may not write is refused and left alone; a
-// symbolic link is written through to the file it names; the data goes to a temporary file beside that
-// file (its name with the extension ".tmp"), is synced, given the old file's permission bits and renamed
-// over it, so a failure never leaves the file half-written. False and the reason when it fails.
-bool WriteFileSafely(const QString& path, const QByteArray& data, QString& error);
+enum class WriteOutcome { Written, ReadOnly, Failed };
+// The one way the launcher writes a file. A file whose permission bits let the user not write it, or let
+// nobody write it (so root too leaves it alone), is refused as ReadOnly and left alone; a symbolic link is
+// written through to the file it names; the data goes to a temporary file beside that file (its name with
+// the extension ".tmp"), is synced, given the old file's permission bits and renamed over it, so a failure
+// never leaves the file half-written. The reason is set unless the file was written.
+WriteOutcome WriteFileSafely(const QString& path, const QByteArray& data, QString& error);
 
 }  // namespace ostrel

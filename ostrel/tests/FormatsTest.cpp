@@ -182,6 +182,31 @@ TEST(SettingsFile, QuotedListItems) {
     }
 }
 
+TEST(SettingsFile, TextsComeBackAsWritten) {
+    const struct {
+        const char* Text;
+        const char* Written;  // the item as it stands in the file
+    } cases[] = {
+        {"\\", "\"\\\""},
+        {"x\";quit;\"", "x\";quit;\""},   // read bare from a hand-edited file: written back bare
+        {"a, b", "\"a, b\""},
+        {" blanks ", "\" blanks \""},
+        {"", "\"\""},
+        {"a\"b,c", "\"a\"b,c\""},  // no form holds it: written in quotes as always
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const LauncherSettings settings{1, 0, "8", "/games/quake", QString::fromUtf8(c.Text)};
+        const QByteArray data = SettingsFileText(settings);
+        EXPECT_TRUE(data.endsWith(QByteArray(",") + c.Written + "\r\n")) << data.toStdString();
+        LauncherSettings read;
+        ASSERT_EQ(ReadSettings(data, read), SettingsState::Usable);
+        if (QByteArray(c.Text) != "a\"b,c") {
+            EXPECT_EQ(read, settings);
+        }
+    }
+}
+
 TEST(ServerFile, RoundTripKeepsEveryField) {
     ServerArray servers;
     for (ServerRecord& slot : servers) {
@@ -446,20 +471,50 @@ TEST(ServerScript, SelectionAndNumbering) {
               (QStringList{"alias \\ \"clear;disconnect;\"", "bind \\ \"\\\""}));
 }
 
-TEST(ServerScript, ServerTextsCannotBreakOutOfTheirCommands) {
-    ServerArray servers = FreeSlots();
-    servers[0] = {"1.2.3.4\";quit;\"", "x\";unbindall", "", "26000;rcon", 1};
-    const QByteArray script = ServerScriptText(servers, ";", 0);
-    for (const QString& line : Lines(script)) {
+// Every line holds at most one quoted text and no semicolon outside it.
+void ExpectNoCommandBreaksOut(const QByteArray& file) {
+    for (const QString& line : Lines(file)) {
         SCOPED_TRACE(S(line));
         const qsizetype open = line.indexOf('"');
-        // every line holds at most one quoted text and no semicolon outside it
         EXPECT_EQ(line.count('"') == 0 || line.count('"') == 2, true);
         EXPECT_FALSE(line.left(open < 0 ? line.size() : open).contains(';'));
         EXPECT_FALSE(line.mid(line.lastIndexOf('"') + 1).contains(';'));
     }
+}
+
+TEST(ServerScript, ServerTextsCannotBreakOutOfTheirCommands) {
+    ServerArray servers = FreeSlots();
+    servers[0] = {"1.2.3.4\";quit;\"", "x\";unbindall", "", "26000;rcon", 1};
+    const QByteArray script = ServerScriptText(servers, ";", 0);
+    ExpectNoCommandBreaksOut(script);
     EXPECT_TRUE(script.contains("alias 1 \"port 26000rcon;connect 1.2.3.4quit\"\r\n"));
     EXPECT_TRUE(script.contains("connect 1.2.3.4quit \r\n"));
+}
+
+TEST(GameFiles, FieldTextsCannotBreakOutOfTheirCommands) {
+    const QString attack = "x\";quit;\"\r\nunbindall";
+    AutoexecValues v = NormalGame();
+    v.Level = "start" + attack;
+    v.Skill = ";";
+    v.Mspeed = "12" + attack;
+    v.Modem = true;
+    v.Irq = "4" + attack;
+    v.Baud = "9600" + attack;
+    v.QuickConnect = true;
+    v.BindKey = attack;
+    const QByteArray autoexec = AutoexecText(v);
+    ExpectNoCommandBreaksOut(autoexec);
+    EXPECT_TRUE(autoexec.startsWith("map startxquitunbindall\r\n"));
+    EXPECT_TRUE(autoexec.contains("\r\nEcHo \"hit the xquitunbindall Key..\"\r\n"));
+
+    const ConfigValues c{attack, attack, attack, "ATD\"", attack, attack, attack, "COM1"};
+    const QByteArray config = RewriteConfig("_config_modem_clear \"\"\n_config_modem_hangup \"\"\n"
+                                            "_config_modem_init \"\"\n_config_modem_dialtype \"T\"\n"
+                                            "_config_com_baud \"\"\n_cl_name \"\"\n_config_com_irq \"\"\n",
+                                            c);
+    ExpectNoCommandBreaksOut(config);
+    EXPECT_TRUE(config.contains("\r\n_cl_name \"xquitunbindall\"\r\n"));
+    EXPECT_TRUE(config.contains("\r\n_config_modem_dialtype \"\"\r\n"));
 }
 
 TEST(GameText, BytesComeBackByteForByte) {

@@ -64,7 +64,8 @@ TEST(WriteFileSafely, LinksModesAndLeftovers) {
         ASSERT_TRUE(dir.isValid());
         c.Prepare(dir.path());
         QString error;
-        ASSERT_TRUE(WriteFileSafely(dir.path() + "/name.cfg", "new data", error)) << error.toStdString();
+        ASSERT_EQ(WriteFileSafely(dir.path() + "/name.cfg", "new data", error), WriteOutcome::Written)
+            << error.toStdString();
         EXPECT_EQ(Read(dir.path() + '/' + c.WrittenFile), "new data");
         if (c.ModeAfter) {
             EXPECT_EQ(Mode(dir.path() + '/' + c.WrittenFile), c.ModeAfter);
@@ -82,23 +83,38 @@ TEST(WriteFileSafely, RefusalsLeaveTheFileAlone) {
     const struct {
         const char* Name;
         std::function<void(const QString& dir)> Prepare;
+        WriteOutcome Outcome;
     } cases[] = {
-        {"a directory of that name", [](const QString& d) { QDir().mkpath(d + "/name.cfg"); }},
+        {"a directory of that name", [](const QString& d) { QDir().mkpath(d + "/name.cfg"); }, WriteOutcome::Failed},
         {"a loop of links", [](const QString& d) {
              QFile::link("other.cfg", d + "/name.cfg");
              QFile::link("name.cfg", d + "/other.cfg");
-         }},
-        {"no directory", [](const QString& d) { QDir(d).removeRecursively(); }},
+         }, WriteOutcome::Failed},
+        {"no directory", [](const QString& d) { QDir(d).removeRecursively(); }, WriteOutcome::Failed},
+        // the bits decide, also for root, who could write it
+        {"no write bit for anyone", [](const QString& d) {
+             Write(d + "/name.cfg", "old");
+             ::chmod(QFile::encodeName(d + "/name.cfg"), 0444);
+         }, WriteOutcome::ReadOnly},
+        {"read-only through a link", [](const QString& d) {
+             Write(d + "/target.cfg", "old");
+             ::chmod(QFile::encodeName(d + "/target.cfg"), 0400);
+             QFile::link("target.cfg", d + "/name.cfg");
+         }, WriteOutcome::ReadOnly},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         c.Prepare(dir.path());
+        const QFileInfo before(dir.path() + "/name.cfg");
+        const QByteArray old = Read(dir.path() + "/name.cfg");
         QString error;
-        EXPECT_FALSE(WriteFileSafely(dir.path() + "/name.cfg", "new data", error));
+        EXPECT_EQ(WriteFileSafely(dir.path() + "/name.cfg", "new data", error), c.Outcome);
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(dir.path() + "/name.tmp"));
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/target.tmp"));
+        EXPECT_EQ(Read(dir.path() + "/name.cfg"), old);
     }
 }
 

@@ -16,6 +16,9 @@
 #include <QRadioButton>
 
 #include <functional>
+#include <map>
+
+#include <unistd.h>
 
 namespace ostrel::test {
 namespace {
@@ -386,8 +389,10 @@ TEST_F(Procedures, FilesThatCannotBeWrittenAreNamed) {
     Messages.clear();
     QDir(Id1()).removeRecursively();
     EXPECT_FALSE(l.WriteGameConfigs());
-    ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_TRUE(Messages[0].Text.contains(Id1() + "/autoexec.cfg")) << Messages[0].Text.toStdString();
+    ASSERT_EQ(Messages.size(), 2u);
+    // the player name read from the file that has gone cannot be kept either
+    EXPECT_TRUE(Messages[0].Text.contains("not stored: Handle.")) << Messages[0].Text.toStdString();
+    EXPECT_TRUE(Messages[1].Text.contains(Id1() + "/autoexec.cfg")) << Messages[1].Text.toStdString();
 
     Messages.clear();
     QDir(SettingsDir()).removeRecursively();
@@ -395,6 +400,43 @@ TEST_F(Procedures, FilesThatCannotBeWrittenAreNamed) {
     EXPECT_FALSE(l.WriteLauncherFiles());
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_TRUE(Messages[0].Text.contains(SettingsDir() + "/OSTREL.INI")) << Messages[0].Text.toStdString();
+}
+
+TEST_F(Procedures, NoConsoleCommandReachesTheGameFiles) {
+    MakeGame();
+    ASSERT_TRUE(QDir().mkpath(SettingsDir()));
+    // a hand-edited settings file may hold the key bare, double quotes and all
+    const QByteArray settings = "\"4.0\"\r\n0,0,\"8\",\"" + GameDir().toUtf8() + "\",x\";quit;\"\r\n";
+    Write(SettingsDir() + "/OSTREL.INI", settings);
+    Write(Id1() + "/config.cfg", "_cl_name \"old\"\r\n_config_modem_init \"ATZ\"\r\n");
+    TLauncher& l = NewLauncher();
+    ASSERT_EQ(l.Form3->BindKey->text(), "x\";quit;\"");
+    l.Form1->SelectOption(l.Form1->Modem);  // the port lines and the quick-connect hint are written
+    const struct {
+        const char* Field;
+        std::function<void()> Type;
+        const char* File;
+        const char* Line;
+    } fields[] = {
+        {"Level", [&] { SetComboText(l.Form1->Level, "start;quit"); }, "autoexec.cfg", "map startquit"},
+        {"Mspeed", [&] { l.Form1->Mspeed->setText("12\";quit"); }, "autoexec.cfg", "sensitivity 12quit"},
+        {"MIrq", [&] { l.Form3->MIrq->setText("4;quit"); }, "autoexec.cfg", "com1 irq 4quit"},
+        {"Mbaud", [&] { SetComboText(l.Form3->Mbaud, "9600;quit"); }, "autoexec.cfg", "com1 baud 9600quit"},
+        {"BindKey", [] {}, "autoexec.cfg", "EcHo \"hit the xquit Key..\""},
+        {"PlayerName", [&] { l.Form3->PlayerName->setText("a\";quit;\""); }, "config.cfg", "_cl_name \"aquit\""},
+        {"InitString", [&] { l.Form3->InitString->setText("ATZ\";quit"); }, "config.cfg",
+         "_config_modem_init \"ATZquit\""},
+    };
+    for (const auto& field : fields) field.Type();
+    ASSERT_TRUE(l.WriteGameConfigs());
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.Field);
+        EXPECT_TRUE(CrLfLines(Read(Id1() + '/' + field.File)).contains(field.Line));
+    }
+
+    l.Form1->Quit_Click();  // the key goes back to the settings file as it was read
+    EXPECT_EQ(Read(SettingsDir() + "/OSTREL.INI"), settings);
+    EXPECT_EQ(NewLauncher().Form3->BindKey->text(), "x\";quit;\"");
 }
 
 // The five files the launcher writes, and a launcher ready to write them all.
@@ -421,7 +463,10 @@ protected:
         Write(Id1() + "/config.cfg", "_cl_name \"old\"\r\nbind x y\r\n");
         Write(Id1() + "/autoexec.cfg", "echo mine\r\n");
         Write(Id1() + "/OSTREL.SCR", "old script\r\n");
+        Write(GameDir() + "/quake.exe", "#!/bin/sh\n");
+        QFile::setPermissions(GameDir() + "/quake.exe", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    void ReadOnlyFilesAreLeftAlone();
     // What the launch writes, in its order, after a change to what each file holds.
     void WriteAll(TLauncher& l) {
         l.Form3->PlayerName->setText("new");
@@ -460,6 +505,69 @@ TEST_F(LauncherFiles, WrittenThroughLinksWithTheirPermissionBits) {
     }
 }
 
+// A file the user made read-only is left alone with one message naming it, and every other file is written:
+// by each procedure, by Setup's SAVE, which closes the window, and by the launch, which starts the game.
+void LauncherFiles::ReadOnlyFilesAreLeftAlone() {
+    for (const LauncherFile& file : kLauncherFiles) {
+        SCOPED_TRACE(file.Name);
+        const QString path = PathOf(file);
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        // the bits of the file, not what this user may do with it
+        const auto bits = [](const QString& name) {
+            return QFile::permissions(name) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        };
+        const auto prepare = [&] {
+            MakeAllFiles();
+            ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+            Messages.clear();
+            Starts.clear();
+            Ends = 0;
+        };
+        const auto expectOthersWritten = [&](const std::map<QString, QByteArray>& before) {
+            for (const LauncherFile& other : kLauncherFiles) {
+                if (&other != &file) {
+                    EXPECT_NE(Read(PathOf(other)), before.at(PathOf(other))) << other.Name;
+                }
+            }
+        };
+        prepare();
+        std::map<QString, QByteArray> before;
+        for (const LauncherFile& each : kLauncherFiles) before[PathOf(each)] = Read(PathOf(each));
+        WriteAll(NewLauncher());
+        EXPECT_EQ(Read(path), before[path]);
+        EXPECT_EQ(bits(path), readOnly);
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_TRUE(Messages[0].Text.contains(path + " is read-only")) << Messages[0].Text.toStdString();
+        expectOthersWritten(before);
+        if (QString(file.Name) == "config.cfg") {
+            // the name typed is neither in the file nor kept for the next start
+            EXPECT_TRUE(Messages[0].Text.contains("not stored: Handle.")) << Messages[0].Text.toStdString();
+        }
+
+        prepare();
+        TLauncher& l = NewLauncher();
+        l.Form1->Setup_Click();
+        l.Form3->PlayerName->setText("saved");
+        l.Form3->OKButton_Click();
+        EXPECT_FALSE(l.Form3->isVisible());
+        EXPECT_TRUE(l.Form1->isVisible());
+        EXPECT_EQ(Messages.size(), QString(file.Name) == "OSTREL.SCR" ? 0u : 1u);  // SAVE writes no script
+
+        prepare();
+        TLauncher& launch = NewLauncher();
+        launch.Form3->PlayerName->setText("launched");
+        launch.Form3->BindKey->SetText("]");
+        launch.Servers[1].Address = "added";
+        launch.Form1->Pellux_Click();
+        EXPECT_EQ(Starts.size(), 1u);
+        EXPECT_EQ(Ends, 1);
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_TRUE(Messages[0].Text.contains(path)) << Messages[0].Text.toStdString();
+        EXPECT_EQ(Read(path), before[path]);
+        expectOthersWritten(before);
+    }
+}
+
 TEST_F(LauncherFiles, ReadOnlyFilesAreRefusedAndLeftAlone) {
     QString why;
     switch (RunAsOrdinaryUser(why)) {
@@ -470,24 +578,41 @@ TEST_F(LauncherFiles, ReadOnlyFilesAreRefusedAndLeftAlone) {
     case AsUser::RunHere:
         break;
     }
-    for (const LauncherFile& file : kLauncherFiles) {
-        SCOPED_TRACE(file.Name);
-        MakeAllFiles();
-        const QString path = PathOf(file);
-        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
-        ASSERT_TRUE(QFile::setPermissions(path, readOnly));
-        const QByteArray before = Read(path);
-        TLauncher& l = NewLauncher();
-        Messages.clear();
-        WriteAll(l);
-        EXPECT_EQ(Read(path), before);
-        EXPECT_EQ(QFile::permissions(path), readOnly);
-        ASSERT_FALSE(Messages.empty());
-        EXPECT_TRUE(Messages[0].Text.contains(path)) << Messages[0].Text.toStdString();
-        if (QString(file.Name) != "autoexec.cfg") {
-            EXPECT_TRUE(Read(Id1() + "/autoexec.cfg").startsWith("map "));
-        }
-    }
+    ReadOnlyFilesAreLeftAlone();
+}
+
+TEST_F(LauncherFiles, ReadOnlyFilesAreLeftAloneByRootToo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "runs only as root, whom no permission bit keeps from writing a file";
+    ReadOnlyFilesAreLeftAlone();
+}
+
+TEST_F(LauncherFiles, SetupValuesWithoutAConfigFileAreNamed) {
+    MakeAllFiles();
+    QFile::remove(Id1() + "/config.cfg");  // some engines keep their configuration elsewhere
+    TLauncher& l = NewLauncher();
+    Messages.clear();
+    l.Form1->Setup_Click();
+    l.Form3->OKButton_Click();  // nothing typed, nothing lost: nothing to say
+    EXPECT_TRUE(Messages.empty());
+
+    l.Form1->Setup_Click();
+    l.Form3->PlayerName->setText("Ranger");
+    l.Form3->DialString->setText("ATDP");
+    l.Form3->OKButton_Click();
+    EXPECT_FALSE(l.Form3->isVisible());
+    const auto expectNamed = [this] {
+        ASSERT_EQ(Messages.size(), 1u);
+        const std::string text = Messages[0].Text.toStdString();
+        EXPECT_TRUE(Messages[0].Text.contains("These settings of Setup were not stored: Handle, Dial String.")) << text;
+        EXPECT_TRUE(Messages[0].Text.contains(Id1() + "/config.cfg, which does not exist")) << text;
+    };
+    expectNamed();
+
+    Messages.clear();
+    l.Form1->Pellux_Click();
+    expectNamed();
+    EXPECT_EQ(Starts.size(), 1u);
+    EXPECT_FALSE(Exists(Id1() + "/config.cfg"));  // still never made
 }
 
 TEST_F(LauncherFiles, UnreadableSettingsAreKeptAsideWithTheServers) {

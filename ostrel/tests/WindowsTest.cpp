@@ -517,6 +517,21 @@ TEST_F(Windows, TextsLongerThanTheirBoxesStayWholeWhenRead) {
     Activate(&d);
     Type(d.IPDesc, QString(45, 'e'));
     EXPECT_EQ(d.IPDesc->text(), QString(40, 'e'));
+
+    // a key of enormous length is shown cut short and kept whole, until the box is changed
+    const QByteArray huge(3'000'000, 'k');
+    Write(SettingsDir() + "/OSTREL.INI", "\"4.0\"\r\n0,0,\"8\",\"" + GameDir().toUtf8() + "\",\"" + huge + "\"\r\n");
+    TLauncher& big = NewLauncher();
+    TTextBox& key = *big.Form3->BindKey;
+    EXPECT_EQ(key.displayText().size(), 1000);
+    EXPECT_EQ(key.text().size(), huge.size());
+    ASSERT_TRUE(big.WriteLauncherFiles());
+    EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.INI").endsWith(",\"" + huge + "\"\r\n"));
+    Activate(big.Form3);
+    key.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&key, Qt::Key_End);
+    QTest::keyClick(&key, Qt::Key_Backspace);
+    EXPECT_EQ(key.text(), QString(999, 'k'));
 }
 
 TEST_F(Windows, PastedLineBreaksStayOutOfTheFiles) {
