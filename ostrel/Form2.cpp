@@ -59,6 +59,7 @@ TForm2::TForm2(TForm1* owner) : QDialog(owner), Owner(*owner) {
     auto* middle = new QHBoxLayout;
     middle->addWidget(Picture3, 0, Qt::AlignTop);
     middle->addLayout(texts, 1);
+    middle->addSpacing(Picture2->sizeHint().width());  // the texts keep off the right edge as off the left
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(oktoexit);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace ostrel {
@@ -41,7 +42,10 @@ TForm4::TForm4(TLauncher& app, TForm1* owner) : QDialog(owner), App(app), Owner(
     resize(480, 420);
 
     connect(DriveSelect, &QComboBox::currentIndexChanged, this, [this] { DriveSelect_Change(); });
-    DirSelect->Change = [this] { DirSelect_Change(); };
+    DirSelect->Change = [this] {
+        ShowDriveOfPath();
+        DirSelect_Change();
+    };
     connect(Oopsy, &QPushButton::clicked, this, [this] { Oopsy_Click(); });
     DirSelect->installEventFilter(this);
 }
@@ -52,6 +56,14 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm4::reject() { Oopsy_Click(); }
+
+void TForm4::ShowDriveOfPath() {
+    const QString path = DirSelect->Path();
+    const QString home = QDir::homePath();
+    const bool inHome = path == home || path.startsWith(home.endsWith('/') ? home : home + '/');
+    const QSignalBlocker quiet(DriveSelect);  // showing where the list is moves nothing
+    DriveSelect->setCurrentIndex(inHome ? 1 : 0);
+}
 
 void TForm4::DriveSelect_Change() { DirSelect->SetPath(DriveSelect->currentText()); }
 

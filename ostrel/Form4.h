@@ -33,6 +33,8 @@ protected:
     void reject() override;  // the close box and Esc
 
 private:
+    // The drive box follows the directory list: the home directory for a directory in it, else the root.
+    void ShowDriveOfPath();
     TLauncher& App;
     TForm1& Owner;
 };

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -317,6 +318,16 @@ TEST_F(Windows, FirstRunToAChosenGameDirectory) {
 TEST_F(Windows, FirstRunDriveListAndWayOut) {
     TLauncher& l = NewLauncher();
     Activate(l.Form4);
+    // the drive box follows the list: outside the home directory it shows the root
+    const QString home = QDir(Home()).absolutePath();
+    const QString above = QFileInfo(home).absolutePath();
+    EXPECT_EQ(l.Form4->DriveSelect->currentText(), home);
+    DoubleClickEntry(l.Form4->DirSelect, above);
+    EXPECT_EQ(l.Form4->DirSelect->Path(), above);
+    EXPECT_EQ(l.Form4->DriveSelect->currentText(), "/");
+    DoubleClickEntry(l.Form4->DirSelect, QFileInfo(home).fileName());
+    EXPECT_EQ(l.Form4->DriveSelect->currentText(), home);
+
     l.Form4->DriveSelect->setCurrentIndex(0);
     EXPECT_EQ(l.Form4->DirSelect->Path(), "/");
     EXPECT_EQ(Entries(l.Form4->DirSelect).value(0), "/");
@@ -688,6 +699,12 @@ TEST_F(Windows, SplashAndAbout) {
     l.Form1->About->trigger();
     ASSERT_TRUE(l.Form2->isVisible());
     EXPECT_EQ(l.Form2->VersionDisplay->text(), "4.0");
+    // the texts beside the pictures keep off the right edge, as a picture keeps them off the left one
+    for (const QLabel* text : l.Form2->findChildren<QLabel*>()) {
+        if (text->text().size() < 20) continue;
+        SCOPED_TRACE(text->text().toStdString());
+        EXPECT_GT(l.Form2->width() - text->geometry().right(), l.Form2->Picture3->width());
+    }
     QTest::keyClick(l.Form2, Qt::Key_X);
     EXPECT_FALSE(l.Form2->isVisible());
     EXPECT_TRUE(l.Form1->isVisible());
