@@ -17,5 +17,5 @@ void FirstRunDefaults(Settings& S);
 
 // The whole program for the given map names: banner, configuration, menu, run. Returns the exit
 // status (0 after the usage line and after a run, 1 after a run in which a map failed, -1 after
-// quitting or declining the file).
+// quitting, declining the file, or finding a file that is there but cannot be read).
 int RunCorvale(const std::vector<Strings>& Maps, Console& Con, std::ostream& Err, const ConfigFile& Cfg);
