@@ -369,7 +369,7 @@ void Console::Repaint()
 {
     std::string out = "\x1b[2J";
     for (int y = 1; y <= Rows; ++y) {
-        const auto row = FCells.begin() + (y - 1) * Columns;
+        const auto row = FCells.begin() + std::ptrdiff_t(y - 1) * Columns;
         int last = Columns;
         while (last > 0 && row[last - 1] == " ")
             --last;
@@ -433,14 +433,14 @@ void Console::Put(std::string_view Text)
             continue;
         if (w == 0) {
             if (FX > 1)
-                FCells[std::size_t((FY - 1) * Columns + FX - 2)] += c.Bytes;
+                FCells[std::size_t(FY - 1) * std::size_t(Columns) + std::size_t(FX - 2)] += c.Bytes;
             continue;
         }
         if (FX > Columns)
             NewLine();
-        FCells[std::size_t((FY - 1) * Columns + FX - 1)] = std::string(c.Bytes);
+        FCells[std::size_t(FY - 1) * std::size_t(Columns) + std::size_t(FX - 1)] = std::string(c.Bytes);
         if (w == 2 && FX < Columns)
-            FCells[std::size_t((FY - 1) * Columns + FX)] = "";
+            FCells[std::size_t(FY - 1) * std::size_t(Columns) + std::size_t(FX)] = "";
         FX += w;
     }
     if (!FHidden)

@@ -105,7 +105,7 @@ Strings::~Strings()
 
 Strings& Strings::operator=(const Strings& Str)
 {
-    if (String_ == Str.String_)
+    if (this == &Str)
         return *this;
     char* fresh = nullptr;
     if (Str.String_ != nullptr) {

@@ -48,7 +48,7 @@ struct MenuRun {
     std::unique_ptr<Menu> M;
     Menu::Result Result = Menu::Result::Quit;
 
-    explicit MenuRun(std::string KeysText, std::vector<Strings> Maps = {"e1m1.map"}, const char* Config = kConfig)
+    explicit MenuRun(std::string KeysText, const std::vector<Strings>& Maps = {"e1m1.map"}, const char* Config = kConfig)
         : Keys(std::move(KeysText))
     {
         WriteFile(Cfg.Path(), Config);
@@ -179,6 +179,7 @@ TEST(Menu, MovingBetweenMaps)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.Maps) + " maps, keys " + c.Keys);
         std::vector<Strings> maps;
+        maps.reserve(std::size_t(c.Maps));
         for (int k = 0; k < c.Maps; ++k)
             maps.emplace_back(NumberedMap(std::size_t(k)).c_str());
         MenuRun run(std::string(c.Keys) + "\r", maps);

@@ -49,6 +49,7 @@ Finished RunProgram(const fs::path& Dir, const std::vector<std::string>& Args, c
     argv.push_back(Exe);
     argv.insert(argv.end(), Args.begin(), Args.end());
     std::vector<char*> raw;
+    raw.reserve(argv.size() + 1);
     for (std::string& a : argv)
         raw.push_back(a.data());
     raw.push_back(nullptr);

@@ -39,7 +39,7 @@ public:
                 if (op == 'J' && numbers[0] == 2)
                     Clear();
                 if (op == 'H') {
-                    Row = numbers.size() > 0 && numbers[0] > 0 ? numbers[0] : 1;
+                    Row = !numbers.empty() && numbers[0] > 0 ? numbers[0] : 1;
                     Col = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1;
                 }
                 i = j + 1;

@@ -105,7 +105,8 @@ TEST(Strings, AssignmentCopiesAndKeepsNull)
     Strings b = a;
     b[0] = 'x';
     EXPECT_EQ(Str(a), "abc");
-    a = a;
+    const Strings& same = a; // through a reference, which the compiler does not flag
+    a = same;
     EXPECT_EQ(Str(a), "abc");
     a = Strings();
     EXPECT_TRUE(a.IsNull());
@@ -262,7 +263,7 @@ TEST(StringsDeathTest, RefusedStorageNamesTheCondition)
     const Case cases[] = {
         {"from text", [] { FailAllocations = true; Strings s("abc"); },
          "Assertion failed: String_ != 0, file Strings"},
-        {"copy", [] { const Strings a("abc"); FailAllocations = true; Strings b(a); }, "failed: String_ != 0"},
+        {"copy", [] { const Strings a("abc"); FailAllocations = true; Strings b(a); /* NOLINT(performance-unnecessary-copy-initialization): the copy is what is tested */ }, "failed: String_ != 0"},
         {"concatenation", [] { const Strings a("ab"), b("c"); FailAllocations = true; (void)(a & b); },
          "failed: S\\.String_ != 0"},
         {"substring", [] { const Strings a("abc"); FailAllocations = true; (void)a(0, 1); }, "failed: S\\.String_ != 0"},
