@@ -16,6 +16,15 @@ const char* const kCrLf = "\r\n";
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
+// A bare item of the settings file without the blanks around it; other white space is part of the item.
+QString WithoutBlanks(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && IsBlank(text[start])) ++start;
+    while (end > start && IsBlank(text[end - 1])) --end;
+    return text.mid(start, end - start);
+}
+
 // Mid$ with 1-based start; out of range gives the empty text.
 QString Mid(const QString& text, qsizetype start, qsizetype count = -1) {
     if (start < 1 || start > text.size()) return {};
@@ -212,7 +221,7 @@ QByteArray SettingsFileText(const LauncherSettings& s) {
         // a double quote would end a quoted text early; such a text is written bare where the reader takes it
         // back whole, so that what was read is written back as it was
         const bool bare = text.contains(u'"') && !text.startsWith(u'"') && !text.contains(u',') &&
-                          !text.contains(u'\r') && !text.contains(u'\n') && text == text.trimmed();
+                          !text.contains(u'\r') && !text.contains(u'\n') && text == WithoutBlanks(text);
         if (!bare) out.append('"');
         AppendGameBytes(out, text);
         if (!bare) out.append('"');
@@ -258,7 +267,7 @@ QStringList QuotedListItems(const QByteArray& data) {
         } else {
             const qsizetype start = i;
             while (i < n && data[i] != ',' && !isLineEnd(i)) ++i;
-            items << GameText(QByteArrayView(data).sliced(start, i - start)).trimmed();
+            items << WithoutBlanks(GameText(QByteArrayView(data).sliced(start, i - start)));
         }
         skipSeparator();
     }
@@ -424,8 +433,9 @@ QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
         {"_config_modem_clear", v.ClrString},
         {"_config_modem_hangup", v.HangupString},
         {"_config_modem_init", v.InitString},
+        // a last letter that the console must not see counts as none
         {"_config_modem_dialtype",
-         v.DialString.isEmpty() ? std::nullopt : std::optional<QString>(v.DialString.right(1))},
+         ConsoleSafe(v.DialString.right(1)).isEmpty() ? std::nullopt : std::optional<QString>(v.DialString.right(1))},
         {"_config_com_baud", v.Baud + ".000000"},
         {"_cl_name", v.PlayerName},
         {"_config_com_irq", v.Irq + ".000000"},

@@ -189,6 +189,7 @@ TEST(SettingsFile, TextsComeBackAsWritten) {
     } cases[] = {
         {"\\", "\"\\\""},
         {"x\";quit;\"", "x\";quit;\""},   // read bare from a hand-edited file: written back bare
+        {"\xc2\xa0\"x\"", "\xc2\xa0\"x\""},  // only blanks around a bare item are dropped when it is read
         {"a, b", "\"a, b\""},
         {" blanks ", "\" blanks \""},
         {"", "\"\""},
@@ -514,7 +515,7 @@ TEST(GameFiles, FieldTextsCannotBreakOutOfTheirCommands) {
                                             c);
     ExpectNoCommandBreaksOut(config);
     EXPECT_TRUE(config.contains("\r\n_cl_name \"xquitunbindall\"\r\n"));
-    EXPECT_TRUE(config.contains("\r\n_config_modem_dialtype \"\"\r\n"));
+    EXPECT_TRUE(config.contains("\r\n_config_modem_dialtype \"T\"\r\n"));  // no letter left: the line stays
 }
 
 TEST(GameText, BytesComeBackByteForByte) {
