@@ -375,7 +375,7 @@ TFormBrowser::TFormBrowser(QWidget* Parent) : TMdiChildForm(Parent) {
 }
 
 TFormBrowser::~TFormBrowser() {
-    TMy256Palette::Release(std::exchange(FPalette, nullptr));
+    FPalette = {};
     ClearLibFile();
     FEntryInfos.reset();
     FGraphics.reset();
@@ -536,11 +536,9 @@ void TFormBrowser::SetModified(bool Value) {
 }
 
 void TFormBrowser::SetPalette(TMy256Palette* Value) {
-    TMy256Palette::Release(std::exchange(FPalette, nullptr));
-    FPalette = Value;
-    if (FPalette) TMy256Palette::AddRef(FPalette);
+    FPalette = TPaletteRef(Value);
     if (FGraphics)
-        for (std::size_t i = 0; i < FGraphics->Count(); ++i) (*FGraphics)[i]->SetPalette256(FPalette);
+        for (std::size_t i = 0; i < FGraphics->Count(); ++i) (*FGraphics)[i]->SetPalette256(FPalette.Get());
     DrawGrid1->ForgetThumbnails();
     DrawGrid1->viewport()->update();
 }
@@ -643,9 +641,7 @@ void TFormBrowser::FillListsFromWadFile() {
                     continue;
                 std::unique_ptr<TSubFlatGraphic> item = std::make_unique<TPaletteGraphic>();
                 LoadItemGraphic(entry, item);
-                TMy256Palette::Release(std::exchange(FPalette, nullptr));
-                FPalette = item->GetPalette256();
-                TMy256Palette::AddRef(FPalette);
+                FPalette = TPaletteRef(item->GetPalette256());
                 break;
             }
         }
@@ -673,7 +669,7 @@ void TFormBrowser::FillListsFromWadFile() {
             case etPalette: graphic = std::make_unique<TPaletteGraphic>(); break;
             default: graphic = std::make_unique<TUnknownGraphic>(); break;
             }
-            graphic->SetPalette256(FPalette);
+            graphic->SetPalette256(FPalette.Get());
             LoadItemGraphic(entry, graphic);
             FGraphics->Add(std::move(graphic));
             // the hint bar repaints at once, so at most one text a frame, and always the last one

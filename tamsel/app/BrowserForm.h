@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MdiChildForm.h"
+#include "library/PaletteUnit.h"
 
 #include <QList>
 #include <QPointer>
@@ -20,7 +21,6 @@ class TBrowserGrid;
 class TGraphic;
 class TLibFile;
 class TLibFileEntryInfo;
-class TMy256Palette;
 class TSubFlatGraphic;
 class TfEditorForm;
 class TStream;
@@ -76,7 +76,7 @@ public:
 
     // Holds one reference to Palette (none is allowed) and hands it to every graphic.
     void SetPalette(TMy256Palette* Value);
-    TMy256Palette* Palette() const { return FPalette; }
+    TMy256Palette* Palette() const { return FPalette.Get(); }
     // Attaches and reads the library. Takes Value over, except when reading its entries fails: then Value
     // still holds it and the exception leaves. Throws "TFormBrowser.SetLibFile called, value already
     // assigned" for a second library.
@@ -213,7 +213,7 @@ private:
     std::unique_ptr<TMyList<TLibFileEntryInfo>> FEntryInfos;
     std::unique_ptr<TMyList<TSubFlatGraphic>> FGraphics;
     QList<QPointer<TfEditorForm>> FEditors;
-    TMy256Palette* FPalette = nullptr; // one reference held
+    TPaletteRef FPalette;
     std::int32_t FLabelHeight = 0;
     std::int32_t FLabelWidth = 0;
 };

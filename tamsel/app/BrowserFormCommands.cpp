@@ -251,7 +251,7 @@ void TFormBrowser::EditNewClick() {
     std::unique_ptr<TGraphic> created;
     QString id;
     QString status;
-    DataModule().DoNewItem(FPalette, created, id, status, this);
+    DataModule().DoNewItem(FPalette.Get(), created, id, status, this);
     ShowStatus(status);
     if (!created) return;
     std::unique_ptr<TSubFlatGraphic> graphic = AsSubFlat(std::move(created));
@@ -263,7 +263,7 @@ void TFormBrowser::EditLoadClick() {
     QString name;
     QString status;
     bool done = false;
-    DataModule().DoFlatLoad(FPalette, loaded, name, done, status, this);
+    DataModule().DoFlatLoad(FPalette.Get(), loaded, name, done, status, this);
     if (!done || !loaded) return;
     std::unique_ptr<TSubFlatGraphic> graphic = AsSubFlat(std::move(loaded));
     AddEntry(graphic, name);
@@ -283,7 +283,7 @@ void TFormBrowser::EditPasteClick() {
         graphic = std::make_unique<TMipMapGraphic>();
     else
         graphic = std::make_unique<TFlatSizeGraphic>();
-    graphic->SetPalette256(FPalette);
+    graphic->SetPalette256(FPalette.Get());
     const auto fromFormat = [&clipboard, &graphic](TClipboardFormat format) {
         const TGraphicClass* cls = TPicture::ClipboardFormatClass(format);
         if (!cls) throw Exception("TFormBrowser.PasteFromClipBoard error : can't handle Clipboardformat.");
@@ -302,7 +302,7 @@ void TFormBrowser::EditPasteClick() {
     } else {
         fromFormat(CF_FLATSIZEGRAPHIC);
     }
-    graphic->SetPalette256(FPalette);
+    graphic->SetPalette256(FPalette.Get());
     QString name = "Unnamed";
     if (auto* mip = dynamic_cast<TMipMapGraphic*>(graphic.get())) {
         const auto& n = mip->TextureName();
@@ -384,7 +384,7 @@ void TFormBrowser::EditViewDetailedClick() {
         QMdiArea* area = frame ? frame->mdiArea() : nullptr;
         editor = new TfEditorForm(this, nullptr);
         FEditors.append(editor);
-        editor->SetPalette(FPalette);
+        editor->SetPalette(FPalette.Get());
         editor->SetLibName(windowTitle());
         editor->SetItemName(name);
         std::unique_ptr<TSubFlatGraphic> copy = CopyOf(*graphic);

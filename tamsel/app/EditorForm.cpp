@@ -243,7 +243,7 @@ void TfEditorForm::SubWindowActivated(QMdiSubWindow* Window) {
 TfEditorForm::~TfEditorForm() {
     if (ReactivationHandler == this) ReactivationHandler = nullptr;
     FMyGraphic.reset();
-    TMy256Palette::Release(std::exchange(FPalette, nullptr));
+    FPalette = {};
     // Freed on its own (not by closing its frame): the frame would stay behind empty.
     if (auto* window = qobject_cast<QMdiSubWindow*>(parentWidget())) window->deleteLater();
 }
@@ -452,10 +452,9 @@ void TfEditorForm::ShowStatus(const QString& Text) {
 }
 
 void TfEditorForm::SetPalette(TMy256Palette* Palette) {
-    if (Palette) TMy256Palette::AddRef(Palette);
-    TMy256Palette::Release(std::exchange(FPalette, Palette));
+    FPalette = TPaletteRef(Palette);
     if (FMyGraphic) {
-        FMyGraphic->SetPalette256(FPalette);
+        FMyGraphic->SetPalette256(FPalette.Get());
         UpdateView();
     }
 }
@@ -477,7 +476,7 @@ void TfEditorForm::SetMyGraphic(std::unique_ptr<TSubFlatGraphic> Graphic) {
         throw Exception("TfEditorForm.SetMyGraphic called with assigned graphic and ReadOnly State");
     FMyGraphic = std::move(Graphic);
     if (!FMyGraphic) return;
-    if (FPalette) FMyGraphic->SetPalette256(FPalette);
+    if (FPalette) FMyGraphic->SetPalette256(FPalette.Get());
     TEditorCommands enabled = FEnabledCommands;
     if (TMipMapGraphic* mip = AsMipMap(FMyGraphic.get())) {
         enabled = enabled.With(ecEditResample).With(ecViewSubMips);
@@ -644,7 +643,7 @@ void TfEditorForm::EditPasteClick() {
         g = std::make_unique<TMipMapGraphic>();
     else
         g = std::make_unique<TFlatSizeGraphic>();
-    g->SetPalette256(FPalette);
+    g->SetPalette256(FPalette.Get());
     if (hasMipMap) {
         g->LoadFromClipboardFormat(CF_MIPMAPGRAPHIC, clipboard.GetAsHandle(CF_MIPMAPGRAPHIC), clipboard.GetPalette());
     } else if (hasBitmap) {
@@ -658,7 +657,7 @@ void TfEditorForm::EditPasteClick() {
         g->LoadFromClipboardFormat(CF_FLATSIZEGRAPHIC, clipboard.GetAsHandle(CF_FLATSIZEGRAPHIC),
                                    clipboard.GetPalette());
     }
-    g->SetPalette256(FPalette);
+    g->SetPalette256(FPalette.Get());
     if (ApplyGraphic(g)) SetModified(true);
 }
 
@@ -669,7 +668,7 @@ void TfEditorForm::EditLoadClick() {
     QString itemName;
     bool wasLoaded = false;
     QString statusText;
-    MainDataModule->DoFlatLoad(FPalette, loaded, itemName, wasLoaded, statusText, this);
+    MainDataModule->DoFlatLoad(FPalette.Get(), loaded, itemName, wasLoaded, statusText, this);
     if (!wasLoaded || !loaded) return;
     std::unique_ptr<TSubFlatGraphic> g = OwnedCast<TSubFlatGraphic>(loaded);
     if (g == nullptr || dynamic_cast<TPaletteGraphic*>(g.get()) != nullptr) throw Exception(kPaletteRefused);
@@ -827,7 +826,7 @@ bool TfEditorForm::PasteFlatIntoMipMap(std::unique_ptr<TFlatGraphic>& Picture) {
             auto created = std::make_unique<TMipMapGraphic>();
             created->SetHeight(CheckedMul(pictureHeight, factor));
             created->SetWidth(CheckedMul(pictureWidth, factor));
-            created->SetPalette256(FPalette);
+            created->SetPalette256(FPalette.Get());
             created->SetFlat(L - 1, Picture);
             SetMyGraphic(std::move(created));
         } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MdiChildForm.h"
+#include "library/PaletteUnit.h"
 
 #include <QWidget>
 
@@ -27,7 +28,6 @@ class TBitmap;
 class TFlatGraphic;
 class TFormBrowser;
 class TMipMapGraphic;
-class TMy256Palette;
 class TSubFlatGraphic;
 
 // The editor's commands; each stands for its menu items and, for eight of them, a button of the main window's
@@ -127,7 +127,7 @@ public:
 
     // Holds one reference to Palette (none is allowed) and gives it to the graphic.
     void SetPalette(TMy256Palette* Palette);
-    TMy256Palette* Palette() const { return FPalette; }
+    TMy256Palette* Palette() const { return FPalette.Get(); }
     void SetLibName(const QString& Caption);
     void SetItemName(const QString& Name);
     const QString& ItemName() const { return FItemName; }
@@ -253,7 +253,7 @@ private:
     TFormBrowser* FOwner = nullptr;
     QPointer<QObject> FOwnerAlive; // the same object, to see that it still lives
     bool FHadBrowserOwner = false;
-    TMy256Palette* FPalette = nullptr; // one reference held
+    TPaletteRef FPalette;
     std::unique_ptr<TSubFlatGraphic> FMyGraphic;
     std::int32_t FZoom = 0;
     bool FModified = false;

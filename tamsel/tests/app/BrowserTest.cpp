@@ -251,6 +251,22 @@ TEST_F(BrowserDisplay, ThumbnailsAreKeptUntilThePaletteChanges) {
     EXPECT_EQ((*b->Graphics())[39]->GetPalette256(), other.Get());
 }
 
+// Handed the palette it holds the last reference to (no graphic holds one), a browser keeps it; the sanitizer
+// build sees a use after free otherwise.
+TEST_F(BrowserDisplay, HandedItsOwnPaletteAgainKeepsIt) {
+    TFormBrowser* b = Open(std::make_unique<TQuickWadFile>());
+    {
+        TPaletteRef own = TPaletteRef::Create();
+        TMemoryStream raw(RawPalette(77));
+        own->LoadFromStream(raw);
+        b->SetPalette(own.Get());
+    }
+    TMy256Palette* held = b->Palette();
+    b->SetPalette(held);
+    ASSERT_EQ(b->Palette(), held);
+    EXPECT_EQ(held->Entries()[5].peBlue, 77);
+}
+
 struct TPaletteOfferCase {
     const char* Name;
     std::int32_t UseWadPalette;

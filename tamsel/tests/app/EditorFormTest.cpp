@@ -273,6 +273,23 @@ TEST_F(EditorCommands, PaintsOnlyTheExposedPartAtZoom8) {
     }
 }
 
+// Handed the palette it holds the last reference to (it has no graphic yet), an editor keeps it and hands it to
+// the graphic it is given next; the sanitizer build sees a use after free otherwise.
+TEST_F(EditorCommands, HandedItsOwnPaletteAgainKeepsIt) {
+    TfEditorForm* editor = NewEditor();
+    {
+        TPaletteRef own = TPaletteRef::Create();
+        own->SetDefaultEntries();
+        editor->SetPalette(own.Get());
+    }
+    TMy256Palette* held = editor->Palette();
+    editor->SetPalette(held);
+    ASSERT_EQ(editor->Palette(), held);
+    EXPECT_EQ(held->Entries()[9].peBlue, 246);
+    editor->SetMyGraphic(MipMap(16, 16));
+    EXPECT_EQ(editor->GetMyGraphic().GetPalette256(), held);
+}
+
 class EditorPaste : public EditorFixture {};
 
 TEST_F(EditorPaste, ClipboardFormats) {
