@@ -34,10 +34,20 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace {
+
+// The largest thumbnail box drawn, in pixels each way: a larger setting is drawn at this size. One thumbnail
+// then stays within 4 MB, and a cell's sums stay far inside int.
+constexpr std::int32_t kMaxThumbnailSide = 1024;
+
+// A side of the thumbnail box from its setting; below 0 there is no box, and a cell shows the name alone.
+std::int32_t ThumbnailSide(std::int32_t Setting) {
+    return std::clamp(Setting, 0, kMaxThumbnailSide);
+}
 
 QColor ToQColor(TColor c) {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
@@ -46,6 +56,7 @@ QColor ToQColor(TColor c) {
 // An 8-bit bitmap scaled to W x H with nearest pixels, as an indexed image sharing one colour table per call.
 QImage ScaledIndexed(const TBitmap& Bitmap, int W, int H) {
     QImage image(W, H, QImage::Format_Indexed8);
+    if (image.isNull()) return image;
     QList<QRgb> table(256);
     const TColorTable& colors = Bitmap.ColorTable();
     for (int i = 0; i < 256; ++i) table[i] = qRgb(colors[static_cast<std::size_t>(i)].rgbRed,
@@ -66,6 +77,7 @@ QImage ScaledIndexed(const TBitmap& Bitmap, int W, int H) {
 
 QImage ScaledTrueColor(const TBitmap& Bitmap, int W, int H) {
     QImage image(W, H, QImage::Format_RGB32);
+    if (image.isNull()) return image;
     const int sw = Bitmap.Width();
     const int sh = Bitmap.Height();
     for (int y = 0; y < H; ++y) {
@@ -87,8 +99,9 @@ public:
     TThumbnailCanvas(int W, int H) : FW(W), FH(H) {}
 
     void FillRect(const TRect& Rect) override {
-        Painter().fillRect(QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top),
-                           ToQColor(BrushColor()));
+        if (QPainter* painter = Painter())
+            painter->fillRect(QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top),
+                              ToQColor(BrushColor()));
     }
     void StretchDraw(const TRect& Rect, const TBitmap& Bitmap) override {
         const int w = Rect.Right - Rect.Left;
@@ -96,12 +109,13 @@ public:
         if (w <= 0 || h <= 0 || Bitmap.Empty()) return;
         QImage part = Bitmap.PixelFormat() == TPixelFormat::pf8bit ? ScaledIndexed(Bitmap, w, h)
                                                                      : ScaledTrueColor(Bitmap, w, h);
+        if (part.isNull()) return;
         if (!FPainter && FSingle.isNull()) {
             FSingle = std::move(part);
             FSingle.setOffset(QPoint(Rect.Left, Rect.Top));
             return;
         }
-        Painter().drawImage(QPoint(Rect.Left, Rect.Top), part);
+        if (QPainter* painter = Painter()) painter->drawImage(QPoint(Rect.Left, Rect.Top), part);
     }
 
     QImage Take() {
@@ -113,9 +127,11 @@ public:
     }
 
 private:
-    QPainter& Painter() {
+    // Null when the image cannot be allocated.
+    QPainter* Painter() {
         if (!FPainter) {
             FImage = QImage(FW, FH, QImage::Format_ARGB32_Premultiplied);
+            if (FImage.isNull()) return nullptr;
             FImage.fill(Qt::transparent);
             FPainter = std::make_unique<QPainter>(&FImage);
             if (!FSingle.isNull()) {
@@ -123,7 +139,7 @@ private:
                 FSingle = QImage();
             }
         }
-        return *FPainter;
+        return FPainter.get();
     }
 
     int FW;
@@ -148,6 +164,13 @@ QImage RenderThumbnail(TSubFlatGraphic& Graphic, int W, int H) {
     return canvas.Take();
 }
 
+// Grows Scratch, a true-colour image, to at least W x H; false when it cannot be allocated.
+bool GrowScratch(QImage& Scratch, int W, int H) {
+    if (Scratch.width() < W || Scratch.height() < H)
+        Scratch = QImage(std::max(W, Scratch.width()), std::max(H, Scratch.height()), QImage::Format_RGB32);
+    return !Scratch.isNull();
+}
+
 // Draws a cached thumbnail. An indexed one is expanded here row by row into a true-colour scratch image,
 // which the painter copies as it is: the painter's own conversion of an indexed image costs several times more.
 void DrawThumbnail(QPainter& Painter, const QPoint& At, const QImage& Thumbnail) {
@@ -158,8 +181,7 @@ void DrawThumbnail(QPainter& Painter, const QPoint& At, const QImage& Thumbnail)
     static QImage scratch;
     const int w = Thumbnail.width();
     const int h = Thumbnail.height();
-    if (scratch.width() < w || scratch.height() < h)
-        scratch = QImage(std::max(w, scratch.width()), std::max(h, scratch.height()), QImage::Format_RGB32);
+    if (!GrowScratch(scratch, w, h)) return;
     const QList<QRgb> table = Thumbnail.colorTable();
     const QRgb* colors = table.constData();
     for (int y = 0; y < h; ++y) {
@@ -198,8 +220,7 @@ bool DrawTextureLevel0(QPainter& Painter, TSubFlatGraphic& Graphic, const TRect&
     const auto& entries = mip->GetPalette256()->Entries();
     for (std::size_t i = 0; i < 256; ++i) colors[i] = qRgb(entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
     static QImage scratch;
-    if (scratch.width() < w || scratch.height() < h)
-        scratch = QImage(std::max(w, scratch.width()), std::max(h, scratch.height()), QImage::Format_RGB32);
+    if (!GrowScratch(scratch, w, h)) return true;
     static std::vector<int> columns;
     columns.resize(static_cast<std::size_t>(w));
     for (int c = 0; c < w; ++c) columns[static_cast<std::size_t>(c)] = static_cast<int>(std::int64_t{c} * sw / w);
@@ -279,6 +300,8 @@ void FitRect(TRect& R, std::int32_t W, std::int32_t H, bool Center, std::int32_t
     double scale = static_cast<double>(rw) / W;
     if (static_cast<double>(rh) / H < scale) scale = static_cast<double>(rh) / H;
     if (MaxZoom < scale) scale = MaxZoom;
+    // a zoom factor below 0 from the settings draws nothing rather than a negative size
+    if (scale < 0) scale = 0;
     const auto nw = static_cast<std::int32_t>(std::nearbyint(scale * W));
     const auto nh = static_cast<std::int32_t>(std::nearbyint(scale * H));
     if (Center) {
@@ -685,7 +708,7 @@ void TFormBrowser::FillListsFromWadFile() {
 }
 
 void TFormBrowser::UpdateGridLayout() {
-    TRect r{0, 0, DisplayGraphicWidth, DisplayGraphicHeight};
+    TRect r{0, 0, ThumbnailSide(DisplayGraphicWidth), ThumbnailSide(DisplayGraphicHeight)};
     if (r.Right - r.Left < FLabelWidth) r.Right = r.Left + FLabelWidth;
     r.Bottom += FLabelHeight;
     const int cellWidth = r.Right - r.Left + 4;
@@ -730,9 +753,13 @@ void TFormBrowser::DrawCell(QPainter& Painter, int Col, int Row, const QRect& Ce
             const QImage* thumbnail = DrawGrid1->Thumbnail(&graphic);
             if ((!thumbnail || thumbnail->text("box") != QString("%1x%2").arg(tw).arg(th)) && tw > 0 && th > 0) {
                 QImage image = RenderThumbnail(graphic, tw, th);
-                image.setText("box", QString("%1x%2").arg(tw).arg(th));
-                DrawGrid1->StoreThumbnail(&graphic, std::move(image));
-                thumbnail = DrawGrid1->Thumbnail(&graphic);
+                thumbnail = nullptr;
+                // one that cannot be allocated is not kept, and the cell shows the name alone
+                if (!image.isNull()) {
+                    image.setText("box", QString("%1x%2").arg(tw).arg(th));
+                    DrawGrid1->StoreThumbnail(&graphic, std::move(image));
+                    thumbnail = DrawGrid1->Thumbnail(&graphic);
+                }
             }
             if (thumbnail && !thumbnail->isNull())
                 DrawThumbnail(Painter, QPoint(r.Left, r.Top) + thumbnail->offset(), *thumbnail);

@@ -5,9 +5,11 @@
 #include "library/DefaultGraphic.h"
 #include "platform/Geometry.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 using namespace browser_test;
 
@@ -170,6 +172,7 @@ TEST_F(BrowserDisplay, FitRectExamples) {
         {4, 4, 3, {0, 0, 10, 10}, {0, 0, 10, 10}}, // 2.5 x 4 = 10
         {8, 3, 1, {0, 0, 4, 4}, {0, 1, 4, 3}},   // 0.5 x 3 = 1.5 -> 2
         {8, 5, 1, {0, 0, 4, 4}, {0, 1, 4, 3}},   // 0.5 x 5 = 2.5 -> 2
+        {16, 16, -500, {0, 0, 128, 128}, {64, 64, 64, 64}}, // a zoom below 0 draws nothing
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.W << "x" << c.H);
@@ -249,6 +252,83 @@ TEST_F(BrowserDisplay, ThumbnailsAreKeptUntilThePaletteChanges) {
     EXPECT_EQ(b->Grid()->ThumbnailCount(), 0);
     EXPECT_EQ(b->Palette(), other.Get());
     EXPECT_EQ((*b->Graphics())[39]->GetPalette256(), other.Get());
+}
+
+// Thumbnail settings from a hand-edited settings file, however absurd, give a grid whose sums hold, that paints
+// and that can be used: a box too large is drawn 1024 pixels each way, one below 0 leaves each cell its name.
+TEST_F(BrowserDisplay, AbsurdThumbnailSettingsStillShowTheLibrary) {
+    BROWSER_SAMPLE_OR_SKIP(path, "lq_dev.wad");
+    struct TCase {
+        const char* Box;
+        const char* Zoom;
+        int DrawnBox;
+    };
+    const TCase cases[] = {{"100000", "1000", 1024}, {"2147483647", "2147483647", 1024}, {"-500", "-500", 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Box);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile file(dir.filePath("settings.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QString("[Browser Properties]\nDisplayGraphicWidth=%1\nDisplayGraphicHeight=%1\n"
+                           "DisplayMaxZoomFactor=%2\nUseWadPalette=0\n")
+                       .arg(c.Box, c.Zoom)
+                       .toLatin1());
+        file.close();
+        TRegIniFile registry(dir.filePath("settings.ini"));
+        registry.Load();
+        TRegIniFile* previousRegistry = std::exchange(SettingsRegistry, &registry);
+        TBrowserProperties values;
+        SettingsRegistry = previousRegistry;
+        ASSERT_EQ(values.DisplayGraphicWidth, QString(c.Box).toInt());
+        TBrowserProperties* previous = std::exchange(BrowserProperties, &values);
+        auto lib = std::make_unique<TQuickWadFile>();
+        lib->LoadFromFile(path);
+        const int count = static_cast<int>(lib->GetIdList()->Count());
+        TFormBrowser* b = Open(std::move(lib));
+        BrowserProperties = previous;
+
+        const int cellWidth = std::max(c.DrawnBox, b->LabelWidth()) + 4;
+        EXPECT_EQ(b->Grid()->DefaultColWidth(), cellWidth);
+        EXPECT_EQ(b->Grid()->DefaultRowHeight(), c.DrawnBox + b->LabelHeight() + 4);
+        const int cols = b->Grid()->ColCount();
+        EXPECT_EQ(cols, std::max(b->Grid()->viewport()->width() / cellWidth, 1));
+        EXPECT_EQ(b->Grid()->RowCount(), (count + cols - 1) / cols);
+
+        const QImage shot = b->Grid()->viewport()->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        const QColor background = b->Grid()->Color();
+        const auto drawn = [&shot, &background](const QRect& Area) {
+            int n = 0;
+            for (int y = Area.top(); y <= Area.bottom(); ++y)
+                for (int x = Area.left(); x <= Area.right(); ++x) n += shot.pixelColor(x, y) != background;
+            return n;
+        };
+        if (c.DrawnBox > 0) {
+            // the first texture at the largest size: as far as the window shows it, it is all texture
+            TSubFlatGraphic& first = *(*b->Graphics())[0];
+            TRect r{2, 2, 2 + c.DrawnBox, 2 + c.DrawnBox};
+            FitRect(r, first.GetWidth(), first.GetHeight(), true, QString(c.Zoom).toInt());
+            EXPECT_EQ(std::max(r.Right - r.Left, r.Bottom - r.Top), c.DrawnBox);
+            const QRect seen = QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top).adjusted(8, 8, -8, -8) &
+                               shot.rect();
+            ASSERT_FALSE(seen.isEmpty());
+            EXPECT_GT(drawn(seen), seen.width() * seen.height() * 9 / 10);
+        } else {
+            // names only, each in its own cell
+            ASSERT_GT(cols, 2);
+            for (int col = 0; col < 3; ++col) {
+                SCOPED_TRACE(col);
+                EXPECT_GT(drawn(b->Grid()->CellRect(col, 0)), 0);
+            }
+        }
+        // the last item is reached, painted and focused like any other
+        b->Grid()->verticalScrollBar()->setValue(b->Grid()->verticalScrollBar()->maximum());
+        EXPECT_FALSE(b->Grid()->viewport()->grab().isNull());
+        Select(*b, count - 1);
+        EXPECT_EQ(b->FocusedIndex(), count - 1);
+        EXPECT_TRUE(b->PanelText(2).startsWith("MipMap texture")) << b->PanelText(2).toStdString();
+    }
 }
 
 // Handed the palette it holds the last reference to (no graphic holds one), a browser keeps it; the sanitizer
