@@ -208,10 +208,18 @@ void TMipMapGraphic::SetBitMaps(int Index, const TBitmap& Bitmap) {
 }
 
 void TMipMapGraphic::ResampleSubMips() {
-    for (int i = 1; i < 4; ++i) {
+    // A texture made around a picture given as one of its smaller levels has blank levels above it: the
+    // levels below are made from the largest one that holds pixels, which stays as it is.
+    int source = 0;
+    for (int i = 0; i < 4; ++i)
+        if (GetFlat(i).PixelData() != nullptr) {
+            source = i;
+            break;
+        }
+    for (int i = source + 1; i < 4; ++i) {
         TBitmap temporary(Halved(FWidth, i), Halved(FHeight, i));
         TBitmapCanvas canvas(temporary);
-        canvas.StretchDraw(TRect{0, 0, temporary.Width(), temporary.Height()}, GetBitMaps(0));
+        canvas.StretchDraw(TRect{0, 0, temporary.Width(), temporary.Height()}, GetBitMaps(source));
         GetFlat(i).SetBitmap(temporary);
     }
 }

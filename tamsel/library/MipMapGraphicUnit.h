@@ -64,7 +64,8 @@ public:
     TBitmap& GetBitMaps(int Index);
     // The bitmap must measure exactly level Index's size.
     void SetBitMaps(int Index, const TBitmap& Bitmap);
-    // Rebuilds levels 1 to 3 from level 0, keeping the top-left pixel of each block.
+    // Rebuilds the levels below the largest level that holds pixels (level 0 unless it is blank) from that
+    // level, keeping the top-left pixel of each block.
     void ResampleSubMips();
     // The first 16 characters of Name, blanks turned into "_", then zero bytes.
     void SetTextureName(const std::string& Name);

@@ -485,4 +485,45 @@ TEST_F(EditorFiles, ResampleAsksFirst) {
     EXPECT_EQ(PixelsOf(editor->GetMyGraphic(), 1), topLeft);
 }
 
+// A 64 x 48 picture pasted into a 64 x 64 texture's editor as submip 2 of a new 128 x 96 texture, whose level 1
+// is blank: Resample makes the smaller levels from the picture and leaves the picture and the blank level be.
+TEST_F(EditorFiles, ResampleOfATextureMadeAroundAPastedPictureKeepsThePicture) {
+    TfEditorForm* editor = NewEditor(MipMap(64, 64, 1));
+    Clip.Assign(*Picture(64, 48, 9));
+    Dialogs.Dialogs.push_back([](QDialog& D) {
+        auto& dialog = dynamic_cast<TFormPasteFlatIntoMipMap&>(D);
+        dialog.rb_CreateMipMap->click();
+        dialog.rb_submip[1]->click();
+        return int(QDialog::Accepted);
+    });
+    editor->EditPasteClick();
+    auto* mip = dynamic_cast<TMipMapGraphic*>(&editor->GetMyGraphic());
+    ASSERT_NE(mip, nullptr);
+    ASSERT_EQ(mip->GetFlat(0).GetWidth(), 128);
+    ASSERT_EQ(mip->GetFlat(0).GetHeight(), 96);
+    ASSERT_EQ(mip->GetFlat(0).PixelData(), nullptr);
+
+    Dialogs.Answers.push_back(QMessageBox::Ok);
+    editor->EditResampleClick();
+    const TBytes picture = PatternPixels(64, 48, 0, 9);
+    const auto everyNth = [&picture](int Step) {
+        TBytes kept;
+        for (int y = 0; y < 48; y += Step)
+            for (int x = 0; x < 64; x += Step) kept.push_back(picture[static_cast<std::size_t>(y * 64 + x)]);
+        return kept;
+    };
+    EXPECT_EQ(mip->GetFlat(0).PixelData(), nullptr);
+    EXPECT_EQ(PixelsOf(*mip, 1), picture);
+    EXPECT_EQ(PixelsOf(*mip, 2), everyNth(2));
+    EXPECT_EQ(PixelsOf(*mip, 3), everyNth(4));
+    // what an Update hands the library: the picture as level 2 of the record
+    TMemoryStream record;
+    mip->SaveToStream(record);
+    const std::span<const std::uint8_t> bytes = record.Bytes();
+    ASSERT_GE(bytes.size(), 32u);
+    const std::uint32_t offset = bytes[28] | bytes[29] << 8 | bytes[30] << 16 | static_cast<std::uint32_t>(bytes[31]) << 24;
+    ASSERT_LE(offset + picture.size(), bytes.size());
+    EXPECT_EQ(TBytes(bytes.begin() + offset, bytes.begin() + offset + picture.size()), picture);
+}
+
 } // namespace
