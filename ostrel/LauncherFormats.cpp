@@ -434,8 +434,9 @@ QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
         {"_config_modem_hangup", v.HangupString},
         {"_config_modem_init", v.InitString},
         // a last letter that the console must not see counts as none
-        {"_config_modem_dialtype",
-         ConsoleSafe(v.DialString.right(1)).isEmpty() ? std::nullopt : std::optional<QString>(v.DialString.right(1))},
+        {"_config_modem_dialtype", ConsoleSafe(v.DialString.right(1)).isEmpty()
+                                       ? std::nullopt
+                                       : std::optional<QString>(v.DialString.right(1))},
         {"_config_com_baud", v.Baud + ".000000"},
         {"_cl_name", v.PlayerName},
         {"_config_com_irq", v.Irq + ".000000"},
