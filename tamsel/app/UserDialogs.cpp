@@ -15,7 +15,8 @@ QString ShownText(const QString& text) {
     return shown;
 }
 
-// "Text|pattern;pattern|Text|pattern" becomes Qt's "Text (pattern pattern);;Text (pattern)".
+// "Text|pattern;pattern|Text|pattern" becomes Qt's "Text (pattern pattern);;Text (pattern)". The texts already
+// name their patterns, so the dialog is told to hide the part it reads them from.
 QStringList QtFilters(const QString& filter) {
     const QStringList parts = filter.split('|');
     QStringList result;
@@ -63,6 +64,7 @@ public:
         dialog.setFileMode(Request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !Request.Save);
         const QStringList filters = QtFilters(Request.Filter);
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setNameFilters(filters);
         if (Request.FilterIndex >= 1 && Request.FilterIndex <= filters.size())
             dialog.selectNameFilter(filters[Request.FilterIndex - 1]);
