@@ -327,6 +327,10 @@ TFormBrowser::TFormBrowser(QWidget* Parent) : TMdiChildForm(Parent) {
     resize(396, 298);
 
     DrawGrid1 = new TBrowserGrid(this);
+    // hidden until a library is attached, the grid still holds its place above the status bar
+    QSizePolicy keepPlace = DrawGrid1->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    DrawGrid1->setSizePolicy(keepPlace);
     StatusBar = new QStatusBar(this);
     StatusBar->setSizeGripEnabled(false);
     StatusBar->setToolTip("Information bar");

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <optional>
@@ -235,6 +236,17 @@ void TBrowserGrid::keyPressEvent(QKeyEvent* Event) {
     default: QAbstractScrollArea::keyPressEvent(Event); return;
     }
     SelectCell(col, row);
+}
+
+// One notch of the wheel moves one row: a row of thumbnails is most of a page already.
+void TBrowserGrid::wheelEvent(QWheelEvent* Event) {
+    constexpr int kNotch = 120; // the wheel's angle per notch, in eighths of a degree
+    FWheelDelta += Event->angleDelta().y();
+    const int rows = FWheelDelta / kNotch;
+    FWheelDelta -= rows * kNotch;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() - rows);
+    Event->accept();
 }
 
 void TBrowserGrid::keyReleaseEvent(QKeyEvent* Event) {

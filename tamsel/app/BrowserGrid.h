@@ -88,6 +88,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
     void keyReleaseEvent(QKeyEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
@@ -108,4 +109,5 @@ private:
     QHash<const void*, QImage> FThumbnails;
     QPoint FPressPos;
     bool FDragArmed = false;
+    int FWheelDelta = 0; // what a fine-stepped wheel has turned short of a whole notch
 };

@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 using namespace browser_test;
 
@@ -329,6 +331,35 @@ TEST_F(BrowserDisplay, AbsurdThumbnailSettingsStillShowTheLibrary) {
         EXPECT_EQ(b->FocusedIndex(), count - 1);
         EXPECT_TRUE(b->PanelText(2).startsWith("MipMap texture")) << b->PanelText(2).toStdString();
     }
+}
+
+// One notch of the wheel moves one row of thumbnails; finer steps add up to a notch.
+TEST_F(BrowserDisplay, OneWheelNotchMovesOneRow) {
+    std::vector<TWadItem> items;
+    for (int i = 0; i < 60; ++i) items.push_back({"t" + std::to_string(i), 'B', Picture(8, 8)});
+    TFormBrowser* b = Open(WadOf(items), 400, 400);
+    ASSERT_GT(b->Grid()->verticalScrollBar()->maximum(), 3);
+    const auto turn = [b](int Delta) {
+        const QPointF at(10, 10);
+        QWheelEvent wheel(at, b->Grid()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, Delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(b->Grid()->viewport(), &wheel);
+        return b->Grid()->TopRow();
+    };
+    EXPECT_EQ(turn(-120), 1);
+    EXPECT_EQ(turn(-120), 2);
+    EXPECT_EQ(turn(120), 1);
+    EXPECT_EQ(turn(-60), 1);
+    EXPECT_EQ(turn(-60), 2);
+}
+
+// While a library is being read the grid is hidden, but it keeps its place: the status bar stays at the bottom.
+TEST_F(BrowserDisplay, HiddenGridKeepsItsPlace) {
+    TFormBrowser* b = New(396, 298);
+    QApplication::processEvents();
+    ASSERT_FALSE(b->Grid()->isVisible());
+    EXPECT_LT(b->StatusBar->height(), 40);
+    EXPECT_GT(b->StatusBar->y(), b->height() - 40);
 }
 
 // Handed the palette it holds the last reference to (no graphic holds one), a browser keeps it; the sanitizer
