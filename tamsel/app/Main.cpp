@@ -38,6 +38,9 @@ namespace {
 // The hint bar is repainted at most once per frame of a 60 Hz screen.
 constexpr int HintFrameMs = 16;
 
+// The widest a child's title stands in the Window menu, in pixels.
+constexpr int kWindowListTitleWidth = 400;
+
 // A tool bar button's glyph: the desktop theme's icon where it has one, else ours.
 QIcon Glyph(const char* ThemeName, const char* OwnFile) {
     return QIcon::fromTheme(QString::fromLatin1(ThemeName),
@@ -318,7 +321,10 @@ void TMainForm::FillWindowList() {
     int number = 0;
     for (QMdiSubWindow* window : windows) {
         ++number;
-        QAction* action = WindowMenu->addAction(QStringLiteral("&%1 %2").arg(number).arg(window->windowTitle()));
+        // a long title is cut in the middle, so the menu stays narrow and both ends of a path show
+        const QString title = WindowMenu->fontMetrics().elidedText(window->windowTitle(), Qt::ElideMiddle,
+                                                                    kWindowListTitleWidth);
+        QAction* action = WindowMenu->addAction(QStringLiteral("&%1 %2").arg(number).arg(title));
         action->setCheckable(true);
         action->setChecked(window == FMdiArea->currentSubWindow());
         QPointer<QMdiSubWindow> target = window;

@@ -441,6 +441,15 @@ TEST_F(MainFormTest, WindowMenuListsTheOpenChildren) {
     // Shown again, the list is rebuilt rather than appended to.
     emit Form->WindowMenu->aboutToShow();
     EXPECT_EQ(Form->WindowMenu->actions().size(), 4 + 1 + 2);
+    // A 200-character title is cut in the middle: the menu stays far narrower than the screen.
+    const QString longName = "/home/maker/" + QString(180, 'x') + "/last.wad";
+    AddStub(new TStubChild({}, {}))->setWindowTitle(longName);
+    emit Form->WindowMenu->aboutToShow();
+    const QString shown = Form->WindowMenu->actions().last()->text();
+    EXPECT_TRUE(shown.startsWith("&3 /home/maker/")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("/last.wad")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(Form->WindowMenu->sizeHint().width(), Form->WindowMenu->fontMetrics().horizontalAdvance(longName) / 2);
 }
 
 TEST_F(MainFormTest, ExitStopsWhenAChildRefusesToClose) {
