@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSize>
 
 #include <cstddef>
 
@@ -54,7 +55,7 @@ TFormPasteFlatIntoMipMap::TFormPasteFlatIntoMipMap(QWidget* Owner) : QDialog(Own
         });
     }
     LayOutSelectAction(*this, *GroupBox1, {rb_ReplaceCurrentGraphic, rb_PasteInto, rb_CreateMipMap},
-                       *gb_SelectSubmips, bt_OK, bt_Cancel);
+                       *gb_SelectSubmips, bt_OK, bt_Cancel, QSize(402, 132));
 
     connect(rb_ReplaceCurrentGraphic, &QRadioButton::clicked, this,
             &TFormPasteFlatIntoMipMap::rb_ReplaceCurrentGraphicClick);

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSize>
 
 #include <cstddef>
 
@@ -26,7 +27,7 @@ TFormMipMapIntoFlat::TFormMipMapIntoFlat(QWidget* Owner) : QDialog(Owner) {
                 [this, k] { rb_submip1Click(k); });
     rb_submip[0]->setChecked(true);
     LayOutSelectAction(*this, *GroupBox1, {rb_ReplaceCurrentGraphic, rb_CreateFlat}, *gb_SelectSubmips, bt_OK,
-                       bt_Cancel);
+                       bt_Cancel, QSize(402, 120));
 
     connect(rb_ReplaceCurrentGraphic, &QRadioButton::clicked, this,
             &TFormMipMapIntoFlat::rb_ReplaceCurrentGraphicClick);

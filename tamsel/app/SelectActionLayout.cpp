@@ -1,10 +1,12 @@
 #include "app/SelectActionLayout.h"
 
 #include <QDialog>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSize>
 #include <QString>
 #include <QVBoxLayout>
 
@@ -13,27 +15,28 @@
 QGroupBox* MakeSubmipGroup(QGroupBox& Parent, std::array<QRadioButton*, 4>& Buttons) {
     auto* group = new QGroupBox(&Parent);
     group->setObjectName("gb_SelectSubmips");
-    auto* levels = new QVBoxLayout(group);
+    auto* levels = new QGridLayout(group);
+    levels->setContentsMargins(6, 0, 6, 0);
+    levels->setVerticalSpacing(0);
     for (int k = 1; k <= 4; ++k) {
         auto* button = new QRadioButton(QString("submip %1").arg(k), group);
         button->setObjectName(QString("rb_submip%1").arg(k));
         button->setEnabled(false);
-        levels->addWidget(button);
+        levels->addWidget(button, (k - 1) / 2, (k - 1) % 2);
         Buttons[static_cast<std::size_t>(k - 1)] = button;
     }
-    QSizePolicy keep = group->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    group->setSizePolicy(keep);
     group->hide();
     return group;
 }
 
 void LayOutSelectAction(QDialog& Dialog, QGroupBox& Actions, std::initializer_list<QRadioButton*> ActionButtons,
-                        QGroupBox& Submips, QPushButton*& Ok, QPushButton*& Cancel) {
+                        QGroupBox& Submips, QPushButton*& Ok, QPushButton*& Cancel, const QSize& Designed) {
     auto* column = new QVBoxLayout;
+    column->setSpacing(0);
     for (QRadioButton* button : ActionButtons) column->addWidget(button);
     column->addStretch();
     auto* group = new QHBoxLayout(&Actions);
+    group->setContentsMargins(8, 2, 8, 2);
     group->addLayout(column, 1);
     group->addWidget(&Submips);
 
@@ -50,7 +53,10 @@ void LayOutSelectAction(QDialog& Dialog, QGroupBox& Actions, std::initializer_li
     buttons->addWidget(Cancel);
 
     auto* main = new QVBoxLayout(&Dialog);
+    main->setContentsMargins(8, 6, 8, 8);
+    main->setSpacing(6);
     main->addWidget(&Actions);
     main->addLayout(buttons);
-    Dialog.setMinimumWidth(402);
+    Dialog.setMinimumWidth(Designed.width());
+    Dialog.resize(Designed);
 }

@@ -2,6 +2,7 @@
 #include "app/PasteFlatIntoMipMapForm.h"
 #include "app/PasteMipMapIntoFlatForm.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -151,6 +152,37 @@ TEST_F(PasteFlatIntoMipMap, SwitchingActionsKeepsTheLevelButtonsEnabledStates) {
     dialog.SetPasteIntoLevel(0);
     EXPECT_EQ(dialog.rb_PasteInto->text(), "Paste into submip");
     EXPECT_FALSE(dialog.rb_PasteInto->isEnabled());
+}
+
+// Both dialogs open at their designed client areas, the hidden level group taking no room; shown, the group
+// stands beside the actions without making the dialog taller.
+TEST_F(PasteFlatIntoMipMap, BothDialogsOpenAtTheirDesignedSizes) {
+    TFormPasteFlatIntoMipMap flatIntoMip(nullptr);
+    flatIntoMip.SetPictureSize(16);
+    TFormMipMapIntoFlat mipIntoFlat(nullptr);
+    struct TCase {
+        const char* Name;
+        QDialog& Dialog;
+        QRadioButton* ShowsLevels;
+        QSize Designed;
+    };
+    const TCase cases[] = {{"FlatIntoMipMap", flatIntoMip, flatIntoMip.rb_CreateMipMap, QSize(402, 132)},
+                           {"MipMapIntoFlat", mipIntoFlat, mipIntoFlat.rb_CreateFlat, QSize(402, 120)}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Dialog.show();
+        QApplication::processEvents();
+        EXPECT_EQ(c.Dialog.size(), c.Designed);
+        c.ShowsLevels->click();
+        QApplication::processEvents();
+        EXPECT_EQ(c.Dialog.height(), c.Designed.height());
+        for (QWidget* child : c.Dialog.findChildren<QWidget*>())
+            if (child->isVisible()) {
+                EXPECT_TRUE(c.Dialog.rect().contains(QRect(child->mapTo(&c.Dialog, QPoint(0, 0)), child->size())))
+                    << child->objectName().toStdString();
+            }
+        c.Dialog.hide();
+    }
 }
 
 class PasteMipMapIntoFlat : public EditorFixture {};
