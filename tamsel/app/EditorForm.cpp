@@ -19,6 +19,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -29,6 +30,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -214,6 +216,10 @@ TfEditorForm::TfEditorForm(TFormBrowser* Owner, QWidget* Parent)
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
         if (State == Qt::ApplicationActive && ReactivationHandler == this) Guarded([this] { FormActivate(); });
+    });
+    // a picture copied in another program while this editor is active enables Paste at once
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        if (ReactivationHandler == this) Guarded([this] { UpdatePasteCommand(); });
     });
 
     setAttribute(Qt::WA_DeleteOnClose);
@@ -490,6 +496,9 @@ void TfEditorForm::SetMyGraphic(std::unique_ptr<TSubFlatGraphic> Graphic) {
     }
     SetEnabledCommands(enabled.With(ecEditMenu).With(ecEditSaveAs).With(ecViewMenu));
     UpdateView();
+    // a new graphic is shown from its top-left corner
+    ScrollBox1->horizontalScrollBar()->setValue(0);
+    ScrollBox1->verticalScrollBar()->setValue(0);
 }
 
 TSubFlatGraphic& TfEditorForm::GetMyGraphic() const {

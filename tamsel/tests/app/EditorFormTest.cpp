@@ -4,7 +4,10 @@
 #include "app/PasteMipMapIntoFlatForm.h"
 #include "app/QtPlatform.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
@@ -12,6 +15,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -292,6 +296,20 @@ TEST_F(EditorCommands, HandedItsOwnPaletteAgainKeepsIt) {
 
 class EditorPaste : public EditorFixture {};
 
+// While the editor is the active one, a change of the clipboard (a picture copied in another program) decides
+// Paste at once.
+TEST_F(EditorPaste, PasteFollowsTheClipboardWhileActive) {
+    TfEditorForm* editor = NewEditor(MipMap(32, 32, 1));
+    editor->FormActivate();
+    EXPECT_FALSE(editor->EditPaste->isEnabled());
+    Clip.Assign(*Picture(8, 8, 3));
+    QGuiApplication::clipboard()->setText("copied elsewhere");
+    EXPECT_TRUE(editor->EditPaste->isEnabled());
+    Clip.Clear();
+    QGuiApplication::clipboard()->setText("copied again");
+    EXPECT_FALSE(editor->EditPaste->isEnabled());
+}
+
 TEST_F(EditorPaste, ClipboardFormats) {
     TfEditorForm* editor = NewEditor(MipMap(32, 32, 1));
     try {
@@ -483,6 +501,27 @@ TEST_F(EditorFiles, ResampleAsksFirst) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) topLeft.push_back(PatternPixel(2 * x, 2 * y, 0, 3));
     EXPECT_EQ(PixelsOf(editor->GetMyGraphic(), 1), topLeft);
+}
+
+// A texture made around a pasted picture, taller than the window, is shown from its top-left corner.
+TEST_F(EditorFiles, TextureMadeTallerThanTheWindowShowsItsTop) {
+    TfEditorForm* editor = NewEditor(MipMap(64, 64, 1));
+    editor->resize(300, 250);
+    editor->show();
+    QApplication::processEvents();
+    Clip.Assign(*Picture(64, 48, 9));
+    Dialogs.Dialogs.push_back([](QDialog& D) {
+        auto& dialog = dynamic_cast<TFormPasteFlatIntoMipMap&>(D);
+        dialog.rb_CreateMipMap->click();
+        dialog.rb_submip[3]->click();
+        return int(QDialog::Accepted);
+    });
+    editor->EditPasteClick();
+    QApplication::processEvents();
+    ASSERT_EQ(editor->GetMyGraphic().GetHeight() > 250, true);
+    EXPECT_GT(editor->ScrollBox1->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(editor->ScrollBox1->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(editor->ScrollBox1->horizontalScrollBar()->value(), 0);
 }
 
 // A 64 x 48 picture pasted into a 64 x 64 texture's editor as submip 2 of a new 128 x 96 texture, whose level 1
