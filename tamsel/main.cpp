@@ -12,7 +12,9 @@
 #include "platform/MessageSink.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMetaObject>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -44,6 +46,10 @@ int ProgramBody(int argc, char** argv) {
     RegisterMipMapGraphicFormats();
     RegisterPaletteGraphicFormats();
     QApplication::setApplicationName(QStringLiteral("Tamsel Texture Editor"));
+    QIcon icon;
+    for (int size : {16, 32, 48})
+        icon.addFile(QStringLiteral(":/resources/tamsel_%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 
     int status = 0;
     {

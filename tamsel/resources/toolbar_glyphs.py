@@ -24,11 +24,12 @@ COLOURS = {
 
 
 class Glyph:
-    def __init__(self):
-        self.px = [[None] * SIZE for _ in range(SIZE)]
+    def __init__(self, size=SIZE):
+        self.size = size
+        self.px = [[None] * size for _ in range(size)]
 
     def dot(self, x, y, c):
-        if 0 <= x < SIZE and 0 <= y < SIZE:
+        if 0 <= x < self.size and 0 <= y < self.size:
             self.px[y][x] = COLOURS[c]
 
     def fill(self, x0, y0, x1, y1, c):
@@ -60,7 +61,7 @@ class Glyph:
             body = kind + data
             return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
 
-        header = struct.pack('>IIBBBBB', SIZE, SIZE, 8, 6, 0, 0, 0)
+        header = struct.pack('>IIBBBBB', self.size, self.size, 8, 6, 0, 0, 0)
         return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9))
                 + chunk(b'IEND', b''))
 
