@@ -22,6 +22,7 @@ QGroupBox* MakeSubmipGroup(QGroupBox& Parent, std::array<QRadioButton*, 4>& Butt
         auto* button = new QRadioButton(QString("submip %1").arg(k), group);
         button->setObjectName(QString("rb_submip%1").arg(k));
         button->setEnabled(false);
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         levels->addWidget(button, (k - 1) / 2, (k - 1) % 2);
         Buttons[static_cast<std::size_t>(k - 1)] = button;
     }
@@ -33,7 +34,11 @@ void LayOutSelectAction(QDialog& Dialog, QGroupBox& Actions, std::initializer_li
                         QGroupBox& Submips, QPushButton*& Ok, QPushButton*& Cancel, const QSize& Designed) {
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    for (QRadioButton* button : ActionButtons) column->addWidget(button);
+    // the captions are never cut: shown, the submip choice widens the dialog instead
+    for (QRadioButton* button : ActionButtons) {
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        column->addWidget(button);
+    }
     column->addStretch();
     auto* group = new QHBoxLayout(&Actions);
     group->setContentsMargins(8, 2, 8, 2);
@@ -57,6 +62,5 @@ void LayOutSelectAction(QDialog& Dialog, QGroupBox& Actions, std::initializer_li
     main->setSpacing(6);
     main->addWidget(&Actions);
     main->addLayout(buttons);
-    Dialog.setMinimumWidth(Designed.width());
     Dialog.resize(Designed);
 }

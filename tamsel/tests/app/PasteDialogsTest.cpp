@@ -180,6 +180,9 @@ TEST_F(PasteFlatIntoMipMap, BothDialogsOpenAtTheirDesignedSizes) {
             if (child->isVisible()) {
                 EXPECT_TRUE(c.Dialog.rect().contains(QRect(child->mapTo(&c.Dialog, QPoint(0, 0)), child->size())))
                     << child->objectName().toStdString();
+                if (qobject_cast<QRadioButton*>(child)) {
+                    EXPECT_GE(child->width(), child->sizeHint().width()) << child->objectName().toStdString();
+                }
             }
         c.Dialog.hide();
     }
