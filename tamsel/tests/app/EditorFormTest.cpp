@@ -384,6 +384,19 @@ class EditorFiles : public EditorFixture {
 protected:
     EditorFiles() { MainDataModule = &FModule; }
     ~EditorFiles() override { MainDataModule = nullptr; }
+
+    // Pastes a 64 x 48 picture into the editor's mip texture as level Level (1 to 4) of a new texture.
+    void PasteAsLevelOfANewTexture(TfEditorForm& Editor, int Level) {
+        Clip.Assign(*Picture(64, 48, 9));
+        Dialogs.Dialogs.push_back([Level](QDialog& D) {
+            auto& dialog = dynamic_cast<TFormPasteFlatIntoMipMap&>(D);
+            dialog.rb_CreateMipMap->click();
+            dialog.rb_submip[static_cast<std::size_t>(Level - 1)]->click();
+            return int(QDialog::Accepted);
+        });
+        Editor.EditPasteClick();
+    }
+
     TTempDir Dir;
 
 private:
@@ -509,14 +522,7 @@ TEST_F(EditorFiles, TextureMadeTallerThanTheWindowShowsItsTop) {
     editor->resize(300, 250);
     editor->show();
     QApplication::processEvents();
-    Clip.Assign(*Picture(64, 48, 9));
-    Dialogs.Dialogs.push_back([](QDialog& D) {
-        auto& dialog = dynamic_cast<TFormPasteFlatIntoMipMap&>(D);
-        dialog.rb_CreateMipMap->click();
-        dialog.rb_submip[3]->click();
-        return int(QDialog::Accepted);
-    });
-    editor->EditPasteClick();
+    PasteAsLevelOfANewTexture(*editor, 4);
     QApplication::processEvents();
     ASSERT_EQ(editor->GetMyGraphic().GetHeight() > 250, true);
     EXPECT_GT(editor->ScrollBox1->verticalScrollBar()->maximum(), 0);
@@ -528,14 +534,7 @@ TEST_F(EditorFiles, TextureMadeTallerThanTheWindowShowsItsTop) {
 // is blank: Resample makes the smaller levels from the picture and leaves the picture and the blank level be.
 TEST_F(EditorFiles, ResampleOfATextureMadeAroundAPastedPictureKeepsThePicture) {
     TfEditorForm* editor = NewEditor(MipMap(64, 64, 1));
-    Clip.Assign(*Picture(64, 48, 9));
-    Dialogs.Dialogs.push_back([](QDialog& D) {
-        auto& dialog = dynamic_cast<TFormPasteFlatIntoMipMap&>(D);
-        dialog.rb_CreateMipMap->click();
-        dialog.rb_submip[1]->click();
-        return int(QDialog::Accepted);
-    });
-    editor->EditPasteClick();
+    PasteAsLevelOfANewTexture(*editor, 2);
     auto* mip = dynamic_cast<TMipMapGraphic*>(&editor->GetMyGraphic());
     ASSERT_NE(mip, nullptr);
     ASSERT_EQ(mip->GetFlat(0).GetWidth(), 128);
