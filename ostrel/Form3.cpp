@@ -112,7 +112,7 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) AddSet_LostFocus();
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm3::reject() { CancelButton_Click(); }

@@ -52,7 +52,7 @@ TForm4::TForm4(TLauncher& app, TForm1* owner) : QDialog(owner), App(app), Owner(
 
 bool TForm4::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DirSelect && event->type() == QEvent::FocusIn) DirSelect_GotFocus();
-    return QWidget::eventFilter(watched, event);
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm4::reject() { Oopsy_Click(); }

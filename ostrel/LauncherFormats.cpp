@@ -350,7 +350,7 @@ ServerArray ParseServerFile(const QByteArray& data) {
             const int type = RoundedValue(NumericValue(GameText(lines[first + 4])));
             record.ConnType = type < std::numeric_limits<std::int16_t>::min() ||
                                       type > std::numeric_limits<std::int16_t>::max()
-                                  ? 0
+                                  ? std::int16_t{0}
                                   : std::int16_t(type);
         } else {
             record.Address = "-Empty-";  // the file ended before this slot
