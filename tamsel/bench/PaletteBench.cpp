@@ -74,28 +74,47 @@ std::size_t MismatchesOf(const TMy256Palette& palette, const std::vector<TColor>
     return mismatches;
 }
 
-// The photo mapped as a picture's import maps it: all pixels in one call.
-void BM_NearestIndexPhoto(benchmark::State& state) {
+// The photo mapped as a picture's import maps it: all pixels in one call, through the palette (the fastest
+// path present) or by the path given.
+void MapPhoto(benchmark::State& state, std::optional<TNearestPath> path) {
+    if (path && !TLogicalPalette::PathPresent(*path))
+        return state.SkipWithError("this processor lacks the path");
     TMy256Palette palette;
     const std::vector<TColor>& pixels = Photo();
     if (pixels.empty() || !LoadGamePalette(palette)) return state.SkipWithError("sample files absent");
+    const HPALETTE handle = palette.GetHandle();
     std::vector<std::uint8_t> out(pixels.size());
     for (auto _ : state) {
-        palette.NearestIndices(pixels, out);
+        if (path)
+            handle->NearestIndices(pixels, out.data(), *path);
+        else
+            palette.NearestIndices(pixels, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["mismatches"] = static_cast<double>(MismatchesOf(palette, pixels, out));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
 }
+
+void BM_NearestIndexPhoto(benchmark::State& state) {
+    MapPhoto(state, std::nullopt);
+}
 BENCHMARK(BM_NearestIndexPhoto)->Unit(benchmark::kMillisecond);
 
-// The same without 512-bit vectors, as on processors that lack them.
+// The same by one path, as on processors whose fastest path it is.
 void BM_NearestIndexPhotoNarrow(benchmark::State& state) {
-    TLogicalPalette::UseWideVectors(false);
-    BM_NearestIndexPhoto(state);
-    TLogicalPalette::UseWideVectors(true);
+    MapPhoto(state, TNearestPath::Portable);
 }
 BENCHMARK(BM_NearestIndexPhotoNarrow)->Unit(benchmark::kMillisecond);
+
+void BM_NearestIndexPhotoAvx2(benchmark::State& state) {
+    MapPhoto(state, TNearestPath::Avx2);
+}
+BENCHMARK(BM_NearestIndexPhotoAvx2)->Unit(benchmark::kMillisecond);
+
+void BM_NearestIndexPhotoAvx512(benchmark::State& state) {
+    MapPhoto(state, TNearestPath::Avx512);
+}
+BENCHMARK(BM_NearestIndexPhotoAvx512)->Unit(benchmark::kMillisecond);
 
 // The photo mapped one colour per call.
 void BM_NearestIndexPhotoEach(benchmark::State& state) {

@@ -254,21 +254,164 @@ std::uint32_t TLogicalPalette::NearestIndexLong(std::uint16_t id, TColor color) 
 #if KIT_WIDE_VECTORS
 namespace {
 
-bool WideVectorsPresent() {
-    // asked while globals are made, which may come before the compiler's own processor check has run
-    static const bool present = [] {
+struct TVectorUnits {
+    bool Avx2, Avx512;
+};
+
+const TVectorUnits& VectorUnits() {
+    // may be asked while globals are made, which may come before the compiler's own processor check has run
+    static const TVectorUnits present = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl");
+        return TVectorUnits{__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"),
+                            __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("avx512vl")};
     }();
     return present;
 }
 
-bool gWideVectors = WideVectorsPresent();
+// For each mask of eight lanes, the lanes set, one a byte from the lowest: the permutation that packs them
+// to the front of a register.
+constexpr std::array<std::uint64_t, 256> kPackedLanes = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned mask = 0; mask < 256; ++mask)
+        for (unsigned lane = 0, packed = 0; lane < 8; ++lane)
+            if ((mask >> lane) & 1) table[mask] |= std::uint64_t{lane} << (8 * packed++);
+    return table;
+}();
 
 } // namespace
 
-void TLogicalPalette::UseWideVectors(bool on) { gWideVectors = on && WideVectorsPresent(); }
+bool TLogicalPalette::PathPresent(TNearestPath path) {
+    switch (path) {
+    case TNearestPath::Portable:
+        return true;
+    case TNearestPath::Avx2:
+        return VectorUnits().Avx2;
+    case TNearestPath::Avx512:
+        return VectorUnits().Avx512;
+    }
+    return false;
+}
+
+TNearestPath TLogicalPalette::FastestPath() {
+    static const TNearestPath fastest = VectorUnits().Avx512 ? TNearestPath::Avx512
+                                        : VectorUnits().Avx2 ? TNearestPath::Avx2
+                                                             : TNearestPath::Portable;
+    return fastest;
+}
+
+// Eight colours per register, as the 512-bit path below does it with sixteen; compress is a permute by a
+// table indexed by the lane mask.
+__attribute__((target("avx2,popcnt"))) void
+TLogicalPalette::NearestIndicesAvx2(std::span<const TColor> colors, std::uint8_t* out) const {
+    const std::uint16_t* cells = FCellIds;
+    const std::uint32_t* slots = FGrid->Slots.data();
+    constexpr std::size_t kChunk = 2048, kLanes = 8;
+    // The unsure colours, and their ids with their places in the chunk above them; room for a whole
+    // register written past the last one kept.
+    alignas(32) std::uint32_t pendingColor[kChunk + kLanes], pendingIdAt[kChunk + kLanes];
+    const __m256i red = _mm256_set1_epi32(0xFC), green = _mm256_set1_epi32(0xFC00),
+                  blue = _mm256_set1_epi32(0xFC0000);
+    const __m256i idMask = _mm256_set1_epi32(0xFFFF),
+                  lastSingle = _mm256_set1_epi32(TNearestGrid::kSingles - 1);
+    const __m256i lastShort = _mm256_set1_epi32(TNearestGrid::kLong - 1);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i redBlue = _mm256_set1_epi32(0x00FF00FF), low = _mm256_set1_epi32(0xFF);
+    // the low byte of each lane to the first eight bytes
+    const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0,
+                                              4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i lowBytesTogether = _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0);
+    const __m256i nextAt = _mm256_set1_epi32(kLanes << 16);
+    for (std::size_t start = 0; start < colors.size(); start += kChunk) {
+        const std::size_t n = std::min(kChunk, colors.size() - start);
+        const TColor* in = colors.data() + start;
+        std::uint8_t* to = out + start;
+        std::size_t count = 0;
+        __m256i at = _mm256_slli_epi32(lanes, 16);
+        std::size_t i = 0;
+        for (; i + kLanes <= n; i += kLanes, at = _mm256_add_epi32(at, nextAt)) {
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+            const __m256i cell =
+                _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(c, red), 10),
+                                                _mm256_srli_epi32(_mm256_and_si256(c, green), 4)),
+                                _mm256_srli_epi32(_mm256_and_si256(c, blue), 18));
+            // eight loads cost less than a gather on the processors of this path
+            alignas(32) std::uint32_t cellOf[kLanes];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(cellOf), cell);
+            const __m256i id =
+                _mm256_setr_epi32(cells[cellOf[0]], cells[cellOf[1]], cells[cellOf[2]], cells[cellOf[3]],
+                                  cells[cellOf[4]], cells[cellOf[5]], cells[cellOf[6]], cells[cellOf[7]]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i),
+                             _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+                                 _mm256_shuffle_epi8(id, lowBytes), lowBytesTogether)));
+            const unsigned unsure = static_cast<unsigned>(
+                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(id, lastSingle))));
+            const __m256i packed = _mm256_cvtepu8_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kPackedLanes[unsure])));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pendingColor + count),
+                                _mm256_permutevar8x32_epi32(c, packed));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pendingIdAt + count),
+                                _mm256_permutevar8x32_epi32(_mm256_or_si256(id, at), packed));
+            count += static_cast<std::size_t>(_mm_popcnt_u32(unsure));
+        }
+        for (; i < n; ++i) {
+            const std::uint16_t id = cells[TNearestGrid::CellOf(in[i])];
+            to[i] = static_cast<std::uint8_t>(id);
+            if (id < TNearestGrid::kSingles) continue;
+            pendingColor[count] = in[i];
+            pendingIdAt[count++] = id | static_cast<std::uint32_t>(i << 16);
+        }
+        // lanes past the last colour kept measure black against record 0
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pendingColor + count), _mm256_setzero_si256());
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pendingIdAt + count), _mm256_setzero_si256());
+        for (std::size_t k = 0; k < count; k += kLanes) {
+            const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(pendingColor + k));
+            const __m256i id = _mm256_and_si256(
+                _mm256_load_si256(reinterpret_cast<const __m256i*>(pendingIdAt + k)), idMask);
+            // runs are measured one colour at a time, below
+            const __m256i runs = _mm256_cmpgt_epi32(id, lastShort);
+            // Each lane's record is four words in a row: eight loads and a transpose. Lanes of no record
+            // read record 0.
+            alignas(32) std::uint32_t recordOf[kLanes];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(recordOf), _mm256_andnot_si256(runs, id));
+            const auto row = [&](std::size_t j) {
+                return _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(slots + std::size_t{recordOf[j]} * SlotCount));
+            };
+            __m256i rows[4];
+            for (std::size_t a = 0; a < 4; ++a)
+                rows[a] = _mm256_inserti128_si256(_mm256_castsi128_si256(row(a)), row(a + 4), 1);
+            const __m256i t0 = _mm256_unpacklo_epi32(rows[0], rows[1]),
+                          t1 = _mm256_unpacklo_epi32(rows[2], rows[3]);
+            const __m256i t2 = _mm256_unpackhi_epi32(rows[0], rows[1]),
+                          t3 = _mm256_unpackhi_epi32(rows[2], rows[3]);
+            const __m256i slot[SlotCount] = {_mm256_unpacklo_epi64(t0, t1), _mm256_unpackhi_epi64(t0, t1),
+                                             _mm256_unpacklo_epi64(t2, t3), _mm256_unpackhi_epi64(t2, t3)};
+            const __m256i colourRedBlue = _mm256_and_si256(c, redBlue);
+            const __m256i colourGreen = _mm256_and_si256(_mm256_srli_epi32(c, 8), low);
+            __m256i best = _mm256_set1_epi32(-1);
+            for (std::size_t s = 0; s < SlotCount; ++s) {
+                const __m256i dRedBlue = _mm256_sub_epi16(_mm256_and_si256(slot[s], redBlue), colourRedBlue);
+                const __m256i dGreen =
+                    _mm256_sub_epi16(_mm256_and_si256(_mm256_srli_epi32(slot[s], 8), low), colourGreen);
+                const __m256i distance = _mm256_add_epi32(_mm256_madd_epi16(dRedBlue, dRedBlue),
+                                                          _mm256_madd_epi16(dGreen, dGreen));
+                best = _mm256_min_epu32(
+                    best, _mm256_or_si256(_mm256_slli_epi32(distance, 8), _mm256_srli_epi32(slot[s], 24)));
+            }
+            alignas(32) std::uint32_t nearest[kLanes];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(nearest), best);
+            for (std::size_t j = 0, m = std::min(kLanes, count - k); j < m; ++j)
+                to[pendingIdAt[k + j] >> 16] = static_cast<std::uint8_t>(nearest[j]);
+            for (unsigned rest = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(runs)));
+                 rest != 0; rest &= rest - 1) {
+                const std::size_t j = k + static_cast<std::size_t>(__builtin_ctz(rest));
+                to[pendingIdAt[j] >> 16] = static_cast<std::uint8_t>(
+                    NearestIndexLong(static_cast<std::uint16_t>(pendingIdAt[j]), pendingColor[j]));
+            }
+        }
+    }
+}
 
 // GCC 12's 512-bit intrinsics leave their unused source undefined on purpose, and warn of it.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -277,8 +420,8 @@ void TLogicalPalette::UseWideVectors(bool on) { gWideVectors = on && WideVectors
 #endif
 // Sixteen colours per register: the cell ids are gathered, the unsure colours packed together, and those are
 // then measured against their records sixteen at a time.
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void TLogicalPalette::NearestIndicesWide(std::span<const TColor> colors,
-                                                                                       std::uint8_t* out) const {
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void
+TLogicalPalette::NearestIndicesAvx512(std::span<const TColor> colors, std::uint8_t* out) const {
     const std::uint16_t* cells = FCellIds;
     const std::uint32_t* slots = FGrid->Slots.data();
     constexpr std::size_t kChunk = 2048, kLanes = 16;
@@ -372,10 +515,17 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void TLogicalPalette::Neare
 #pragma GCC diagnostic pop
 #endif
 #else
-void TLogicalPalette::UseWideVectors(bool) {}
+bool TLogicalPalette::PathPresent(TNearestPath path) {
+    return path == TNearestPath::Portable;
+}
+TNearestPath TLogicalPalette::FastestPath() {
+    return TNearestPath::Portable;
+}
 #endif
 
-void TLogicalPalette::NearestIndices(std::span<const TColor> colors, std::uint8_t* out) const {
+void TLogicalPalette::NearestIndices(std::span<const TColor> colors, std::uint8_t* out,
+                                     TNearestPath path) const {
+    assert(PathPresent(path));
     if (colors.empty()) return;
     if (FCellIds == nullptr) out[0] = static_cast<std::uint8_t>(NearestIndexFirst(colors[0]));
     if (FCellIds == nullptr) {
@@ -383,7 +533,10 @@ void TLogicalPalette::NearestIndices(std::span<const TColor> colors, std::uint8_
         return;
     }
 #if KIT_WIDE_VECTORS
-    if (gWideVectors) return NearestIndicesWide(colors, out);
+    if (path == TNearestPath::Avx512 && VectorUnits().Avx512) return NearestIndicesAvx512(colors, out);
+    if (path == TNearestPath::Avx2 && VectorUnits().Avx2) return NearestIndicesAvx2(colors, out);
+#else
+    (void)path;
 #endif
     // Most colours lie in cells with a single nearest entry: a first pass answers those with one table
     // read and no branch, and notes the others for a second pass that measures their candidates.

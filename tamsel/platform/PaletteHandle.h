@@ -14,12 +14,16 @@
 #include <emmintrin.h>
 #endif
 
-// x86-64 builds also carry a path of 512-bit vectors, taken where the processor has them.
+// x86-64 builds also carry paths of 256- and 512-bit vectors, taken where the processor has them.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KIT_WIDE_VECTORS 1
 #else
 #define KIT_WIDE_VECTORS 0
 #endif
+
+// The ways of mapping many colours at once, all with the same results: plain code (with 128-bit vectors
+// where the build targets them), 256-bit vectors (AVX2) and 512-bit vectors (AVX-512 F, BW and VL).
+enum class TNearestPath { Portable, Avx2, Avx512 };
 
 // A logical palette: a table of colour entries, fixed once made, so one may be shared freely. Its
 // nearest-colour index is built on the first lookup; like the rest of the texture tool's model it is used
@@ -45,11 +49,15 @@ public:
     }
 
     // NearestIndex of every colour, into out (as many bytes as colours). Faster than one call per colour;
-    // for palettes of up to 256 entries.
-    void NearestIndices(std::span<const TColor> colors, std::uint8_t* out) const;
-    // Whether NearestIndices may use 512-bit vectors (on by default where the processor has them); the
-    // tests switch it off to check the other path.
-    static void UseWideVectors(bool on);
+    // for palettes of up to 256 entries. Takes the fastest path the processor has.
+    void NearestIndices(std::span<const TColor> colors, std::uint8_t* out) const {
+        NearestIndices(colors, out, FastestPath());
+    }
+    // The same by the path given, which must be present; the tests and benchmarks check each path.
+    void NearestIndices(std::span<const TColor> colors, std::uint8_t* out, TNearestPath path) const;
+    // Whether this build on this processor can take the path.
+    static bool PathPresent(TNearestPath path);
+    static TNearestPath FastestPath();
 
     // Colour space is cut into cells of 4 x 4 x 4 colours. Each cell names the entries that can be nearest
     // to some colour inside it: one entry, a record of up to SlotCount, all measured at once without a
@@ -119,7 +127,8 @@ private:
     std::uint32_t NearestIndexFirst(TColor color) const;
     std::uint32_t NearestIndexLong(std::uint16_t id, TColor color) const;
 #if KIT_WIDE_VECTORS
-    void NearestIndicesWide(std::span<const TColor> colors, std::uint8_t* out) const;
+    void NearestIndicesAvx2(std::span<const TColor> colors, std::uint8_t* out) const;
+    void NearestIndicesAvx512(std::span<const TColor> colors, std::uint8_t* out) const;
 #endif
 
     std::uint16_t FVersion;

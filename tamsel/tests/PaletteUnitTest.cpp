@@ -7,8 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
+#include <ostream>
 #include <random>
 #include <span>
 #include <string>
@@ -293,13 +294,14 @@ std::vector<TPaletteEntry> EntriesOf(const TRgb& rgb) {
     return entries;
 }
 
-// The lookup structure must give exactly what a plain scan gives, ties to the lowest index included.
-TEST(Palette, NearestIndexEqualsAPlainScan) {
-    struct TCase {
-        const char* Name;
-        std::vector<TPaletteEntry> Entries;
-    };
-    std::vector<TCase> cases;
+struct TPaletteCase {
+    const char* Name;
+    std::vector<TPaletteEntry> Entries;
+};
+
+// Palettes that make the lookup's lists short, long, tied and crowded.
+std::vector<TPaletteCase> PaletteCases() {
+    std::vector<TPaletteCase> cases;
     TMy256Palette defaults;
     cases.push_back({"Default", EntriesOf(RgbOf(defaults))});
     cases.push_back({"Random", EntriesOf(RandomRgb(11))});
@@ -329,19 +331,29 @@ TEST(Palette, NearestIndexEqualsAPlainScan) {
         std::printf("sample file librequake/palette.lmp is absent from %s: the game palette case is not run\n",
                     TAMSEL_FIXTURES_DIR);
     }
+    return cases;
+}
 
+// Random colours, and colours on both sides of cell edges.
+std::vector<TColor> SampleColors() {
     std::mt19937 rng(99);
     std::vector<TColor> colors;
     for (int i = 0; i < 20000; ++i)
         colors.push_back(rng() & 0xFFFFFF);
-    for (int r = 0; r < 256; r += 15) // both sides of cell edges
+    for (int r = 0; r < 256; r += 15)
         for (int g = 0; g < 256; g += 15)
             for (int b = 0; b < 256; b += 15)
                 for (const int edge : {0, 3, 4})
                     colors.push_back(RGB(static_cast<std::uint8_t>(r | edge),
                                          static_cast<std::uint8_t>(g | edge),
                                          static_cast<std::uint8_t>(b | edge)));
-    for (const TCase& c : cases) {
+    return colors;
+}
+
+// The lookup structure must give exactly what a plain scan gives, ties to the lowest index included.
+TEST(Palette, NearestIndexEqualsAPlainScan) {
+    const std::vector<TColor> colors = SampleColors();
+    for (const TPaletteCase& c : PaletteCases()) {
         SCOPED_TRACE(c.Name);
         const HPALETTE handle = CreatePalette(0x300, c.Entries);
         std::size_t mismatches = 0;
@@ -351,9 +363,57 @@ TEST(Palette, NearestIndexEqualsAPlainScan) {
         EXPECT_EQ(mismatches, 0u);
     }
 
-    // The call for many colours at once has a path of wide vectors where the processor has them, and
-    // another: both are checked here.
-    std::vector<TColor> marked = colors; // the highest byte is ignored there too
+    TMy256Palette palette;                              // through the palette: its handle follows a load
+    EXPECT_EQ(palette.NearestIndex(RGB(2, 1, 252)), 2); // entries 2 and 3 equally near
+    const TRgb rgb = RandomRgb(16);
+    TMemoryStream raw({rgb.data(), rgb.size()});
+    palette.LoadFromStream(raw);
+    std::mt19937 rng(100);
+    for (int i = 0; i < 1000; ++i) {
+        const TColor color = rng() & 0xFFFFFF;
+        ASSERT_EQ(palette.NearestIndex(color), PlainScan(EntriesOf(rgb), color));
+    }
+}
+
+const char* PathName(TNearestPath path) {
+    switch (path) {
+    case TNearestPath::Portable:
+        return "Portable";
+    case TNearestPath::Avx2:
+        return "Avx2";
+    case TNearestPath::Avx512:
+        return "Avx512";
+    }
+    return "?";
+}
+
+// Why the path cannot run here, or nothing when it can.
+std::string AbsenceOf(TNearestPath path) {
+    if (TLogicalPalette::PathPresent(path)) return {};
+    if (!KIT_WIDE_VECTORS) return "this build has no such path (only x86-64 builds by GCC or clang do)";
+    return std::string("this processor lacks ") +
+           (path == TNearestPath::Avx2 ? "AVX2" : "AVX-512 F, BW or VL");
+}
+
+} // namespace
+
+// ctest names each path's test by this, with the reason when it is skipped here
+void PrintTo(TNearestPath path, std::ostream* out) {
+    *out << PathName(path);
+    if (const std::string absent = AbsenceOf(path); !absent.empty()) *out << ", skipped: " << absent;
+}
+
+namespace {
+
+class NearestIndicesByPath : public testing::TestWithParam<TNearestPath> {};
+
+// The call for many colours at once has a path for each kind of processor: each one the processor here has
+// must give what a plain scan gives.
+TEST_P(NearestIndicesByPath, EqualAPlainScan) {
+    const TNearestPath path = GetParam();
+    if (const std::string absent = AbsenceOf(path); !absent.empty()) GTEST_SKIP() << absent;
+    const std::vector<TColor> colors = SampleColors();
+    std::vector<TColor> marked = colors; // the highest byte is ignored
     for (TColor& color : marked) color |= 0xAB000000;
     const auto mismatchesOf = [](const std::vector<TPaletteEntry>& entries, const std::vector<TColor>& asked,
                                  const std::vector<std::uint8_t>& answers) {
@@ -362,54 +422,51 @@ TEST(Palette, NearestIndexEqualsAPlainScan) {
             mismatches += answers[i] != PlainScan(entries, asked[i]);
         return mismatches;
     };
-    for (const bool wide : {true, false}) {
-        TLogicalPalette::UseWideVectors(wide);
-        SCOPED_TRACE(wide ? "wide vectors where present" : "no wide vectors");
-        {
-            // every colour, where a plain scan is cheap enough
-            const std::vector<TPaletteEntry> few = {{10, 200, 30, 0}, {10, 200, 30, 0}, {250, 5, 5, 0}, {128, 128, 128, 0}, {0, 0, 0, 0}};
-            std::vector<TColor> all(std::size_t{1} << 24);
-            for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<TColor>(i);
-            std::vector<std::uint8_t> many(all.size());
-            CreatePalette(0x300, few)->NearestIndices(all, many.data());
-            EXPECT_EQ(mismatchesOf(few, all, many), 0u);
-        }
-        // Whole planes of colour space: every cell edge on two axes, and runs of unsure colours of every
-        // length, so that colours measured several at a time meet long lists. Calls of every length up to
-        // 40 cover what is left over after whole registers.
-        std::vector<TColor> planes;
-        for (const int r : {0, 3, 4, 127, 128, 201, 255})
-            for (int g = 0; g < 256; ++g)
-                for (int b = 0; b < 256; ++b)
-                    planes.push_back(RGB(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                         static_cast<std::uint8_t>(b)));
-        for (const TCase& c : cases) {
-            if (c.Entries.size() > 256) continue;
-            SCOPED_TRACE(c.Name);
-            // from a fresh handle, so that it builds the lookup itself
-            const HPALETTE handle = CreatePalette(0x300, c.Entries);
-            std::vector<std::uint8_t> many(marked.size());
-            handle->NearestIndices(marked, many.data());
-            EXPECT_EQ(mismatchesOf(c.Entries, colors, many), 0u);
-            many.resize(planes.size());
-            handle->NearestIndices(planes, many.data());
-            for (std::size_t at = 0, length = 1; at + length <= planes.size() && length <= 40; at += 9973, ++length)
-                handle->NearestIndices({planes.data() + at, length}, many.data() + at);
-            EXPECT_EQ(mismatchesOf(c.Entries, planes, many), 0u);
-        }
+    {
+        // every colour, where a plain scan is cheap enough
+        const std::vector<TPaletteEntry> few = {
+            {10, 200, 30, 0}, {10, 200, 30, 0}, {250, 5, 5, 0}, {128, 128, 128, 0}, {0, 0, 0, 0}};
+        std::vector<TColor> all(std::size_t{1} << 24);
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] = static_cast<TColor>(i);
+        std::vector<std::uint8_t> many(all.size());
+        CreatePalette(0x300, few)->NearestIndices(all, many.data(), path);
+        EXPECT_EQ(mismatchesOf(few, all, many), 0u);
     }
-    TLogicalPalette::UseWideVectors(true);
-
-    TMy256Palette palette;                              // through the palette: its handle follows a load
-    EXPECT_EQ(palette.NearestIndex(RGB(2, 1, 252)), 2); // entries 2 and 3 equally near
-    const TRgb rgb = RandomRgb(16);
-    TMemoryStream raw({rgb.data(), rgb.size()});
-    palette.LoadFromStream(raw);
-    for (int i = 0; i < 1000; ++i) {
-        const TColor color = rng() & 0xFFFFFF;
-        ASSERT_EQ(palette.NearestIndex(color), PlainScan(EntriesOf(rgb), color));
+    // Whole planes of colour space: every cell edge on two axes, and runs of unsure colours of every
+    // length, so that colours measured several at a time meet long lists. Calls of every length up to
+    // 40 cover what is left over after whole registers.
+    std::vector<TColor> planes;
+    for (const int r : {0, 3, 4, 127, 128, 201, 255})
+        for (int g = 0; g < 256; ++g)
+            for (int b = 0; b < 256; ++b)
+                planes.push_back(RGB(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                     static_cast<std::uint8_t>(b)));
+    for (const TPaletteCase& c : PaletteCases()) {
+        if (c.Entries.size() > 256) continue;
+        SCOPED_TRACE(c.Name);
+        // from a fresh handle, so that it builds the lookup itself
+        const HPALETTE handle = CreatePalette(0x300, c.Entries);
+        std::vector<std::uint8_t> many(marked.size());
+        handle->NearestIndices(marked, many.data(), path);
+        EXPECT_EQ(mismatchesOf(c.Entries, colors, many), 0u);
+        many.resize(planes.size());
+        handle->NearestIndices(planes, many.data(), path);
+        for (std::size_t at = 0, length = 1; at + length <= planes.size() && length <= 40;
+             at += 9973, ++length) {
+            for (std::size_t i = at; i < at + length; ++i) // a wrong answer, so that one left unwritten shows
+                many[i] = static_cast<std::uint8_t>(PlainScan(c.Entries, planes[i]) + 1);
+            handle->NearestIndices({planes.data() + at, length}, many.data() + at, path);
+        }
+        EXPECT_EQ(mismatchesOf(c.Entries, planes, many), 0u);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Palette, NearestIndicesByPath,
+                         testing::Values(TNearestPath::Portable, TNearestPath::Avx2, TNearestPath::Avx512),
+                         [](const testing::TestParamInfo<TNearestPath>& param) {
+                             return PathName(param.param);
+                         });
 
 TEST(Palette, OutsideRawAndAsciiFilesGiveTheSameColours) {
     REQUIRE_FIXTURE(lmp, "librequake/palette.lmp");
