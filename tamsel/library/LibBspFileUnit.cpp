@@ -124,7 +124,8 @@ void TBspMipEntryInfo::Assign(const TPersistent* source) {
         TLibFileEntryInfo::Assign(source);
         return;
     }
-    TPersistent::Assign(source);
+    // a source of another kind goes straight to the conversion error
+    TPersistent::Assign(source); // NOLINT(bugprone-parent-virtual-call)
 }
 
 TQuickBspFile::~TQuickBspFile() { ClearAll(); }
@@ -277,8 +278,8 @@ void TQuickBspFile::SaveToStream(TStream& stream) {
         WriteHeader(bytes, header);
 
         // Many textures go to a file in large writes; positions are counted here for the same reason.
-        std::int64_t total = kHeaderSize + static_cast<std::int64_t>(kMinTextureLump) +
-                             4 * static_cast<std::int64_t>(Entries.Count()) + 4 * kBspLumpCount;
+        std::int64_t total = static_cast<std::int64_t>(kHeaderSize + kMinTextureLump) +
+                             4 * static_cast<std::int64_t>(Entries.Count()) + std::int64_t{4} * kBspLumpCount;
         for (std::size_t i = 0; i < Lumps.Count(); ++i) total += Lumps[i]->Size();
         for (std::size_t e = 0; e < Entries.Count(); ++e) total += Entries[e]->Size;
         for (const TBspxLump& lump : BspxLumps) total += static_cast<std::int64_t>(kBspxRecordSize) + 4 + lump.Data->Size();

@@ -44,6 +44,8 @@ void WriteRecord(std::uint8_t* p, const TQuickWadEntryInfo& entry) {
     p[14] = 0xFF;
     p[15] = 0xFF;
     std::memset(p + 16, 0, kNameSize);
+    // a name may fill all 16 bytes without a terminator
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     std::memcpy(p + 16, entry.Id.data(), std::min(entry.Id.size(), kNameSize));
 }
 
@@ -98,7 +100,8 @@ void TWadEntryInfo::Assign(const TPersistent* source) {
         TLibFileEntryInfo::Assign(source);
         return;
     }
-    TPersistent::Assign(source);
+    // a source of another kind goes straight to the conversion error
+    TPersistent::Assign(source); // NOLINT(bugprone-parent-virtual-call)
 }
 
 void TQuickWadEntryInfo::Assign(const TPersistent* source) {
@@ -107,7 +110,8 @@ void TQuickWadEntryInfo::Assign(const TPersistent* source) {
         TWadEntryInfo::Assign(source);
         return;
     }
-    TPersistent::Assign(source);
+    // a source of another kind goes straight to the conversion error
+    TPersistent::Assign(source); // NOLINT(bugprone-parent-virtual-call)
 }
 
 std::unique_ptr<TLibFileEntryInfoList> TQuickWadFile::GetEntryInfoList() {
@@ -183,7 +187,7 @@ void TQuickWadFile::ReadDirectory(TStream& stream, std::int64_t base, std::int32
                             std::to_string(count));
         const std::int64_t streamSize = stream.Size();
         const std::int64_t available = std::max<std::int64_t>(0, streamSize - stream.Position());
-        const auto whole = static_cast<std::int32_t>(std::min<std::int64_t>(count, available / kRecordSize));
+        const auto whole = static_cast<std::int32_t>(std::min<std::int64_t>(count, available / static_cast<std::int64_t>(kRecordSize)));
         if (whole < count) {
             // Records that cannot be read whole: one cut by the end of the stream, the rest wholly past it.
             const bool cut = available % static_cast<std::int64_t>(kRecordSize) != 0;

@@ -293,7 +293,7 @@ void TMipMapGraphic::LoadFromStream(TStream& Stream) {
         SetWidth(GetLE32(header + 16));
         SetHeight(GetLE32(header + 20));
         for (int i = 0; i < 4; ++i) {
-            const std::int32_t offset = GetLE32(header + 24 + 4 * i);
+            const std::int32_t offset = GetLE32(header + 24 + std::ptrdiff_t{4} * i);
             TFlatGraphic& level = GetFlat(i);
             // Offsets are followed as they are, but a level of no pixels that starts inside the header means
             // the record is no mip texture (a raw picture of zeros reads so): loading it as an empty texture
@@ -329,7 +329,7 @@ void TMipMapGraphic::SaveToStream(TStream& Stream) {
     PutLE32(header + 20, FHeight);
     Stream.WriteBuffer(header, sizeof header);
     for (int i = 0; i < 4; ++i) {
-        PutLE32(header + 24 + 4 * i, RangeCast<std::int32_t>(Stream.Position() - start));
+        PutLE32(header + 24 + std::ptrdiff_t{4} * i, RangeCast<std::int32_t>(Stream.Position() - start));
         GetFlat(i).WriteRecord(Stream, false);
     }
     const std::int64_t end = Stream.Position();
