@@ -3,6 +3,7 @@
 #include "app/BrowserGrid.h"
 #include "app/EditorForm.h"
 #include "app/GuessConsolePicSizeForm.h"
+#include "app/ItemNames.h"
 #include "app/Main.h"
 #include "app/MainDataModuleUnit.h"
 #include "app/PropertiesUnit.h"
@@ -680,7 +681,7 @@ void TFormBrowser::FillListsFromWadFile() {
             std::unique_ptr<TSubFlatGraphic> graphic;
             switch (entry.EntryType) {
             case etConsolePicture: {
-                const QSize size = AskConsolePictureSize(this, entry.Size, FromId(entry.Id));
+                const QSize size = AskConsolePictureSize(this, entry.Size, NameText(entry.Id));
                 graphic = std::make_unique<TFlatGraphic>();
                 graphic->SetWidth(size.width());
                 graphic->SetHeight(size.height());
@@ -769,7 +770,7 @@ void TFormBrowser::DrawCell(QPainter& Painter, int Col, int Row, const QRect& Ce
                 DrawThumbnail(Painter, QPoint(r.Left, r.Top) + thumbnail->offset(), *thumbnail);
         }
     }
-    const QString name = FromId((*FEntryInfos)[static_cast<std::size_t>(index)]->Id);
+    const QString name = NameText((*FEntryInfos)[static_cast<std::size_t>(index)]->Id);
     const QFontMetrics metrics(Painter.font());
     const int x = Cell.left() + (Cell.width() - metrics.horizontalAdvance(name)) / 2;
     Painter.drawText(QPoint(x, nameTop + metrics.ascent()), name);
@@ -810,8 +811,8 @@ bool TFormBrowser::CanCopyGraphic(const TGraphic* Graphic) {
 }
 
 int TFormBrowser::IndexOfEntry(const QString& Name) const {
-    if (!FEntryInfos) return -1;
-    const std::string id = ToId(Name);
+    if (!FEntryInfos || !NameRefusal(Name).isEmpty()) return -1;
+    const std::string id = NameBytes(Name);
     for (std::size_t i = 0; i < FEntryInfos->Count(); ++i)
         if ((*FEntryInfos)[i]->Id == id) return static_cast<int>(i);
     return -1;
@@ -882,7 +883,7 @@ void TFormBrowser::UpdateCommandState() {
             }
             info = name + " (" + QString::number(w) + "," + QString::number(h) + ")";
         }
-        if (TLibFileEntryInfo* entry = FocusedEntryInfo()) editorOpen = IndexOfEditor(FromId(entry->Id)) >= 0;
+        if (TLibFileEntryInfo* entry = FocusedEntryInfo()) editorOpen = IndexOfEditor(NameText(entry->Id)) >= 0;
     }
     StatusPanels[2]->setText(info);
     if (!FEntryInfos || !FGraphics) {
@@ -898,14 +899,6 @@ void TFormBrowser::UpdateCommandState() {
     SetEnabledCommands(canCopy ? FEnabledCommands | 0xC0 : FEnabledCommands & ~TBrowserCommands{0xC0});
     if (dynamic_cast<TPaletteGraphic*>(FocusedGraphic()))
         SetEnabledCommands(FEnabledCommands & ~BrowserCommand(bcEditViewDetailed));
-}
-
-std::string TFormBrowser::ToId(const QString& Name) {
-    return Name.toLatin1().toStdString();
-}
-
-QString TFormBrowser::FromId(const std::string& Id) {
-    return QString::fromLatin1(Id.data(), static_cast<qsizetype>(Id.size()));
 }
 
 QString TFormBrowser::FileNamePart(const QString& Path) {

@@ -193,9 +193,7 @@ private:
     QList<QAction*> ActionsOf(TBrowserCommand Command) const;
     // Runs a menu handler, showing its failure in the error display.
     template <class F> void Guarded(F&& Body);
-    // An entry id as the name shown, and back; the file-name part of a path (both separators accepted).
-    static std::string ToId(const QString& Name);
-    static QString FromId(const std::string& Id);
+    // The file-name part of a path (both separators accepted).
     static QString FileNamePart(const QString& Path);
 
     bool FNamed = false;

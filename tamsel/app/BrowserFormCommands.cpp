@@ -2,6 +2,7 @@
 
 #include "app/BrowserGrid.h"
 #include "app/EditorForm.h"
+#include "app/ItemNames.h"
 #include "app/Main.h"
 #include "app/MainDataModuleUnit.h"
 #include "app/PropertiesUnit.h"
@@ -81,9 +82,9 @@ std::unique_ptr<TSubFlatGraphic> AsSubFlat(std::unique_ptr<TGraphic> Graphic) {
 
 void TFormBrowser::AddEntry(std::unique_ptr<TSubFlatGraphic>& Graphic, QString Name) {
     if (Name.isEmpty()) Name = "Unnamed";
-    if (FLibFile->Exists(ToId(Name))) {
+    if (FLibFile->Exists(NameBytes(Name))) {
         Name = "Unnamed";
-        for (int n = 1; FLibFile->Exists(ToId(Name)); ++n) Name = "Unnamed" + QString::number(n);
+        for (int n = 1; FLibFile->Exists(NameBytes(Name)); ++n) Name = "Unnamed" + QString::number(n);
     }
     const std::int32_t type = EntryTypeOf(Graphic.get(), true);
     if (type == etUnknown)
@@ -99,7 +100,7 @@ void TFormBrowser::AddEntry(std::unique_ptr<TSubFlatGraphic>& Graphic, QString N
     }
     if (!FEntryInfos) FEntryInfos = std::make_unique<TMyList<TLibFileEntryInfo>>();
     if (!FGraphics) FGraphics = std::make_unique<TMyList<TSubFlatGraphic>>();
-    std::string id = ToId(Name);
+    std::string id = NameBytes(Name);
     bool added = false;
     bool infoListed = false;
     try {
@@ -137,8 +138,8 @@ void TFormBrowser::RenameGraphic(const QString& OldName, const QString& NewName)
     if (IndexOfEntry(NewName) >= 0)
         throw Exception("TFormBrowser.RenameGraphic error : Rename would cause duplicate names");
     const auto at = static_cast<std::size_t>(index);
-    const std::string oldId = ToId(OldName);
-    std::string newId = ToId(NewName);
+    const std::string oldId = NameBytes(OldName);
+    std::string newId = NameBytes(NewName);
     FLibFile->Rename(oldId, newId);
     std::unique_ptr<TLibFileEntryInfo> oldInfo = FEntryInfos->Extract(at);
     auto* mip = dynamic_cast<TMipMapGraphic*>((*FGraphics)[at]);
@@ -194,11 +195,11 @@ void TFormBrowser::ReplaceGraphic(const QString& Name, std::unique_ptr<TSubFlatG
     if (auto* mip = dynamic_cast<TMipMapGraphic*>(Graphic.get())) mip->ShowFirstSubMipOnly();
     const int index = IndexOfEntry(Name);
     if (index < 0 || !FGraphics)
-        throw Exception("TFormBrowser.ReplaceGraphic error : " + ToId(Name) + " not found.");
+        throw Exception("TFormBrowser.ReplaceGraphic error : " + Name.toStdString() + " not found.");
     const std::int32_t type = EntryTypeOf(Graphic.get(), false);
     if (type == etUnknown) throw Exception("TFormBrowser.ReplaceGraphic error : unknown type");
     const auto at = static_cast<std::size_t>(index);
-    const std::string id = ToId(Name);
+    const std::string id = NameBytes(Name);
     std::unique_ptr<TSubFlatGraphic> oldGraphic;
     bool replaced = false;
     try {
@@ -304,11 +305,7 @@ void TFormBrowser::EditPasteClick() {
     }
     graphic->SetPalette256(FPalette.Get());
     QString name = "Unnamed";
-    if (auto* mip = dynamic_cast<TMipMapGraphic*>(graphic.get())) {
-        const auto& n = mip->TextureName();
-        name = QString::fromLatin1(reinterpret_cast<const char*>(n.data()),
-                                   std::find(n.begin(), n.end(), 0) - n.begin());
-    }
+    if (auto* mip = dynamic_cast<TMipMapGraphic*>(graphic.get())) name = NameText(mip->TextureName());
     AddEntry(graphic, name);
     UpdateCommandState();
     ShowStatus("Pasted item from the clipboard");
@@ -333,7 +330,7 @@ void TFormBrowser::EditDeleteClick() {
     TLibFileEntryInfo* info = FocusedEntryInfo();
     TSubFlatGraphic* graphic = FocusedGraphic();
     if (!info || !graphic) return;
-    if (ActivateEditor(FromId(info->Id))) {
+    if (ActivateEditor(NameText(info->Id))) {
         UserDialogs().ShowMessage(this, "You cannot delete an entry that are open for editing. Please close first");
         return;
     }
@@ -361,11 +358,15 @@ void TFormBrowser::EditDeleteClick() {
 void TFormBrowser::EditRenameClick() {
     TLibFileEntryInfo* info = FocusedEntryInfo();
     if (!info) return;
-    const QString oldName = FromId(info->Id);
+    const QString oldName = NameText(info->Id);
     QString answer = oldName;
     if (!UserDialogs().InputQuery(this, "Renaming item", "Enter new name for item", answer)) return;
     if (answer.isEmpty()) {
         UserDialogs().ShowMessage(this, "You must provide a name");
+        return;
+    }
+    if (const QString refusal = NameRefusal(answer); !refusal.isEmpty()) {
+        UserDialogs().ShowMessage(this, refusal);
         return;
     }
     RenameGraphic(oldName, answer);
@@ -374,7 +375,7 @@ void TFormBrowser::EditRenameClick() {
 void TFormBrowser::EditViewDetailedClick() {
     const int index = FocusedIndex();
     if (index < 0) return;
-    const QString name = FromId((*FEntryInfos)[static_cast<std::size_t>(index)]->Id);
+    const QString name = NameText((*FEntryInfos)[static_cast<std::size_t>(index)]->Id);
     if (ActivateEditor(name)) return;
     TSubFlatGraphic* graphic = (*FGraphics)[static_cast<std::size_t>(index)];
     if (!dynamic_cast<TFlatGraphic*>(graphic) && !dynamic_cast<TMipMapGraphic*>(graphic)) return;
@@ -417,7 +418,7 @@ void TFormBrowser::EditSaveAsClick() {
         UserDialogs().ShowMessage(this, "TFormBrowser.EditSaveAsClick : didn't find any info");
         return;
     }
-    if (ActivateEditor(FromId(info->Id))) {
+    if (ActivateEditor(NameText(info->Id))) {
         UserDialogs().ShowMessage(this, "You cannot save an entry that are open for editing. Please close first");
         return;
     }
@@ -426,7 +427,7 @@ void TFormBrowser::EditSaveAsClick() {
         UserDialogs().ShowMessage(this, "This type of entry can not be saved");
         return;
     }
-    QString name = FromId(info->Id);
+    QString name = NameText(info->Id);
     QString status;
     bool saved = false;
     DataModule().DoFlatSaveAs(*graphic, name, saved, status, this);
@@ -514,7 +515,7 @@ void TFormBrowser::DropFrom(TFormBrowser& Source) {
         !dynamic_cast<TPaletteGraphic*>(graphic))
         return;
     std::unique_ptr<TSubFlatGraphic> copy = CopyOf(*graphic);
-    AddEntry(copy, FromId(info->Id));
+    AddEntry(copy, NameText(info->Id));
     UpdateCommandState();
     ShowStatus("Item dropped");
 }

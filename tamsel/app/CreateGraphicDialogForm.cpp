@@ -1,5 +1,8 @@
 #include "app/CreateGraphicDialogForm.h"
 
+#include "app/ItemNames.h"
+#include "app/UserDialogs.h"
+
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFrame>
@@ -241,6 +244,11 @@ void TFormCreateGraphicDialog::me_IdExit() {
 void TFormCreateGraphicDialog::b_OKClick() {
     // The id's first character is required: the field keeps the focus, as when it is left empty.
     if (IdText(me_Id).isEmpty()) {
+        me_Id->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (const QString refusal = NameRefusal(IdText(me_Id)); !refusal.isEmpty()) {
+        UserDialogs().ShowMessage(this, refusal);
         me_Id->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -1,6 +1,7 @@
 #include "app/MainDataModuleUnit.h"
 
 #include "app/CreateGraphicDialogForm.h"
+#include "app/ItemNames.h"
 #include "app/QtPlatform.h"
 #include "app/UserDialogs.h"
 #include "library/FlatGraphicUnit.h"
@@ -275,7 +276,7 @@ void TMainDataModule::DoNewItem(TMy256Palette* Palette, std::unique_ptr<TGraphic
         break;
     default: {
         auto mipMap = std::make_unique<TMipMapGraphic>();
-        mipMap->SetTextureName(ItemId.toStdString());
+        mipMap->SetTextureName(NameBytes(ItemId));
         graphic = std::move(mipMap);
         status = "Created a new MipMap texture";
         break;

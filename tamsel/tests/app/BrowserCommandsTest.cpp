@@ -1,5 +1,6 @@
 #include "BrowserTestSupport.h"
 
+#include "app/CreateGraphicDialogForm.h"
 #include "app/EditorForm.h"
 #include "app/Main.h"
 #include "app/PropertiesUnit.h"
@@ -8,6 +9,8 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -538,3 +541,126 @@ TEST_F(BrowserCommands, StatusTextsReachTheMainWindow) {
 }
 
 } // namespace
+
+struct TTypedNameCase {
+    const char* Title;
+    QString Typed;
+    std::string Stored; // empty: refused with Message
+    QString Message;
+};
+
+// A typed name is stored as Latin-1 bytes, in the directory and in the texture alike, through New item and
+// Rename; a character Latin-1 cannot hold is refused and nothing changes.
+TEST_F(BrowserCommands, TypedNamesAreStoredAsLatin1OrRefused) {
+    const TTypedNameCase cases[] = {
+        {"accented letter", QString::fromUtf8("caf\xc3\xa9"), "caf\xe9", {}},
+        {"last Latin-1 character", QString::fromUtf8("y\xc3\xbf"), "y\xff", {}},
+        {"euro sign", QString::fromUtf8("\xe2\x82\xac" "uro"), "",
+         QString::fromUtf8("A name cannot hold the character \"\xe2\x82\xac\"")},
+        {"beyond the basic plane", QString::fromUtf8("a\xf0\x9f\x98\x80"), "",
+         QString::fromUtf8("A name cannot hold the character \"\xf0\x9f\x98\x80\"")},
+    };
+    for (const TTypedNameCase& c : cases) {
+        SCOPED_TRACE(c.Title);
+        Dialogs.Messages.clear();
+        TFormBrowser* created = Open(WadOf({{"brick", 'D', libfile_test::MipTexture("brick", 16, 16)}}));
+        Dialogs.Dialogs.push_back([&](QDialog& Dialog) {
+            auto& form = dynamic_cast<TFormCreateGraphicDialog&>(Dialog);
+            form.me_Id->setText(c.Typed);
+            form.b_OK->click();
+            return form.result();
+        });
+        created->EditNewClick();
+
+        TFormBrowser* renamed = Open(WadOf({{"brick", 'D', libfile_test::MipTexture("brick", 16, 16)}}));
+        Select(*renamed, 0);
+        Dialogs.Inputs.push_back([&](QString& v) {
+            v = c.Typed;
+            return true;
+        });
+        renamed->EditRenameClick();
+
+        if (c.Stored.empty()) {
+            EXPECT_EQ(Dialogs.Messages, (QStringList{c.Message, c.Message}));
+            ExpectMessage([&] { renamed->RenameGraphic("brick", c.Typed); }, c.Message.toStdString());
+            for (TFormBrowser* b : {created, renamed}) {
+                EXPECT_EQ(BrowserIds(*b), std::vector<std::string>{"brick"});
+                EXPECT_EQ(Ids(*b->LibFile()), std::vector<std::string>{"brick"});
+                EXPECT_EQ(NameInside(*b->LibFile(), "brick"), "brick");
+                EXPECT_FALSE(b->Modified());
+            }
+            continue;
+        }
+        EXPECT_TRUE(Dialogs.Messages.isEmpty());
+        EXPECT_EQ(BrowserIds(*created), (std::vector<std::string>{"brick", c.Stored}));
+        EXPECT_EQ(Ids(*created->LibFile()), (std::vector<std::string>{"brick", c.Stored}));
+        EXPECT_EQ(NameInside(*created->LibFile(), c.Stored), c.Stored);
+        EXPECT_EQ(BrowserIds(*renamed), std::vector<std::string>{c.Stored});
+        EXPECT_EQ(Ids(*renamed->LibFile()), std::vector<std::string>{c.Stored});
+        EXPECT_EQ(NameInside(*renamed->LibFile(), c.Stored), c.Stored);
+    }
+}
+
+// Names read from a file, bytes above 0x7F included, show as one character a byte and go back unchanged
+// through the editor, a rename to themselves, a drop and a save.
+TEST_F(BrowserCommands, NamesFromAFileKeepTheirBytes) {
+    const std::string names[] = {"caf\xe9", "\x80\x9f\xa0\xff", "full_16_bytes_\xfe\xfd"};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("names.wad");
+    std::vector<TWadItem> items;
+    for (const std::string& n : names) items.push_back({n, 'D', libfile_test::MipTexture(n, 16, 16)});
+    {
+        const TBytes bytes = libfile_test::BuildWad(items);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+    auto lib = std::make_unique<TQuickWadFile>();
+    lib->LoadFromFile(path.toStdString());
+    TFormBrowser* b = Open(std::move(lib));
+    b->SetFileName(path);
+    const std::vector<std::string> stored(std::begin(names), std::end(names));
+    ASSERT_EQ(BrowserIds(*b), stored);
+    for (int i = 0; i < 3; ++i) {
+        const std::string& n = names[i];
+        Select(*b, i);
+        Dialogs.Inputs.push_back([&](QString& v) {
+            EXPECT_EQ(v, QString::fromLatin1(n.data(), static_cast<qsizetype>(n.size())));
+            return true;
+        });
+        b->EditRenameClick();
+    }
+    EXPECT_FALSE(b->Modified());
+    TFormBrowser* target = Open(std::make_unique<TQuickWadFile>());
+    for (int i = 0; i < 3; ++i) {
+        const std::string& n = names[i];
+        SCOPED_TRACE(i);
+        const QString shown = QString::fromLatin1(n.data(), static_cast<qsizetype>(n.size()));
+        Select(*b, i);
+        b->RenameGraphic(shown, "x");
+        b->RenameGraphic("x", shown);
+        EXPECT_EQ(BrowserIds(*b)[static_cast<std::size_t>(i)], n);
+        EXPECT_EQ(NameInside(*b->LibFile(), n), n);
+
+        b->EditViewDetailedClick();
+        ASSERT_EQ(b->Editors().size(), 1);
+        TfEditorForm* editor = b->Editors()[0];
+        EXPECT_EQ(editor->ItemName(), shown);
+        EXPECT_TRUE(editor->windowTitle().endsWith(", " + shown));
+        editor->SetMyGraphic(NewMip(n.c_str(), 9));
+        EXPECT_TRUE(b->UpdateFromEditor(editor));
+        EXPECT_EQ(libfile_test::DataOf(*b->LibFile(), n)[40], 9);
+        EXPECT_TRUE(b->RemoveEditor(editor));
+        delete editor;
+
+        target->Grid()->OnDragDrop(*b->Grid());
+        EXPECT_EQ(BrowserIds(*target).back(), n);
+        EXPECT_EQ(NameInside(*target->LibFile(), n), n);
+    }
+    b->FileSave->trigger();
+    EXPECT_TRUE(Dialogs.Errors.isEmpty());
+    auto reread = std::make_unique<TQuickWadFile>();
+    reread->LoadFromFile(path.toStdString());
+    EXPECT_EQ(Ids(*reread), stored);
+    for (const std::string& n : names) EXPECT_EQ(NameInside(*reread, n), n);
+}
