@@ -412,10 +412,8 @@ TFormBrowser::~TFormBrowser() {
     const QList<QPointer<TfEditorForm>> editors = std::exchange(FEditors, {});
     for (const QPointer<TfEditorForm>& editor : editors) {
         if (!editor) continue;
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(editor->parentWidget()))
-            delete frame;
-        else
-            delete editor.data();
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(editor->parentWidget());
+        delete (frame ? frame : editor.data());
     }
     ShowStatus("Browser window closed");
 }
@@ -762,7 +760,7 @@ void TFormBrowser::DrawCell(QPainter& Painter, int Col, int Row, const QRect& Ce
                 // one that cannot be allocated is not kept, and the cell shows the name alone
                 if (!image.isNull()) {
                     image.setText("box", QString("%1x%2").arg(tw).arg(th));
-                    DrawGrid1->StoreThumbnail(&graphic, std::move(image));
+                    DrawGrid1->StoreThumbnail(&graphic, image);
                     thumbnail = DrawGrid1->Thumbnail(&graphic);
                 }
             }

@@ -398,10 +398,8 @@ void TFormBrowser::EditViewDetailedClick() {
         // a failed opening is dropped without a word
         if (editor) {
             RemoveEditor(editor);
-            if (auto* editorFrame = qobject_cast<QMdiSubWindow*>(editor->parentWidget()))
-                delete editorFrame;
-            else
-                delete editor.data();
+            QWidget* frame = qobject_cast<QMdiSubWindow*>(editor->parentWidget());
+            delete (frame ? frame : editor.data());
         }
     }
     UpdateCommandState();

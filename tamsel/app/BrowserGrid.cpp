@@ -113,8 +113,8 @@ const QImage* TBrowserGrid::Thumbnail(const void* Key) const {
     return it == FThumbnails.constEnd() ? nullptr : &it.value();
 }
 
-void TBrowserGrid::StoreThumbnail(const void* Key, QImage Image) {
-    FThumbnails.insert(Key, std::move(Image));
+void TBrowserGrid::StoreThumbnail(const void* Key, const QImage& Image) {
+    FThumbnails.insert(Key, Image);
 }
 
 void TBrowserGrid::ForgetThumbnail(const void* Key) {

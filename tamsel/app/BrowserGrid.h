@@ -56,7 +56,7 @@ public:
 
     // Converted thumbnails by key (the owner's graphic), kept until forgotten.
     const QImage* Thumbnail(const void* Key) const;
-    void StoreThumbnail(const void* Key, QImage Image);
+    void StoreThumbnail(const void* Key, const QImage& Image);
     void ForgetThumbnail(const void* Key);
     void ForgetThumbnails();
     qsizetype ThumbnailCount() const { return FThumbnails.size(); }

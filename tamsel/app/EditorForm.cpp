@@ -259,7 +259,7 @@ TFormBrowser* TfEditorForm::OwnerBrowser() const {
 }
 
 void TfEditorForm::BuildMenus() {
-    auto item = [this](QMenu* Menu, QAction*& Action, const char* Name, const QString& Caption,
+    auto item = [](QMenu* Menu, QAction*& Action, const char* Name, const QString& Caption,
                        const QKeySequence& Shortcut, const QString& Hint) {
         Action = Menu->addAction(Caption);
         Action->setObjectName(Name);
