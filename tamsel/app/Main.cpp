@@ -12,6 +12,7 @@
 #include "platform/Exceptions.h"
 
 #include <QAction>
+#include <QByteArray>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -110,7 +111,7 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
     MainForm = this;
 
     // A palette file that does not load leaves the window without a palette; the window opens all the same.
-    const QString path = MainFormProperties ? MainFormProperties->GlobalPalettePath : QString();
+    const QByteArray path = MainFormProperties ? MainFormProperties->GlobalPalettePath : QByteArray();
     try {
         TPaletteRef palette = TPaletteRef::Create();
         palette->LoadFromFile(path.toStdString());

@@ -23,23 +23,23 @@ bool SettingsWriteEnabled = true;
 
 namespace {
 
-const QString ApplicationInformation = "Application Information";
-const QString ApplicationPropertiesSection = "Application Properties";
-const QString BrowserPropertiesSection = "Browser Properties";
-const QString EditorPropertiesSection = "Editor Properties";
+const QByteArray ApplicationInformation = "Application Information";
+const QByteArray ApplicationPropertiesSection = "Application Properties";
+const QByteArray BrowserPropertiesSection = "Browser Properties";
+const QByteArray EditorPropertiesSection = "Editor Properties";
 
 bool QuitRequested = false;
 
-int HexDigit(QChar c) {
-    if (c >= '0' && c <= '9') return c.unicode() - '0';
-    if (c >= 'a' && c <= 'f') return c.unicode() - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c.unicode() - 'A' + 10;
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
 // Digits of one base from Pos to the end, at most Limit in value; false when there are none or one is not
 // a digit of the base.
-bool ParseDigits(const QString& Text, qsizetype Pos, int Base, std::uint64_t Limit, std::uint64_t& Value) {
+bool ParseDigits(const QByteArray& Text, qsizetype Pos, int Base, std::uint64_t Limit, std::uint64_t& Value) {
     if (Pos >= Text.size()) return false;
     Value = 0;
     for (; Pos < Text.size(); ++Pos) {
@@ -51,15 +51,24 @@ bool ParseDigits(const QString& Text, qsizetype Pos, int Base, std::uint64_t Lim
     return true;
 }
 
-QString ProgramDirectory() {
-    QString dir = QCoreApplication::applicationDirPath();
+QByteArray ProgramDirectory() {
+    QByteArray dir = QFile::encodeName(QCoreApplication::applicationDirPath());
     if (!dir.endsWith('/')) dir += '/';
     return dir;
 }
 
+bool SameName(const QByteArray& A, const QByteArray& B) {
+    return A.compare(B, Qt::CaseInsensitive) == 0;
+}
+
+bool IsBlankOrComment(const QByteArray& Line) {
+    const QByteArray trimmed = Line.trimmed();
+    return trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#');
+}
+
 } // namespace
 
-std::int32_t ParseIntegerText(const QString& Text, std::int32_t Default) {
+std::int32_t ParseIntegerText(const QByteArray& Text, std::int32_t Default) {
     std::uint64_t value = 0;
     if (Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X')) {
         if (!ParseDigits(Text, 2, 16, 0xFFFFFFFFu, value)) return Default;
@@ -131,6 +140,16 @@ QString SettingsFilePath() {
 
 TRegIniFile::TRegIniFile(QString FileName) : FFileName(std::move(FileName)) {}
 
+template <class TSections>
+auto* TRegIniFile::FindIn(TSections& Sections, const QByteArray& Section, const QByteArray& Name) {
+    for (auto& section : Sections) {
+        if (section.Header.isEmpty() || !SameName(section.Name, Section)) continue;
+        for (auto& line : section.Lines)
+            if (line.IsValue && SameName(line.Name, Name)) return &line;
+    }
+    return static_cast<decltype(&Sections.front().Lines.front())>(nullptr);
+}
+
 void TRegIniFile::Load() {
     FSections.clear();
     const QFileInfo info(FFileName);
@@ -141,97 +160,93 @@ void TRegIniFile::Load() {
     if (!file.open(QIODevice::ReadOnly))
         throw Exception("Cannot read the settings file " + FFileName.toStdString() + " : " +
                         file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Exception("Cannot read the settings file " + FFileName.toStdString() + " : " +
                         file.errorString().toStdString());
-    QString text = QString::fromUtf8(bytes);
     // A file saved by a Windows editor may start with a byte order mark.
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    Parse(text);
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    Parse(bytes);
 }
 
-void TRegIniFile::Parse(const QString& Text) {
-    TSection* current = nullptr;
-    for (QString line : Text.split('\n')) {
+void TRegIniFile::Parse(const QByteArray& Bytes) {
+    FSections.push_back({});
+    QList<QByteArray> lines = Bytes.split('\n');
+    // The line end of the last line leaves an empty piece after it.
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    for (QByteArray line : lines) {
         if (line.endsWith('\r')) line.chop(1);
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#')) continue;
-        if (trimmed.startsWith('[') && trimmed.endsWith(']')) {
-            const QString name = trimmed.mid(1, trimmed.size() - 2);
-            current = nullptr;
-            for (TSection& section : FSections)
-                if (section.Name.compare(name, Qt::CaseInsensitive) == 0) current = &section;
-            if (!current) {
-                FSections.push_back({name, {}});
-                current = &FSections.back();
-            }
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('[') && trimmed.endsWith(']') && trimmed.size() >= 2) {
+            FSections.push_back({trimmed.mid(1, trimmed.size() - 2), line, {}});
             continue;
         }
+        TLine entry{line, {}, {}, false};
         const qsizetype equals = line.indexOf('=');
-        if (!current || equals < 0) continue;
-        const QString name = line.left(equals).trimmed();
-        bool known = false;
-        for (const TValue& value : current->Values)
-            if (value.Name.compare(name, Qt::CaseInsensitive) == 0) known = true;
-        // The first of two same-named values counts, as it is the one a reader finds.
-        if (!known) current->Values.push_back({name, line.mid(equals + 1)});
+        if (FSections.size() > 1 && equals >= 0 && !IsBlankOrComment(line)) {
+            entry.Name = line.left(equals).trimmed();
+            // The first of two same-named values counts, as it is the one a reader finds; the other stays
+            // in the file as it stood.
+            entry.IsValue = !FindIn(FSections, FSections.back().Name, entry.Name);
+            entry.Value = line.mid(equals + 1).trimmed();
+        }
+        FSections.back().Lines.push_back(std::move(entry));
     }
 }
 
-const TRegIniFile::TValue* TRegIniFile::Find(const QString& Section, const QString& Name) const {
-    for (const TSection& section : FSections) {
-        if (section.Name.compare(Section, Qt::CaseInsensitive) != 0) continue;
-        for (const TValue& value : section.Values)
-            if (value.Name.compare(Name, Qt::CaseInsensitive) == 0) return &value;
-    }
-    return nullptr;
+QByteArray TRegIniFile::ReadString(const QByteArray& Section, const QByteArray& Name,
+                                   const QByteArray& Default) const {
+    const TLine* line = FindIn(FSections, Section, Name);
+    return line ? line->Value : Default;
 }
 
-QString TRegIniFile::ReadString(const QString& Section, const QString& Name, const QString& Default) const {
-    const TValue* value = Find(Section, Name);
-    return value ? value->Text : Default;
+std::int32_t TRegIniFile::ReadInteger(const QByteArray& Section, const QByteArray& Name,
+                                      std::int32_t Default) const {
+    const TLine* line = FindIn(FSections, Section, Name);
+    return line ? ParseIntegerText(line->Value, Default) : Default;
 }
 
-std::int32_t TRegIniFile::ReadInteger(const QString& Section, const QString& Name, std::int32_t Default) const {
-    const TValue* value = Find(Section, Name);
-    return value ? ParseIntegerText(value->Text, Default) : Default;
-}
-
-bool TRegIniFile::ReadBool(const QString& Section, const QString& Name, bool Default) const {
+bool TRegIniFile::ReadBool(const QByteArray& Section, const QByteArray& Name, bool Default) const {
     return ReadInteger(Section, Name, Default ? 1 : 0) != 0;
 }
 
-void TRegIniFile::WriteString(const QString& Section, const QString& Name, const QString& Value) {
+void TRegIniFile::WriteString(const QByteArray& Section, const QByteArray& Name, const QByteArray& Value) {
+    if (TLine* line = FindIn(FSections, Section, Name)) {
+        if (line->Value == Value) return;
+        line->Value = Value;
+        line->Text = line->Name + '=' + Value;
+        return;
+    }
     TSection* target = nullptr;
     for (TSection& section : FSections)
-        if (section.Name.compare(Section, Qt::CaseInsensitive) == 0) target = &section;
+        if (!target && !section.Header.isEmpty() && SameName(section.Name, Section)) target = &section;
     if (!target) {
-        FSections.push_back({Section, {}});
+        FSections.push_back({Section, '[' + Section + ']', {}, true});
         target = &FSections.back();
     }
-    for (TValue& value : target->Values)
-        if (value.Name.compare(Name, Qt::CaseInsensitive) == 0) {
-            value.Text = Value;
-            return;
-        }
-    target->Values.push_back({Name, Value});
+    // A new value joins the section's last value, ahead of the blank lines and comments that end it.
+    auto place = target->Lines.end();
+    while (place != target->Lines.begin() && IsBlankOrComment(std::prev(place)->Text)) --place;
+    target->Lines.insert(place, TLine{Name + '=' + Value, Name, Value, true});
 }
 
-void TRegIniFile::WriteInteger(const QString& Section, const QString& Name, std::int32_t Value) {
-    WriteString(Section, Name, QString::number(Value));
+void TRegIniFile::WriteInteger(const QByteArray& Section, const QByteArray& Name, std::int32_t Value) {
+    WriteString(Section, Name, QByteArray::number(Value));
 }
 
-void TRegIniFile::WriteBool(const QString& Section, const QString& Name, bool Value) {
+void TRegIniFile::WriteBool(const QByteArray& Section, const QByteArray& Name, bool Value) {
     WriteString(Section, Name, Value ? "1" : "0");
 }
 
-QString TRegIniFile::Text() const {
-    QString text;
+QByteArray TRegIniFile::Text() const {
+    QByteArray text;
     for (const TSection& section : FSections) {
-        if (!text.isEmpty()) text += '\n';
-        text += '[' + section.Name + "]\n";
-        for (const TValue& value : section.Values) text += value.Name + '=' + value.Text + '\n';
+        if (!section.Header.isEmpty()) {
+            // A section added here stands apart from the one before it.
+            if (section.Added && !text.isEmpty() && !text.endsWith("\n\n")) text += '\n';
+            text += section.Header + '\n';
+        }
+        for (const TLine& line : section.Lines) text += line.Text + '\n';
     }
     return text;
 }
@@ -240,7 +255,7 @@ void TRegIniFile::UpdateFile() const {
     const QString dir = QFileInfo(FFileName).absolutePath();
     if (!QDir().mkpath(dir))
         throw Exception("Cannot create the settings folder " + dir.toStdString());
-    const QByteArray bytes = Text().toUtf8();
+    const QByteArray bytes = Text();
     SaveFileReplacing(QFile::encodeName(FFileName).toStdString(), [&bytes](TStream& stream) {
         stream.WriteBuffer(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     });

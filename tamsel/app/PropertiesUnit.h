@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QString>
 
@@ -7,9 +8,11 @@
 #include <memory>
 #include <vector>
 
-// The program's settings store: an INI-style file of sections and named text values, read whole when it is
-// made and written whole (through a temporary file and a rename) by UpdateFile. Section and value names are
-// compared without regard to case; sections and values it does not know are kept. GUI thread only.
+// The program's settings store: an INI-style file of sections and named values, read whole when it is made
+// and written whole (through a temporary file and a rename) by UpdateFile. Values are bytes, carried through
+// unchanged (a path need not be UTF-8). Section and value names are compared without regard to case; blanks
+// around names and values are ignored. Every line it does not change stays as it stood: comments, blank lines,
+// sections and values it does not know. GUI thread only.
 class TRegIniFile {
 public:
     // An empty store on FileName; Load reads the file into it.
@@ -19,39 +22,49 @@ public:
     // permission, not a regular file); the store stays empty then.
     void Load();
 
-    // The value's text, or Default when the value or its section is missing. An empty value reads as empty.
-    QString ReadString(const QString& Section, const QString& Name, const QString& Default) const;
+    // The value's bytes, or Default when the value or its section is missing. An empty value reads as empty.
+    QByteArray ReadString(const QByteArray& Section, const QByteArray& Name, const QByteArray& Default) const;
     // The value as an integer (ParseIntegerText), Default when it is missing, empty or no valid integer.
-    std::int32_t ReadInteger(const QString& Section, const QString& Name, std::int32_t Default) const;
+    std::int32_t ReadInteger(const QByteArray& Section, const QByteArray& Name, std::int32_t Default) const;
     // The value read as an integer (default 1 for true, 0 for false); anything but 0 is true.
-    bool ReadBool(const QString& Section, const QString& Name, bool Default) const;
+    bool ReadBool(const QByteArray& Section, const QByteArray& Name, bool Default) const;
 
-    // Sets the value, creating the section when it is missing.
-    void WriteString(const QString& Section, const QString& Name, const QString& Value);
+    // Sets the value, creating the section when it is missing. A value that already reads as Value keeps
+    // its line as it stood.
+    void WriteString(const QByteArray& Section, const QByteArray& Name, const QByteArray& Value);
     // Writes the decimal text of the signed value.
-    void WriteInteger(const QString& Section, const QString& Name, std::int32_t Value);
+    void WriteInteger(const QByteArray& Section, const QByteArray& Name, std::int32_t Value);
     // Writes "1" or "0".
-    void WriteBool(const QString& Section, const QString& Name, bool Value);
+    void WriteBool(const QByteArray& Section, const QByteArray& Name, bool Value);
 
     // Writes the store to its file, making the file's directory when it is missing. Throws Exception when
     // the file cannot be written; the file that was there is then left as it was.
     void UpdateFile() const;
 
     const QString& FileName() const { return FFileName; }
-    // The file's text as UpdateFile writes it.
-    QString Text() const;
+    // The file's bytes as UpdateFile writes them.
+    QByteArray Text() const;
 
 private:
-    struct TValue {
-        QString Name;
-        QString Text;
+    // One line of the file: a value (Name and Value set) or any other line, kept as it stood.
+    struct TLine {
+        QByteArray Text;
+        QByteArray Name;
+        QByteArray Value;
+        bool IsValue = false;
     };
+    // A section's header line and the lines up to the next header. The lines before the first header form
+    // a section without one.
     struct TSection {
-        QString Name;
-        std::vector<TValue> Values;
+        QByteArray Name;
+        QByteArray Header;
+        std::vector<TLine> Lines;
+        bool Added = false; // made by WriteString, not read from the file
     };
-    const TValue* Find(const QString& Section, const QString& Name) const;
-    void Parse(const QString& Text);
+    // The value's line in Sections (the store's, const or not), or null.
+    template <class TSections>
+    static auto* FindIn(TSections& Sections, const QByteArray& Section, const QByteArray& Name);
+    void Parse(const QByteArray& Bytes);
 
     QString FFileName;
     std::vector<TSection> FSections;
@@ -60,7 +73,7 @@ private:
 // The integer a settings text stands for: after "0x" or "0X" (text longer than 2 characters) hexadecimal
 // digits; otherwise a decimal integer with an optional sign, where a leading "$" marks hexadecimal.
 // Hexadecimal values take all 32 bits (0x80000005 is -2147483643). Default for anything else.
-std::int32_t ParseIntegerText(const QString& Text, std::int32_t Default);
+std::int32_t ParseIntegerText(const QByteArray& Text, std::int32_t Default);
 
 // A colour as the settings store it: 0x00BBGGRR for an explicit colour, or 0x80000000 plus the index of a
 // system colour, which becomes the matching role of the application's palette (5, the window background,
@@ -82,7 +95,7 @@ public:
     // Writes "Version" while SettingsWriteEnabled.
     ~TApplicationProperties();
 
-    QString Version = "0.0";
+    QByteArray Version = "0.0";
 };
 
 // Settings of the main window.
@@ -91,7 +104,8 @@ public:
     TMainFormProperties();
     ~TMainFormProperties();
 
-    QString GlobalPalettePath;
+    // The path's bytes as the settings file holds them, handed to the file system unchanged.
+    QByteArray GlobalPalettePath;
     bool DiscardBitmapOnPaste = true;
 };
 

@@ -41,7 +41,7 @@ protected:
         }();
         const std::string palettePath = Dir.File("palette.lmp");
         WriteFileBytes(palettePath, std::string(palette.begin(), palette.end()));
-        Settings.Main().GlobalPalettePath = QString::fromStdString(palettePath);
+        Settings.Main().GlobalPalettePath = QByteArray::fromStdString(palettePath);
         MainDataModule = &FModule;
         Form = std::make_unique<TMainForm>();
         Form->show();

@@ -201,7 +201,7 @@ protected:
         {
             TRegIniFile seed(SettingsFilePath());
             seed.WriteString("Application Information", "Version", "1.5");
-            seed.WriteString("Application Properties", "GlobalPalettePath", PalettePath);
+            seed.WriteString("Application Properties", "GlobalPalettePath", QFile::encodeName(PalettePath));
             seed.UpdateFile();
         }
         ReadSettings();
@@ -258,7 +258,7 @@ TEST_F(EndToEnd, OpenRenameCreateAndSaveUnderANewName) {
     {
         // A first start whose settings name the game's palette.
         TRegIniFile seed(SettingsFilePath());
-        seed.WriteString("Application Properties", "GlobalPalettePath", palettePath);
+        seed.WriteString("Application Properties", "GlobalPalettePath", QFile::encodeName(palettePath));
         seed.UpdateFile();
     }
 

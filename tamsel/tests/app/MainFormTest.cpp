@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,7 +98,7 @@ protected:
         BrowserProperties->UseWadPalette = 0;
         PalettePath = Dir.filePath("palette.lmp");
         WriteFile(PalettePath, RawPalette());
-        MainFormProperties->GlobalPalettePath = PalettePath;
+        MainFormProperties->GlobalPalettePath = QFile::encodeName(PalettePath);
         DataModule = std::make_unique<TMainDataModule>();
     }
 
@@ -310,9 +311,27 @@ TEST_F(MainFormTest, NewWadTwiceGivesTwoEmptyUnnamedLibraries) {
     EXPECT_TRUE(dialogs.Errors.isEmpty());
 }
 
+TEST_F(MainFormTest, PaletteFileWhoseNameIsNoUtf8Loads) {
+    // The name's bytes as the settings file holds them, Latin-1 from an older system.
+    const QByteArray path = QFile::encodeName(Dir.path()) + "/qu\xE9k\xE9.lmp";
+    {
+        const QByteArray bytes = RawPalette();
+        std::FILE* file = std::fopen(path.constData(), "wb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), file), 768u);
+        std::fclose(file);
+    }
+    MainFormProperties->GlobalPalettePath = path;
+    TScriptedDialogs dialogs;
+    MakeForm();
+    EXPECT_TRUE(dialogs.Errors.isEmpty()) << dialogs.Errors.join('\n').toStdString();
+    ASSERT_NE(Form->GetStartupPalette(), nullptr);
+    EXPECT_EQ(Form->GetStartupPalette()->Entries()[1].peGreen, 254);
+}
+
 TEST_F(MainFormTest, WithoutPaletteFileOneErrorAtStartThenLibrariesOpenWithoutPalette) {
     const QString missing = Dir.filePath("no-palette.lmp");
-    MainFormProperties->GlobalPalettePath = missing;
+    MainFormProperties->GlobalPalettePath = QFile::encodeName(missing);
     const QString path = Wad("walls.wad", {{"brick", 'D', MipTexture("brick", 16, 16)}});
     TScriptedDialogs dialogs;
     MakeForm();

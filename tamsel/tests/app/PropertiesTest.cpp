@@ -111,7 +111,7 @@ TEST(Settings, FirstStartShowsTheNoticeAndWritesEveryDefault) {
     ReadSettings();
     EXPECT_FALSE(SettingsQuitRequested());
     EXPECT_EQ(ApplicationProperties->Version, "1.5");
-    EXPECT_EQ(MainFormProperties->GlobalPalettePath, QCoreApplication::applicationDirPath() + "/palette.lmp");
+    EXPECT_EQ(MainFormProperties->GlobalPalettePath, QFile::encodeName(QCoreApplication::applicationDirPath()) + "/palette.lmp");
     EXPECT_TRUE(MainFormProperties->DiscardBitmapOnPaste);
     EXPECT_EQ(BrowserProperties->BackGroundColor, clWindow);
     EXPECT_EQ(EditorProperties->ZoomRate, 2);
@@ -241,16 +241,49 @@ TEST(Settings, IntegerTexts) {
     }
 }
 
-TEST(Settings, UnknownSectionsAndValuesAreKept) {
+TEST(Settings, HandEditedFileKeepsItsLinesAndBytes) {
     SettingsFolder folder;
-    folder.Write("; written by hand\n[Application Information]\nVersion=1.5\nInstalledBy=me\n\n"
-                 "[Window Places]\nMain=1,2,3,4\n");
+    // A path in Latin-1, as an older system left it: not UTF-8.
+    const QByteArray path = "/home/me/qu\xE9k\xE9/palette.lmp";
+    const QByteArray before = "; written by hand\n"
+                              "[Application Information]\nVersion=1.5\nInstalledBy=me\n\n"
+                              "# where the palette lives\n"
+                              "[Application Properties]\n"
+                              "  GlobalPalettePath = " + path + " \t\n"
+                              "DiscardBitmapOnPaste = 0\n\n"
+                              "[Browser Properties]\n"
+                              "DisplayGraphicWidth = 0x40\n"
+                              "; the rest as they come\n\n"
+                              "[Window Places]\nMain=1,2,3,4\n"
+                              "; the end\n";
+    folder.Write(before);
     TScriptedDialogs script;
+    ReadSettings();
+    EXPECT_EQ(MainFormProperties->GlobalPalettePath, path);
+    EXPECT_FALSE(MainFormProperties->DiscardBitmapOnPaste);
+    EXPECT_EQ(BrowserProperties->DisplayGraphicWidth, 64);
+    WriteSettings();
+    // Lines whose value stays are kept as they stood; a changed value is written plainly, and values new to
+    // a section join it ahead of the comment and blank line that end it.
+    const QByteArray after = "; written by hand\n"
+                             "[Application Information]\nVersion=1.5\nInstalledBy=me\n\n"
+                             "# where the palette lives\n"
+                             "[Application Properties]\n"
+                             "  GlobalPalettePath = " + path + " \t\n"
+                             "DiscardBitmapOnPaste = 0\n\n"
+                             "[Browser Properties]\n"
+                             "DisplayGraphicWidth=64\n"
+                             "DisplayGraphicHeight=128\nDisplayMaxZoomFactor=3\nBackGroundColor=-2147483643\n"
+                             "UseWadPalette=2\n"
+                             "; the rest as they come\n\n"
+                             "[Window Places]\nMain=1,2,3,4\n"
+                             "; the end\n"
+                             "\n[Editor Properties]\nTileVerticalCount=3\nTileHorizontalCount=3\nZoomRate=2\n"
+                             "BackGroundColor=-2147483643\n";
+    EXPECT_EQ(folder.Read(), after);
+    // A second run changes nothing.
     RunProgram();
-    const QByteArray written = folder.Read();
-    EXPECT_TRUE(written.startsWith("[Application Information]\nVersion=1.5\nInstalledBy=me\n\n[Window Places]\n"
-                                   "Main=1,2,3,4\n\n[Application Properties]\n"))
-        << written.toStdString();
+    EXPECT_EQ(folder.Read(), after);
 }
 
 TEST(Settings, FileEditedOnWindowsReads) {
