@@ -141,9 +141,9 @@ std::unique_ptr<TBitmap> BitmapFromQImage(const QImage& Image) {
 
 std::unique_ptr<TBitmap> LoadBitmapFromFile(const std::string& FileName) {
     QFile file(FileNameOf(FileName));
-    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(FileName);
+    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(FileName, file.errorString().toStdString());
     QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw EFOpenError(FileName);
+    if (file.error() != QFileDevice::NoError) throw EFOpenError(FileName, file.errorString().toStdString());
     file.close();
     if (UncompressedPixelsCutShort(bytes))
         throw EInvalidGraphic("Cannot load " + FileName + " : not a Windows bitmap file (pixel data cut short)");
@@ -163,10 +163,13 @@ void SaveBitmapToFile(const TBitmap& Bitmap, const std::string& FileName) {
         throw Exception("Cannot save " + FileName + " : a bitmap of " + std::to_string(Bitmap.Width()) +
                         " x " + std::to_string(Bitmap.Height()) + " pixels has no Windows bitmap file");
     QSaveFile file(FileNameOf(FileName));
-    if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(FileName);
+    if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(FileName, file.errorString().toStdString());
     QImageWriter writer(&file, "bmp");
     // the writer keeps an 8-bit table of 256 entries, where a shorter one would give 4 or 1 bits per pixel
-    if (!writer.write(QImageViewOfBitmap(Bitmap)) || !file.commit()) throw EFCreateError(FileName);
+    if (!writer.write(QImageViewOfBitmap(Bitmap)))
+        throw EFCreateError(FileName, (file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString())
+                                          .toStdString());
+    if (!file.commit()) throw EFCreateError(FileName, file.errorString().toStdString());
 }
 
 TQtCanvas::TQtCanvas(QPainter& Painter) : FPainter(Painter) {}

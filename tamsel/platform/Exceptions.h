@@ -15,24 +15,27 @@ private:
 };
 
 // Stream failures: "Stream read error", "Stream write error", and files that cannot be opened or created.
+// For a file the words are followed by where and why (FileErrorDetail, the system's reason).
 class EStreamError : public Exception {
     using Exception::Exception;
 };
 class EReadError : public EStreamError {
 public:
-    EReadError() : EStreamError("Stream read error") {}
+    explicit EReadError(const std::string& detail = {}) : EStreamError("Stream read error" + detail) {}
 };
 class EWriteError : public EStreamError {
 public:
-    EWriteError() : EStreamError("Stream write error") {}
+    explicit EWriteError(const std::string& detail = {}) : EStreamError("Stream write error" + detail) {}
 };
 class EFOpenError : public EStreamError {
 public:
-    explicit EFOpenError(const std::string& fileName) : EStreamError("Cannot open file " + fileName) {}
+    explicit EFOpenError(const std::string& fileName, const std::string& reason = {})
+        : EStreamError("Cannot open file " + fileName + (reason.empty() ? "" : " : " + reason)) {}
 };
 class EFCreateError : public EStreamError {
 public:
-    explicit EFCreateError(const std::string& fileName) : EStreamError("Cannot create file " + fileName) {}
+    explicit EFCreateError(const std::string& fileName, const std::string& reason = {})
+        : EStreamError("Cannot create file " + fileName + (reason.empty() ? "" : " : " + reason)) {}
 };
 
 // Memory for a block of the given size could not be had.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -24,11 +25,19 @@ std::int64_t TStream::Size() {
 }
 
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
-    if (count != 0 && Read(buffer, count) != count) throw EReadError();
+    if (count != 0 && Read(buffer, count) != count) throw EReadError(FailureDetail());
 }
 
 void TStream::WriteBuffer(const void* buffer, std::size_t count) {
-    if (count != 0 && Write(buffer, count) != count) throw EWriteError();
+    if (count != 0 && Write(buffer, count) != count) throw EWriteError(FailureDetail());
+}
+
+std::string SystemReason(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+std::string FileErrorDetail(const std::string& fileName, int error) {
+    return " : " + fileName + " : " + (error != 0 ? SystemReason(error) : "unexpected end of file");
 }
 
 std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
@@ -224,15 +233,15 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
     switch (mode) {
     case TFileMode::fmCreate:
         FHandle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (FHandle < 0) throw EFCreateError(fileName);
+        if (FHandle < 0) throw EFCreateError(fileName, SystemReason(errno));
         break;
     case TFileMode::fmOpenRead:
     case TFileMode::fmOpenReadWrite:
         FHandle = ::open(fileName.c_str(), (mode == TFileMode::fmOpenRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-        if (FHandle < 0) throw EFOpenError(fileName);
+        if (FHandle < 0) throw EFOpenError(fileName, SystemReason(errno));
         if (!IsRegularFile(FHandle)) {
             ::close(FHandle);
-            throw EFOpenError(fileName);
+            throw EFOpenError(fileName, SystemReason(EISDIR));
         }
         break;
     }
@@ -252,6 +261,7 @@ void TFileStream::DropReadAhead() {
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::size_t done = 0;
+    FLastError = 0;
     while (done < count) {
         if (FBufferPos < FBuffer.size()) {
             const std::size_t n = std::min(count - done, FBuffer.size() - FBufferPos);
@@ -261,12 +271,16 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
             continue;
         }
         const off_t here = ::lseek(FHandle, 0, SEEK_CUR);
-        if (here < 0) break;
+        if (here < 0) {
+            FLastError = errno;
+            break;
+        }
         if (count - done >= kReadAhead) {
             FBuffer.clear();
             FBufferPos = 0;
             const ssize_t n = ::read(FHandle, out + done, count - done);
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0) FLastError = errno;
             if (n <= 0) break;
             done += static_cast<std::size_t>(n);
             continue;
@@ -276,6 +290,7 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
         do {
             n = ::read(FHandle, FBuffer.data(), kReadAhead);
         } while (n < 0 && errno == EINTR);
+        if (n < 0) FLastError = errno;
         FBuffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         FBufferStart = here;
         FBufferPos = 0;
@@ -287,12 +302,17 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
     DropReadAhead();
     FSize = -1;
+    FLastError = 0;
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(FHandle, in + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            // a write that takes nothing has no errno of its own
+            FLastError = n < 0 ? errno : EIO;
+            break;
+        }
         done += static_cast<std::size_t>(n);
     }
     return done;
@@ -335,7 +355,8 @@ std::int64_t TFileStream::Size() {
 void TFileStream::SetSize(std::int64_t newSize) {
     DropReadAhead();
     FSize = -1;
-    if (newSize < 0 || ::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) throw EWriteError();
+    if (newSize < 0) throw EWriteError(FileErrorDetail(FFileName, EINVAL));
+    if (::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) throw EWriteError(FileErrorDetail(FFileName, errno));
 }
 
 void SaveFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write) {
@@ -348,15 +369,16 @@ void SaveFileReplacing(const std::string& fileName, const std::function<void(TSt
     }
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0))
-        throw EFCreateError(fileName);
+    if (exists && S_ISDIR(old.st_mode)) throw EFCreateError(fileName, SystemReason(EISDIR));
+    if (exists && !S_ISREG(old.st_mode)) throw EFCreateError(fileName, "not a regular file");
+    if (exists && ::access(target.c_str(), W_OK) != 0) throw EFCreateError(fileName, SystemReason(errno));
 
     std::string temporary = ".";
     temporary += target.filename().string();
     temporary += ".XXXXXX";
     std::string pattern = (target.parent_path() / temporary).string();
     const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw EFCreateError(fileName);
+    if (fd < 0) throw EFCreateError(fileName, SystemReason(errno));
     mode_t mode;
     if (exists) {
         mode = old.st_mode & 07777;
@@ -366,11 +388,11 @@ void SaveFileReplacing(const std::string& fileName, const std::function<void(TSt
         mode = 0666 & ~mask;
     }
     {
-        TFileStream stream(fd, pattern);
+        TFileStream stream(fd, fileName);
         try {
             write(stream);
             stream.DropReadAhead();
-            if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) throw EWriteError();
+            if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) throw EWriteError(FileErrorDetail(fileName, errno));
         } catch (...) {
             ::unlink(pattern.c_str());
             throw;
@@ -378,12 +400,14 @@ void SaveFileReplacing(const std::string& fileName, const std::function<void(TSt
         stream.FHandle = -1;
     }
     if (::close(fd) != 0) {
+        const int error = errno;
         ::unlink(pattern.c_str());
-        throw EWriteError();
+        throw EWriteError(FileErrorDetail(fileName, error));
     }
     if (::rename(pattern.c_str(), target.c_str()) != 0) {
+        const int error = errno;
         ::unlink(pattern.c_str());
-        throw EFCreateError(fileName);
+        throw EFCreateError(fileName, SystemReason(error));
     }
 }
 
@@ -435,7 +459,7 @@ void TReader::Read(void* buffer, std::size_t count) {
         if (FPos == FEnd) {
             FPos = 0;
             FEnd = FStream.Read(FBuffer.data(), FBuffer.size());
-            if (FEnd == 0) throw EReadError();
+            if (FEnd == 0) throw EReadError(FStream.FailureDetail());
         }
         const std::size_t n = std::min(count, FEnd - FPos);
         std::memcpy(out, FBuffer.data() + FPos, n);

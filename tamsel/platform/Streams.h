@@ -37,7 +37,16 @@ public:
     // Copies count bytes from the source's position; count 0 copies the whole source from its start.
     // Returns the number of bytes copied; throws EReadError or EWriteError when they do not all pass.
     std::int64_t CopyFrom(TStream& source, std::int64_t count);
+
+    // What follows the words of a read or write error of this stream: for a file, its name and the system's
+    // reason for the last read or write that came up short (FileErrorDetail); nothing for memory.
+    virtual std::string FailureDetail() const { return {}; }
 };
+
+// The system's text for an errno value ("No space left on device").
+std::string SystemReason(int error);
+// " : " and the file's name, " : " and the system's reason for error, or "unexpected end of file" for 0.
+std::string FileErrorDetail(const std::string& fileName, int error);
 
 // A block of bytes that memory streams share without copying it. Nobody changes it once it is made.
 using TSharedBlock = std::shared_ptr<const std::uint8_t[]>;
@@ -99,6 +108,7 @@ public:
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t Size() override;
     void SetSize(std::int64_t newSize) override;
+    std::string FailureDetail() const override { return FileErrorDetail(FFileName, FLastError); }
 
     const std::string& FileName() const { return FFileName; }
 
@@ -109,6 +119,7 @@ private:
 
     int FHandle = -1;
     std::string FFileName;
+    int FLastError = 0;                // errno of the last read or write that came up short, 0 at the end
     std::int64_t FSize = -1;           // known size, or -1; only this stream changes the file
     std::vector<std::uint8_t> FBuffer; // read-ahead bytes from FBufferStart
     std::int64_t FBufferStart = 0;
@@ -117,7 +128,8 @@ private:
 
 // Writes a file through a temporary file beside it that replaces the target only when all was written: a
 // failure leaves the old file as it was and removes the temporary one. A target that exists but may not be
-// written fails with EFCreateError, as creating it in place would; a symbolic link is followed.
+// written fails with EFCreateError, as creating it in place would; a symbolic link is followed. The stream
+// handed to write, and every error, names the target.
 void SaveFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write);
 
 // Buffered writer over a stream. Bytes go to the stream when the buffer is full and at FlushBuffer;

@@ -158,7 +158,7 @@ TEST(GraphicPlatform, PictureFileLoadsThroughTheExtensionRegistry) {
     other.LoadFromStream(otherRecord);
     EXPECT_FALSE(loaded->Equals(&other));
     EXPECT_EQ(MESSAGE_OF(loaded->LoadFromFile(dir.File("missing.lmp"))),
-              "Cannot open file " + dir.File("missing.lmp"));
+              "Cannot open file " + dir.File("missing.lmp") + " : No such file or directory");
 }
 
 TEST(GraphicPlatform, FormDataIsTheStreamForm) {

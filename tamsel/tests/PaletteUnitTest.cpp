@@ -172,6 +172,30 @@ TEST(Palette, FailedLoadsChangeNothing) {
     }
 }
 
+// A palette file that is cut short says which file and why; the texts of the ASCII form's checks stay as
+// they are.
+TEST(Palette, FailedFileLoadsNameTheFile) {
+    TTempDir dir;
+    const struct {
+        const char* Name;
+        std::string Text, Error;
+    } cases[] = {
+        {"Empty", "", "Stream read error : # : unexpected end of file"},
+        {"NoPalette", "PK\x03\x04 a zip archive", "Stream read error : # : unexpected end of file"},
+        {"Version", Jasc(ValuesOf(RandomRgb(4)), "JASC-PAL\r\n0101\r\n256\r\n"),
+         "TMy256Palette.LoadFromStream error. Excepted : \"0100\" found \"0101\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = dir.File(std::string(c.Name) + ".lmp");
+        WriteFileBytes(path, c.Text);
+        std::string error = c.Error;
+        if (const std::size_t mark = error.find('#'); mark != std::string::npos) error.replace(mark, 1, path);
+        TMy256Palette palette;
+        EXPECT_EQ(MESSAGE_OF(palette.LoadFromFile(path)), error);
+    }
+}
+
 TEST(Palette, RawLoadStopsAfter768BytesAndKeepsFlagsAndSaveFormat) {
     TMy256Palette palette;
     palette.SetHandle(HandleOf(256, 4));

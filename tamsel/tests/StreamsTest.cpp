@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <limits>
@@ -118,14 +119,42 @@ TEST(Streams, FileStreamBehavesLikeMemoryStreamUnderMixedOperations) {
     }
 }
 
-TEST(Streams, FileStreamOpenErrorsNameTheFile) {
+TEST(Streams, FileStreamOpenErrorsNameTheFileAndTheReason) {
     TTempDir dir;
     const std::string missing = dir.File("missing.lmp");
-    EXPECT_EQ(MESSAGE_OF(TFileStream(missing, TFileMode::fmOpenRead)), "Cannot open file " + missing);
+    EXPECT_EQ(MESSAGE_OF(TFileStream(missing, TFileMode::fmOpenRead)),
+              "Cannot open file " + missing + " : No such file or directory");
     EXPECT_EQ(MESSAGE_OF(TFileStream(dir.Path().string(), TFileMode::fmOpenRead)),
-              "Cannot open file " + dir.Path().string());
+              "Cannot open file " + dir.Path().string() + " : Is a directory");
     const std::string nowhere = dir.File("no/such/dir.lmp");
-    EXPECT_EQ(MESSAGE_OF(TFileStream(nowhere, TFileMode::fmCreate)), "Cannot create file " + nowhere);
+    EXPECT_EQ(MESSAGE_OF(TFileStream(nowhere, TFileMode::fmCreate)),
+              "Cannot create file " + nowhere + " : No such file or directory");
+}
+
+// A file's read and write errors keep their words and add the file and the system's reason; a save names
+// the file it replaces, not its temporary.
+TEST(Streams, FileReadAndWriteErrorsNameTheFileAndTheReason) {
+    TTempDir dir;
+    const std::string empty = dir.File("empty.lmp");
+    WriteFileBytes(empty, "");
+    char c[8];
+    {
+        TFileStream stream(empty, TFileMode::fmOpenRead);
+        EXPECT_EQ(MESSAGE_OF(stream.ReadBuffer(c, 1)), "Stream read error : " + empty + " : unexpected end of file");
+        TReader reader(stream, 4096);
+        EXPECT_EQ(MESSAGE_OF(reader.Read(c, 1)), "Stream read error : " + empty + " : unexpected end of file");
+    }
+    const std::string target = dir.File("lib.wad");
+    EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(target, [&c](TStream& s) { s.ReadBuffer(c, 1); })),
+              "Stream read error : " + target + " : unexpected end of file");
+
+    // /dev/full takes no byte, as a full disk does.
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is missing, so no write can find the disk full";
+    TFileStream full("/dev/full", TFileMode::fmOpenReadWrite);
+    EXPECT_EQ(MESSAGE_OF(full.WriteBuffer("abc", 3)), "Stream write error : /dev/full : No space left on device");
+    TWriter writer(full, 4096);
+    writer.Write("abc", 3);
+    EXPECT_EQ(MESSAGE_OF(writer.FlushBuffer()), "Stream write error : /dev/full : No space left on device");
 }
 
 TEST(Streams, ReaderGivesBackWhatItReadAheadAndWriterPassesBytesOnWhenFull) {
@@ -187,11 +216,12 @@ TEST_F(SaveFileReplacingTest, ReplacesTheFileKeepingItsModeAndFollowingLinks) {
 TEST_F(SaveFileReplacingTest, RefusesMissingFoldersAndReadOnlyTargets) {
     const auto write = [](TStream& s) { s.WriteBuffer("new", 3); };
     const std::string nowhere = Dir.File("none/x.wad");
-    EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(nowhere, write)), "Cannot create file " + nowhere);
+    EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(nowhere, write)),
+              "Cannot create file " + nowhere + " : No such file or directory");
     if (::geteuid() == 0) GTEST_SKIP() << "read-only files are writable for root";
     WriteFileBytes(Target, "keep");
     ::chmod(Target.c_str(), 0444);
-    EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(Target, write)), "Cannot create file " + Target);
+    EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(Target, write)), "Cannot create file " + Target + " : Permission denied");
     EXPECT_EQ(AsText(ReadFileBytes(Target)), "keep");
 }
 

@@ -378,7 +378,7 @@ TEST_F(QtPlatformFiles, NoBitmapFailsWithAClearMessage) {
         LoadBitmapFromFile(missing);
         ADD_FAILURE() << "loaded";
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Cannot open file " + missing);
+        EXPECT_EQ(e.Message(), "Cannot open file " + missing + " : No such file or directory");
     }
 }
 
@@ -392,7 +392,7 @@ TEST_F(QtPlatformFiles, FailedSaveLeavesTheOldFile) {
         SaveBitmapToFile(*IndexedBitmap(2, 2), nowhere);
         ADD_FAILURE() << "saved";
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "Cannot create file " + nowhere);
+        EXPECT_EQ(e.Message(), "Cannot create file " + nowhere + " : No such file or directory");
     }
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{"old.bmp"}) << "no temporary file left";
 }
