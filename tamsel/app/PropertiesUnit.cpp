@@ -108,6 +108,7 @@ QColor ColorToQColor(std::int32_t Color) {
     case 7: return palette.color(QPalette::WindowText);      // menu text
     case 8: return palette.color(QPalette::Text);            // window text
     case 9: return palette.color(QPalette::HighlightedText); // caption text
+    // NOLINTNEXTLINE(bugprone-branch-clone): both borders take the window's colour
     case 10: return palette.color(QPalette::Window);         // active border
     case 11: return palette.color(QPalette::Window);         // inactive border
     case 12: return palette.color(QPalette::Dark);           // MDI workspace

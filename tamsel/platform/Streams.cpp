@@ -104,9 +104,9 @@ std::shared_ptr<std::uint8_t[]> MapLargeBlock(std::size_t count) {
         const auto start = reinterpret_cast<std::uintptr_t>(raw);
         const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
         if (aligned > start) ::munmap(raw, aligned - start);
+        bytes = static_cast<std::uint8_t*>(raw) + (aligned - start);
         if (const std::size_t tail = start + reserved - (aligned + length); tail != 0)
-            ::munmap(reinterpret_cast<void*>(aligned + length), tail);
-        bytes = reinterpret_cast<std::uint8_t*>(aligned);
+            ::munmap(bytes + length, tail);
         ::madvise(bytes, length, MADV_HUGEPAGE); // a kernel without huge pages still gives a usable mapping
     }
     try {
