@@ -15,7 +15,7 @@ struct ToolCommand {
 // How a tool ended: started or not, and its exit status or the signal that ended it.
 struct ToolResult {
     bool Started = false;
-    bool Exited = false;  // false: ended by signal Status
+    bool Exited = false; // false: ended by signal Status
     int Status = 0;
     bool Ok() const { return Started && Exited && Status == 0; }
 };

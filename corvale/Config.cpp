@@ -4,8 +4,8 @@
 #include "Console.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -20,16 +20,14 @@ namespace {
 
 constexpr unsigned kLine = 1024;
 
-Strings WithoutCR(const Strings& Line)
-{
+Strings WithoutCR(const Strings& Line) {
     if (Line.Length() > 0 && Line.String_[Line.Length() - 1] == '\r')
         return Strings(std::string(Line.String_, std::size_t(Line.Length()) - 1).c_str());
     return Line;
 }
 
 // Reads the file and its lines up to the first one equal to Key; the stream then stands after it.
-bool FindKey(const std::string& Path, const Strings& Key, std::istringstream& In)
-{
+bool FindKey(const std::string& Path, const Strings& Key, std::istringstream& In) {
     const std::optional<std::string> text = ReadWholeFile(Path);
     if (!text) {
         const int error = errno;
@@ -43,17 +41,14 @@ bool FindKey(const std::string& Path, const Strings& Key, std::istringstream& In
     Strings line;
     while (In.good()) {
         line.GetLine(In, kLine, '\n');
-        if (WithoutCR(line) == Key && !In.fail())
-            return true;
+        if (WithoutCR(line) == Key && !In.fail()) return true;
     }
     return false;
 }
 
-bool ReadNumber(std::istream& In, int& Value)
-{
+bool ReadNumber(std::istream& In, int& Value) {
     long long v = 0;
-    if (!(In >> v) || v < INT32_MIN || v > INT32_MAX)
-        return false;
+    if (!(In >> v) || v < INT32_MIN || v > INT32_MAX) return false;
     Value = static_cast<int>(v);
     return true;
 }
@@ -61,19 +56,15 @@ bool ReadNumber(std::istream& In, int& Value)
 enum class Found { Missing, NotANumber, Number };
 
 // The number after the key, when one that fits follows it.
-Found FindInt(const std::string& Path, const Strings& Key, int& Value)
-{
+Found FindInt(const std::string& Path, const Strings& Key, int& Value) {
     std::istringstream in;
-    if (!FindKey(Path, Key, in))
-        return Found::Missing;
+    if (!FindKey(Path, Key, in)) return Found::Missing;
     return ReadNumber(in, Value) ? Found::Number : Found::NotANumber;
 }
 
-std::optional<Strings> FindString(const std::string& Path, const Strings& Key)
-{
+std::optional<Strings> FindString(const std::string& Path, const Strings& Key) {
     std::istringstream in;
-    if (!FindKey(Path, Key, in))
-        return std::nullopt;
+    if (!FindKey(Path, Key, in)) return std::nullopt;
     Strings line;
     line.GetLine(in, kLine, '\n');
     return WithoutCR(line);
@@ -85,92 +76,71 @@ struct DefaultingReader {
     const std::string& Path;
     ConfigGaps Gaps;
 
-    bool Number(const char* Key, int& Value)
-    {
+    bool Number(const char* Key, int& Value) {
         switch (FindInt(Path, Key, Value)) {
-        case Found::Missing:
-            Gaps.Missing.emplace_back(Key);
-            return false;
-        case Found::NotANumber:
-            Gaps.NotNumbers.emplace_back(Key);
-            return false;
-        case Found::Number:
-            break;
+        case Found::Missing: Gaps.Missing.emplace_back(Key); return false;
+        case Found::NotANumber: Gaps.NotNumbers.emplace_back(Key); return false;
+        case Found::Number: break;
         }
         return true;
     }
-    void Flag(const char* Key, bool& Target, bool Default)
-    {
+    void Flag(const char* Key, bool& Target, bool Default) {
         int v = 0;
         Target = Number(Key, v) ? v == 1 : Default;
     }
-    void Int(const char* Key, int& Target, int Default)
-    {
+    void Int(const char* Key, int& Target, int Default) {
         int v = 0;
         Target = Number(Key, v) ? v : Default;
     }
-    void Text(const char* Key, Strings& Target, const Strings& Default)
-    {
+    void Text(const char* Key, Strings& Target, const Strings& Default) {
         const std::optional<Strings> v = FindString(Path, Key);
         Target = v.value_or(Default);
-        if (!v)
-            Gaps.Missing.emplace_back(Key);
+        if (!v) Gaps.Missing.emplace_back(Key);
     }
 };
 
-void Pair(std::string& Out, const char* Key, const std::string& Value)
-{
+void Pair(std::string& Out, const char* Key, const std::string& Value) {
     Out += Key;
     Out += "\r\n";
     Out += Value;
     Out += "\r\n";
 }
 
-std::string Text(const Strings& S)
-{
+std::string Text(const Strings& S) {
     return S.IsNull() ? std::string() : std::string(S.String_, std::size_t(S.Length()));
 }
 
-std::string Flag(bool On)
-{
+std::string Flag(bool On) {
     return On ? "1" : "0";
 }
 
 } // namespace
 
-bool ConfigFile::CanOpen() const
-{
+bool ConfigFile::CanOpen() const {
     return ReadWholeFile(cfg_file).has_value();
 }
 
-std::string ConfigFile::Unreadable() const
-{
-    if (ReadWholeFile(cfg_file))
-        return {};
+std::string ConfigFile::Unreadable() const {
+    if (ReadWholeFile(cfg_file)) return {};
     const int error = errno;
-    if (const char* kind = NotRegularFile(cfg_file))
-        return std::string("it is ") + kind;
+    if (const char* kind = NotRegularFile(cfg_file)) return std::string("it is ") + kind;
     return error == ENOENT ? std::string() : std::strerror(error);
 }
 
-bool ConfigFile::GetValue(const Strings& Key) const
-{
+bool ConfigFile::GetValue(const Strings& Key) const {
     return GetInt(Key) == 1;
 }
 
-int ConfigFile::GetInt(const Strings& Key) const
-{
+int ConfigFile::GetInt(const Strings& Key) const {
     int value = 0;
     return FindInt(cfg_file, Key, value) == Found::Number ? value : 0;
 }
 
-Strings ConfigFile::GetString(const Strings& Key) const
-{
+Strings ConfigFile::GetString(const Strings& Key) const {
     return FindString(cfg_file, Key).value_or(Strings(""));
 }
 
-std::string ConfigText(const Settings& S, std::size_t Index)
-{
+std::string ConfigText(const Settings& S, std::size_t Index) {
     const MapSettings& m = S.Maps.at(Index);
     std::string out;
     Pair(out, "util_dir", Text(S.UtilDir));
@@ -203,13 +173,11 @@ std::string ConfigText(const Settings& S, std::size_t Index)
     return out;
 }
 
-bool ConfigFile::Save(const Settings& S, std::size_t Index) const
-{
+bool ConfigFile::Save(const Settings& S, std::size_t Index) const {
     return WriteFileWhole(cfg_file, ConfigText(S, Index));
 }
 
-MapSettings DefaultMapSettings()
-{
+MapSettings DefaultMapSettings() {
     MapSettings m;
     m.c1 = m.i1 = m.m1 = 124;
     m.j1 = 4;
@@ -219,8 +187,7 @@ MapSettings DefaultMapSettings()
     return m;
 }
 
-ConfigGaps ConfigFile::Restore(Settings& S, std::size_t Index) const
-{
+ConfigGaps ConfigFile::Restore(Settings& S, std::size_t Index) const {
     MapSettings& m = S.Maps.at(Index);
     const MapSettings d = DefaultMapSettings();
     DefaultingReader r{cfg_file, {}};
@@ -252,8 +219,7 @@ ConfigGaps ConfigFile::Restore(Settings& S, std::size_t Index) const
     return r.Gaps;
 }
 
-ConfigGaps ConfigFile::Load(Settings& S, std::size_t Index) const
-{
+ConfigGaps ConfigFile::Load(Settings& S, std::size_t Index) const {
     const ConfigGaps gaps = Restore(S, Index);
     DefaultingReader r{cfg_file, {}};
     r.Text("util_dir", S.UtilDir, kDefaultDir);
@@ -263,41 +229,33 @@ ConfigGaps ConfigFile::Load(Settings& S, std::size_t Index) const
     return r.Gaps;
 }
 
-void DropTrailingSeparator(Strings& Dir)
-{
+void DropTrailingSeparator(Strings& Dir) {
     // An empty answer fails the index test here and ends the program, as it always has.
     const char last = Dir[unsigned(Dir.Length()) - 1];
-    if (last == '\\' || last == '/')
-        Dir.Delete(unsigned(Dir.Length()) - 1, unsigned(Dir.Length()) - 1);
+    if (last == '\\' || last == '/') Dir.Delete(unsigned(Dir.Length()) - 1, unsigned(Dir.Length()) - 1);
 }
 
-bool WriteProtected(const std::string& Path)
-{
+bool WriteProtected(const std::string& Path) {
     // A file whose mode lets nobody write it stays as it is whoever runs the program, root included.
     struct stat st {};
-    if (stat(Path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)
-        return true;
+    if (stat(Path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) return true;
     return faccessat(AT_FDCWD, Path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT;
 }
 
 namespace {
 
-bool WriteAll(int Fd, const std::string& Text)
-{
+bool WriteAll(int Fd, const std::string& Text) {
     std::size_t done = 0;
     while (done < Text.size()) {
         const ssize_t n = write(Fd, Text.data() + done, Text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         done += std::size_t(n);
     }
     return true;
 }
 
-void SyncDirectory(const std::string& Dir)
-{
+void SyncDirectory(const std::string& Dir) {
     const int fd = open(Dir.empty() ? "." : Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         fsync(fd);
@@ -309,15 +267,12 @@ void SyncDirectory(const std::string& Dir)
 // stay. Its old text is first written whole to a backup beside it and synced; the backup goes once
 // the new text is synced. When the new text cannot be written, the old one is put back; when even
 // that fails, the backup stays and is named.
-bool RewriteInPlace(const std::string& Target, const std::string& Dir, const std::string& Text)
-{
+bool RewriteInPlace(const std::string& Target, const std::string& Dir, const std::string& Text) {
     const std::optional<std::string> old = ReadWholeFile(Target);
-    if (!old)
-        return false;
+    if (!old) return false;
     std::string backup = Dir + ".corvale.XXXXXX";
     const int kept = mkstemp(backup.data());
-    if (kept < 0)
-        return false;
+    if (kept < 0) return false;
     bool ok = WriteAll(kept, *old) && fsync(kept) == 0;
     ok = close(kept) == 0 && ok;
     if (!ok) {
@@ -333,13 +288,13 @@ bool RewriteInPlace(const std::string& Target, const std::string& Dir, const std
     ok = WriteAll(fd, Text) && ftruncate(fd, off_t(Text.size())) == 0 && fsync(fd) == 0;
     bool restored = ok;
     if (!ok) {
-        restored = lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, *old) && ftruncate(fd, off_t(old->size())) == 0 &&
-                   fsync(fd) == 0;
+        restored = lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, *old) &&
+                   ftruncate(fd, off_t(old->size())) == 0 && fsync(fd) == 0;
     }
     close(fd);
     if (!restored) {
-        std::cerr << "corvale: " << Target << " could not be written whole; its old text is kept in " << backup
-                  << "\n";
+        std::cerr << "corvale: " << Target << " could not be written whole; its old text is kept in "
+                  << backup << "\n";
         return false;
     }
     std::remove(backup.c_str());
@@ -349,22 +304,18 @@ bool RewriteInPlace(const std::string& Target, const std::string& Dir, const std
 
 } // namespace
 
-bool WriteFileWhole(const std::string& Path, const std::string& Text)
-{
+bool WriteFileWhole(const std::string& Path, const std::string& Text) {
     const std::string target = FollowLinks(Path);
-    if (target.empty() || NotRegularFile(target) || WriteProtected(target))
-        return false;
+    if (target.empty() || NotRegularFile(target) || WriteProtected(target)) return false;
     const std::size_t slash = target.find_last_of('/');
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     struct stat old {};
     const bool exists = stat(target.c_str(), &old) == 0;
     // A new file would split the links.
-    if (exists && old.st_nlink > 1)
-        return RewriteInPlace(target, dir, Text);
+    if (exists && old.st_nlink > 1) return RewriteInPlace(target, dir, Text);
     std::string tmpl = dir + ".corvale.XXXXXX";
     const int fd = mkstemp(tmpl.data());
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     mode_t mode = 0;
     bool ok = true;
     if (exists) {
@@ -390,8 +341,7 @@ bool WriteFileWhole(const std::string& Path, const std::string& Text)
     // On disk before it takes the old file's name, so a crash leaves the old text or the new.
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    if (ok)
-        ok = std::rename(tmpl.c_str(), target.c_str()) == 0;
+    if (ok) ok = std::rename(tmpl.c_str(), target.c_str()) == 0;
     if (!ok) {
         std::remove(tmpl.c_str());
         return false;

@@ -47,9 +47,9 @@ public:
     bool CanOpen() const;
     // Why a file that is there cannot be read; empty when it can, or when there is none.
     std::string Unreadable() const;
-    bool GetValue(const Strings& Key) const;      // true exactly when the number is 1
-    int GetInt(const Strings& Key) const;         // 0 when the key or its number is missing
-    Strings GetString(const Strings& Key) const;  // empty when the key is missing
+    bool GetValue(const Strings& Key) const;     // true exactly when the number is 1
+    int GetInt(const Strings& Key) const;        // 0 when the key or its number is missing
+    Strings GetString(const Strings& Key) const; // empty when the key is missing
 
     // Writes the 27 pairs with map Index's settings; false (file left as it was) on failure.
     bool Save(const Settings& S, std::size_t Index) const;

@@ -108,7 +108,7 @@ private:
     bool FAfterCR = false;
     int FPushedBack = -1;
     bool FScreenMode = false;
-    bool FHidden = false;  // the terminal is too small: drawing goes to the cells only
+    bool FHidden = false; // the terminal is too small: drawing goes to the cells only
     std::vector<std::string> FCells;
     int FX = 1, FY = 1;
     std::optional<TField> FField;

@@ -7,31 +7,26 @@
 #include <istream>
 #include <ostream>
 
-void FirstRunDefaults(Settings& S)
-{
+void FirstRunDefaults(Settings& S) {
     S.Maps.at(0) = DefaultMapSettings();
     S.redir = false;
     S.RedirectFile = kDefaultRedirectFile;
 }
 
-bool FirstRunDialogue(Console& Con, const ConfigFile& Cfg)
-{
+bool FirstRunDialogue(Console& Con, const ConfigFile& Cfg) {
     char answer = 0;
     for (;;) {
         Con.Write("\n\n\n     Unable to open CORVALE.CFG for config reading.\n");
         Con.Write("     Corvale must have a config file to run.  Create a new one? (Y/N): ");
         answer = 0;
         // Input that has ended can never answer: take it as no rather than asking for ever.
-        if (!(Con.Typed() >> answer))
-            answer = 'n';
+        if (!(Con.Typed() >> answer)) answer = 'n';
         // The first letter answers; the rest of the typed line ("es" of "yes") is no later answer.
         Con.DiscardTypedLine();
-        if (answer == 'y' || answer == 'Y' || answer == 'n' || answer == 'N')
-            break;
+        if (answer == 'y' || answer == 'Y' || answer == 'n' || answer == 'N') break;
     }
     Con.ClrScr();
-    if (answer == 'n' || answer == 'N')
-        return false;
+    if (answer == 'n' || answer == 'N') return false;
 
     Settings s(1);
     FirstRunDefaults(s);
@@ -66,8 +61,7 @@ bool FirstRunDialogue(Console& Con, const ConfigFile& Cfg)
     return true;
 }
 
-int RunCorvale(const std::vector<Strings>& Maps, Console& Con, std::ostream& Err, const ConfigFile& Cfg)
-{
+int RunCorvale(const std::vector<Strings>& Maps, Console& Con, std::ostream& Err, const ConfigFile& Cfg) {
     Con.Write("\n---CORVALE---\n");
     if (Maps.empty()) {
         Con.Write("Usage:  CORVALE [FILENAME.MAP FILENAME.MAP ...]\n");
@@ -77,7 +71,8 @@ int RunCorvale(const std::vector<Strings>& Maps, Console& Con, std::ostream& Err
     // A file that is there but cannot be read is no first run: the dialogue would only replace it.
     if (const std::string why = Cfg.Unreadable(); !why.empty()) {
         Con.Flush();
-        Err << "corvale: " << Cfg.Path() << " is there but cannot be read (" << why << "); it was left as it is.\n";
+        Err << "corvale: " << Cfg.Path() << " is there but cannot be read (" << why
+            << "); it was left as it is.\n";
         Err.flush();
         return -1;
     }
@@ -101,8 +96,7 @@ int RunCorvale(const std::vector<Strings>& Maps, Console& Con, std::ostream& Err
     menu.DrawFixed();
     const ConfigGaps gaps = Cfg.Load(s, 0);
     menu.ShowValues();
-    if (!gaps.Empty())
-        menu.ShowMissing(gaps);
+    if (!gaps.Empty()) menu.ShowMissing(gaps);
     for (std::size_t k = 1; k < s.Maps.size(); ++k)
         s.Maps[k] = s.Maps[0];
     if (menu.Loop() == Menu::Result::Quit) {

@@ -8,13 +8,11 @@
 
 namespace {
 
-std::string Text(const Strings& S)
-{
+std::string Text(const Strings& S) {
     return S.IsNull() ? std::string() : std::string(S.String_, std::size_t(S.Length()));
 }
 
-bool IsSeparator(char c)
-{
+bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
@@ -23,51 +21,40 @@ struct LineBuilder {
     Strings Line;
     ToolCommand Command;
 
-    LineBuilder(const Strings& UtilDir, const char* Tool)
-    {
+    LineBuilder(const Strings& UtilDir, const char* Tool) {
         Line = UtilDir & Strings("/") & Strings(Tool) & Strings(" ");
         Command.Argv.push_back(Text(UtilDir) + "/" + Tool);
     }
-    void Option(bool On, const char* Word)
-    {
-        if (!On)
-            return;
+    void Option(bool On, const char* Word) {
+        if (!On) return;
         Line = Line & Strings(Word) & Strings(" ");
         Command.Argv.push_back(Word);
     }
-    void Option(bool On, const char* Word, const Strings& Value)
-    {
-        if (!On)
-            return;
+    void Option(bool On, const char* Word, const Strings& Value) {
+        if (!On) return;
         Line = Line & Strings(Word) & Strings(" ") & Value & Strings(" ");
         Command.Argv.push_back(Word);
         Command.Argv.push_back(Text(Value));
     }
     // A file name; one that starts with "-" reaches the tool as "./-..." so that no tool takes it
     // for an option.
-    void Argument(const Strings& Value, bool LastOne)
-    {
+    void Argument(const Strings& Value, bool LastOne) {
         Line = Line & Value;
-        if (!LastOne)
-            Line = Line & Strings(" ");
+        if (!LastOne) Line = Line & Strings(" ");
         const std::string name = Text(Value);
         Command.Argv.push_back(name.starts_with('-') ? "./" + name : name);
     }
-    void Redirect(const Settings& S)
-    {
-        if (!S.redir)
-            return;
+    void Redirect(const Settings& S) {
+        if (!S.redir) return;
         Line = Line & Strings(" >> ") & S.RedirectFile;
         Command.AppendTo = Text(S.RedirectFile);
     }
 };
 
 // A name without ".map" has always stopped the driver with these lines on the error stream.
-[[noreturn]] void StopAtNameWithoutMap(const Strings& Name, bool WadInsertion)
-{
+[[noreturn]] void StopAtNameWithoutMap(const Strings& Name, bool WadInsertion) {
     if (!WadInsertion) {
-        if (Name.Length() <= 2)
-            std::fprintf(stderr, "%sDelete.\n", Strings::LastTooBig);
+        if (Name.Length() <= 2) std::fprintf(stderr, "%sDelete.\n", Strings::LastTooBig);
         std::fprintf(stderr, "%sDelete.\n", Strings::FirstPastLast);
     }
     std::fputs(Strings::PastEnd, stderr);
@@ -77,13 +64,10 @@ struct LineBuilder {
 
 } // namespace
 
-std::optional<MapName> SplitMapName(const Strings& Name)
-{
+std::optional<MapName> SplitMapName(const Strings& Name) {
     int pos = Name.Position(Strings(".map"));
-    if (pos < 0)
-        pos = Name.Position(Strings(".MAP"));
-    if (pos < 0)
-        return std::nullopt;
+    if (pos < 0) pos = Name.Position(Strings(".MAP"));
+    if (pos < 0) return std::nullopt;
     MapName m;
     m.Name = Name;
     int sep = pos - 1;
@@ -98,8 +82,7 @@ std::optional<MapName> SplitMapName(const Strings& Name)
     return m;
 }
 
-MapCommands BuildCommands(const Settings& S, std::size_t Index, const MapName& Map)
-{
+MapCommands BuildCommands(const Settings& S, std::size_t Index, const MapName& Map) {
     const MapSettings& m = S.Maps.at(Index);
     const Strings level = Map.LevelFile();
 
@@ -132,28 +115,24 @@ MapCommands BuildCommands(const Settings& S, std::size_t Index, const MapName& M
     return {qbsp.Line, light.Line, vis.Line, qbsp.Command, light.Command, vis.Command};
 }
 
-bool IsWadLine(std::string_view Line)
-{
+bool IsWadLine(std::string_view Line) {
     const std::size_t open = Line.find_first_not_of(" \t");
-    if (open == std::string_view::npos || Line[open] != '"')
-        return false;
+    if (open == std::string_view::npos || Line[open] != '"') return false;
     const std::size_t close = Line.find('"', open + 1);
-    if (close == std::string_view::npos || close - open - 1 != 3)
-        return false;
+    if (close == std::string_view::npos || close - open - 1 != 3) return false;
     const std::string_view key = Line.substr(open + 1, 3);
     const char* wad = "wad";
     for (std::size_t i = 0; i < 3; ++i) {
-        if ((key[i] | 0x20) != wad[i])
-            return false;
+        if ((key[i] | 0x20) != wad[i]) return false;
     }
     return true;
 }
 
-std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile)
-{
+std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile) {
     // The line written ends as the file's first line does.
     const std::size_t firstEnd = MapText.find('\n');
-    const char* eol = firstEnd != std::string::npos && firstEnd > 0 && MapText[firstEnd - 1] == '\r' ? "\r\n" : "\n";
+    const char* eol =
+        firstEnd != std::string::npos && firstEnd > 0 && MapText[firstEnd - 1] == '\r' ? "\r\n" : "\n";
     std::string out;
     out.reserve(MapText.size() + 64);
     // Only the first entity (the worldspawn) names the wad that the compilers read; its brushes
@@ -164,8 +143,7 @@ std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile)
     while (start < MapText.size()) {
         std::size_t end = MapText.find('\n', start);
         const bool ended = end != std::string::npos;
-        if (!ended)
-            end = MapText.size();
+        if (!ended) end = MapText.size();
         const std::string_view line(MapText.data() + start, end - start);
         if (!pastFirst && depth == 1 && IsWadLine(line)) {
             out += "  \"wad\" \"" + Text(WadFile) + "\"";
@@ -186,13 +164,11 @@ std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile)
     return out;
 }
 
-bool InsertWad(const Strings& MapPath, const Strings& WadFile, std::ostream& Err)
-{
+bool InsertWad(const Strings& MapPath, const Strings& WadFile, std::ostream& Err) {
     const std::string path = Text(MapPath);
     if (WadFile.Length() == 0 || WadFile == Strings(kNoWadFile)) {
         Err << "corvale: no texture wad is set (the wad path is \"" << Text(WadFile)
-            << "\"); the wad line of "
-            << path << " was left as it was.\n";
+            << "\"); the wad line of " << path << " was left as it was.\n";
         Err.flush();
         return false;
     }
@@ -220,11 +196,9 @@ namespace {
 
 // Runs one tool of a map; false, with a message naming the tool, the map and the status, when it
 // could not be started or did not end with status 0.
-bool ToolRan(const ToolCommand& Command, const char* Tool, const std::string& Map, std::ostream& Err)
-{
+bool ToolRan(const ToolCommand& Command, const char* Tool, const std::string& Map, std::ostream& Err) {
     const ToolResult result = RunTool(Command, Err);
-    if (result.Ok())
-        return true;
+    if (result.Ok()) return true;
     Err << "corvale: " << Tool;
     if (!result.Started)
         Err << " could not be started for " << Map;
@@ -247,18 +221,17 @@ struct FileStamp {
     timespec Modified{}, Changed{};
 };
 
-FileStamp StampOf(const std::string& Path)
-{
+FileStamp StampOf(const std::string& Path) {
     struct stat st {};
-    if (stat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
+    if (stat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-bool WrittenSince(const FileStamp& Before, const std::string& Path)
-{
+bool WrittenSince(const FileStamp& Before, const std::string& Path) {
     const FileStamp now = StampOf(Path);
-    const auto same = [](const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; };
+    const auto same = [](const timespec& A, const timespec& B) {
+        return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
+    };
     return now.Exists && (!Before.Exists || now.Device != Before.Device || now.Inode != Before.Inode ||
                           now.Size != Before.Size || !same(now.Modified, Before.Modified) ||
                           !same(now.Changed, Before.Changed));
@@ -266,17 +239,16 @@ bool WrittenSince(const FileStamp& Before, const std::string& Path)
 
 // Takes away a coloured-light file of an earlier build, which the engine would load with the new
 // level; false (with a message) when it cannot.
-bool RemoveOldLit(const std::string& Path, std::ostream& Out, std::ostream& Err)
-{
+bool RemoveOldLit(const std::string& Path, std::ostream& Out, std::ostream& Err) {
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(Path, ec)))
-        return true;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(Path, ec))) return true;
     std::filesystem::remove(Path, ec);
     if (ec) {
         Err << "corvale: cannot delete " << Path << ", left by an earlier build: " << ec.message() << "\n";
         return false;
     }
-    Out << "\nRemoved " << Path << ": it was left by an earlier build, and light wrote none for this level.\n";
+    Out << "\nRemoved " << Path
+        << ": it was left by an earlier build, and light wrote none for this level.\n";
     return true;
 }
 
@@ -285,33 +257,27 @@ bool RemoveOldLit(const std::string& Path, std::ostream& Out, std::ostream& Err)
 // the new level there is removed. False (with a message) when the level is not there or a copy
 // failed; a file whose copy failed stays.
 bool MoveLevel(const std::string& Level, const std::string& Lit, bool LitIsNew, const std::string& OutputDir,
-               std::ostream& Out, std::ostream& Err)
-{
+               std::ostream& Out, std::ostream& Err) {
     std::error_code ec;
     const bool here = SameDirectory(OutputDir, std::filesystem::current_path(ec).string());
     if (!std::filesystem::is_regular_file(Level, ec)) {
         Err << "corvale: " << Level << " was not written";
-        if (!here)
-            Err << "; there is no level to copy to " << OutputDir;
+        if (!here) Err << "; there is no level to copy to " << OutputDir;
         Err << "\n";
         return false;
     }
-    if (here)
-        return LitIsNew || RemoveOldLit(Lit, Out, Err);
-    if (!CopyIntoDir(Level, OutputDir, Err))
-        return false;
+    if (here) return LitIsNew || RemoveOldLit(Lit, Out, Err);
+    if (!CopyIntoDir(Level, OutputDir, Err)) return false;
     const bool litDone = LitIsNew ? CopyIntoDir(Lit, OutputDir, Err)
                                   : RemoveOldLit((std::filesystem::path(OutputDir) / Lit).string(), Out, Err);
     DeleteFile(Level, Err);
-    if (LitIsNew && litDone)
-        DeleteFile(Lit, Err);
+    if (LitIsNew && litDone) DeleteFile(Lit, Err);
     return litDone;
 }
 
 } // namespace
 
-int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& Out, std::ostream& Err)
-{
+int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& Out, std::ostream& Err) {
     std::vector<std::string> failed;
     for (std::size_t k = 0; k < Names.size(); ++k) {
         const MapSettings& m = S.Maps.at(k);
@@ -329,8 +295,7 @@ int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& 
             continue;
         }
 
-        if (m.tog_t)
-            InsertWad(map->Name, m.WadFile, Err);
+        if (m.tog_t) InsertWad(map->Name, m.WadFile, Err);
 
         const MapCommands lines = BuildCommands(S, k, *map);
         const std::string level = Text(map->LevelFile()), lit = Text(map->Base) + ".lit";
@@ -343,8 +308,7 @@ int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& 
         if (ok && !WrittenSince(levelBefore, level)) {
             Out.flush();
             Err << "corvale: qbsp wrote no level for " << name << "; light and vis are not run on it";
-            if (levelBefore.Exists)
-                Err << " (the " << level << " there is from an earlier run)";
+            if (levelBefore.Exists) Err << " (the " << level << " there is from an earlier run)";
             Err << ".\n";
             Err.flush();
             ok = false;
@@ -367,8 +331,7 @@ int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& 
             continue;
         }
 
-        if (!MoveLevel(level, lit, litIsNew, Text(S.OutputDir), Out, Err))
-            failed.push_back(name);
+        if (!MoveLevel(level, lit, litIsNew, Text(S.OutputDir), Out, Err)) failed.push_back(name);
 
         if (m.tog_x) {
             for (const char* ext : {".h1", ".h2", ".prt", ".pts"})

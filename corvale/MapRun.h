@@ -13,11 +13,11 @@
 
 // A map name taken apart at the last separator (either kind) before its ".map" (or ".MAP").
 struct MapName {
-    Strings Name;       // as typed on the command line
+    Strings Name; // as typed on the command line
     bool HasDir = false;
-    Strings Dir;        // before that separator
-    Strings FilePart;   // after it
-    Strings Base;       // the file part without ".map"
+    Strings Dir;      // before that separator
+    Strings FilePart; // after it
+    Strings Base;     // the file part without ".map"
     Strings LevelFile() const { return Base & Strings(".bsp"); }
 };
 

@@ -18,25 +18,24 @@ struct FlagMark {
 
 // The flags that a key simply flips, and the flags with a value, with their marks.
 constexpr FlagMark kMarks[] = {
-    {'a', &MapSettings::tog_a, 9, 7},   {'b', &MapSettings::tog_b, 9, 8},   {'c', &MapSettings::tog_c, 9, 9},
-    {'d', &MapSettings::tog_d, 9, 10},  {'e', &MapSettings::tog_e, 32, 7},  {'f', &MapSettings::tog_f, 32, 8},
-    {'g', &MapSettings::tog_g, 32, 9},  {'h', &MapSettings::tog_h, 56, 7},  {'i', &MapSettings::tog_i, 56, 8},
-    {'j', &MapSettings::tog_j, 28, 16}, {'k', &MapSettings::tog_k, 28, 17}, {'l', &MapSettings::tog_l, 50, 16},
-    {'m', &MapSettings::tog_m, 39, 17}, {'v', &MapSettings::tog_v, 54, 10}, {'w', &MapSettings::tog_w, 54, 11},
-    {'x', &MapSettings::tog_x, 54, 12},
+    {'a', &MapSettings::tog_a, 9, 7},   {'b', &MapSettings::tog_b, 9, 8},
+    {'c', &MapSettings::tog_c, 9, 9},   {'d', &MapSettings::tog_d, 9, 10},
+    {'e', &MapSettings::tog_e, 32, 7},  {'f', &MapSettings::tog_f, 32, 8},
+    {'g', &MapSettings::tog_g, 32, 9},  {'h', &MapSettings::tog_h, 56, 7},
+    {'i', &MapSettings::tog_i, 56, 8},  {'j', &MapSettings::tog_j, 28, 16},
+    {'k', &MapSettings::tog_k, 28, 17}, {'l', &MapSettings::tog_l, 50, 16},
+    {'m', &MapSettings::tog_m, 39, 17}, {'v', &MapSettings::tog_v, 54, 10},
+    {'w', &MapSettings::tog_w, 54, 11}, {'x', &MapSettings::tog_x, 54, 12},
 };
 
-const FlagMark* MarkOf(char Key)
-{
+const FlagMark* MarkOf(char Key) {
     for (const FlagMark& f : kMarks) {
-        if (f.Key == Key)
-            return &f;
+        if (f.Key == Key) return &f;
     }
     return nullptr;
 }
 
-std::string Line(const char* Left, const char* Fill, int Count, const char* Right)
-{
+std::string Line(const char* Left, const char* Fill, int Count, const char* Right) {
     std::string s = Left;
     for (int i = 0; i < Count; ++i)
         s += Fill;
@@ -48,8 +47,7 @@ struct FixedText {
     std::string Text;
 };
 
-std::vector<FixedText> FixedTexts()
-{
+std::vector<FixedText> FixedTexts() {
     return {
         {2, 4, Line("╔", "═", 44, "╗")},
         {2, 5, "║                 QBsp Options               ║"},
@@ -90,26 +88,21 @@ std::vector<FixedText> FixedTexts()
     };
 }
 
-char Lower(int Key)
-{
+char Lower(int Key) {
     return (Key >= 'A' && Key <= 'Z') ? static_cast<char>(Key - 'A' + 'a') : static_cast<char>(Key);
 }
 
 } // namespace
 
 Menu::Menu(Settings& S, const ConfigFile& Cfg, Console& Con, std::vector<Strings> Maps)
-    : FSettings(S), FCfg(Cfg), FCon(Con), FMaps(std::move(Maps))
-{
-}
+    : FSettings(S), FCfg(Cfg), FCon(Con), FMaps(std::move(Maps)) {}
 
-void Menu::DrawFixed()
-{
+void Menu::DrawFixed() {
     for (const FixedText& t : FixedTexts())
         FCon.WriteAt(t.X, t.Y, t.Text);
 }
 
-void Menu::ShowValues()
-{
+void Menu::ShowValues() {
     WriteField(FSettings.UtilDir, 22, 23, 55);
     WriteField(FSettings.OutputDir, 21, 24, 55);
     const MapSettings& m = Current();
@@ -119,11 +112,9 @@ void Menu::ShowValues()
     WriteNumber(m.m1, 51, 17, 5, false);
     WriteNumber(m.j1, 38, 16, 1, false);
     for (const FlagMark& f : kMarks) {
-        if (m.*f.Flag)
-            WriteX(f.X, f.Y);
+        if (m.*f.Flag) WriteX(f.X, f.Y);
     }
-    if (m.tog_t)
-        WriteWadLine();
+    if (m.tog_t) WriteWadLine();
     if (FSettings.redir) {
         WriteX(28, 19);
         FCon.WriteAt(61, 19, ":");
@@ -131,11 +122,9 @@ void Menu::ShowValues()
     }
 }
 
-void Menu::ShowMissing(const ConfigGaps& Gaps)
-{
+void Menu::ShowMissing(const ConfigGaps& Gaps) {
     FCon.Blank(1, 25, 79);
-    if (Gaps.Empty())
-        return;
+    if (Gaps.Empty()) return;
     const auto list = [](const std::vector<std::string>& Keys) {
         std::string s;
         for (std::size_t k = 0; k < Keys.size(); ++k)
@@ -143,17 +132,13 @@ void Menu::ShowMissing(const ConfigGaps& Gaps)
         return s;
     };
     std::string text = FCfg.Path();
-    if (!Gaps.Missing.empty())
-        text += " lacks" + list(Gaps.Missing);
-    if (!Gaps.Missing.empty() && !Gaps.NotNumbers.empty())
-        text += " and";
-    if (!Gaps.NotNumbers.empty())
-        text += " has no usable number for" + list(Gaps.NotNumbers);
+    if (!Gaps.Missing.empty()) text += " lacks" + list(Gaps.Missing);
+    if (!Gaps.Missing.empty() && !Gaps.NotNumbers.empty()) text += " and";
+    if (!Gaps.NotNumbers.empty()) text += " has no usable number for" + list(Gaps.NotNumbers);
     FCon.WriteAt(1, 25, FitToField(text + "; their defaults are used.", 79));
 }
 
-Menu::Result Menu::Loop()
-{
+Menu::Result Menu::Loop() {
     try {
         for (;;) {
             FCon.Blank(19, 3, 48);
@@ -162,10 +147,8 @@ Menu::Result Menu::Loop()
             const int toggle = FCon.GetKey(false);
             FCon.Blank(62, 16, 16);
             const Step step = HandleKey(toggle);
-            if (step == Step::Go)
-                return Result::Go;
-            if (step == Step::Quit)
-                break;
+            if (step == Step::Go) return Result::Go;
+            if (step == Step::Quit) break;
         }
     } catch (const EEndOfKeys&) {
     }
@@ -175,12 +158,9 @@ Menu::Result Menu::Loop()
     return Result::Quit;
 }
 
-Menu::Step Menu::HandleKey(int Key)
-{
-    if (Key == kEnter)
-        return Step::Go;
-    if (Key < 0 || Key > 127)
-        return Step::Continue;
+Menu::Step Menu::HandleKey(int Key) {
+    if (Key == kEnter) return Step::Go;
+    if (Key < 0 || Key > 127) return Step::Continue;
     if (Key == 'N') {
         Next(true);
         return Step::Continue;
@@ -213,77 +193,63 @@ Menu::Step Menu::HandleKey(int Key)
         RedrawRedirect();
         Message(" Configs loaded ");
         break;
-    case 'q':
-        return Step::Quit;
+    case 'q': return Step::Quit;
     default:
-        if (const FlagMark* f = MarkOf(Lower(Key)))
-            Toggle(m.*f->Flag, f->X, f->Y);
+        if (const FlagMark* f = MarkOf(Lower(Key))) Toggle(m.*f->Flag, f->X, f->Y);
         break;
     }
     return Step::Continue;
 }
 
-void Menu::WriteX(int X, int Y)
-{
+void Menu::WriteX(int X, int Y) {
     FCon.WriteAt(X, Y, "X");
 }
 
-void Menu::WriteS(int X, int Y)
-{
+void Menu::WriteS(int X, int Y) {
     FCon.WriteAt(X, Y, " ");
 }
 
-void Menu::WriteMark(bool On, int X, int Y)
-{
+void Menu::WriteMark(bool On, int X, int Y) {
     if (On)
         WriteX(X, Y);
     else
         WriteS(X, Y);
 }
 
-void Menu::Toggle(bool& Tog, int X, int Y)
-{
+void Menu::Toggle(bool& Tog, int X, int Y) {
     Tog = !Tog;
     WriteMark(Tog, X, Y);
 }
 
-void Menu::WriteField(const Strings& Value, int X, int Y, int Width)
-{
+void Menu::WriteField(const Strings& Value, int X, int Y, int Width) {
     const std::string_view text =
         Value.IsNull() ? std::string_view() : std::string_view(Value.String_, std::size_t(Value.Length()));
     FCon.WriteAt(X, Y, FitToField(text, Width));
 }
 
-void Menu::WriteNumber(int Value, int X, int Y, int Width, bool Clear)
-{
-    if (Clear)
-        FCon.Blank(X, Y, Width);
+void Menu::WriteNumber(int Value, int X, int Y, int Width, bool Clear) {
+    if (Clear) FCon.Blank(X, Y, Width);
     WriteField(Strings(Value), X, Y, Width);
 }
 
 // One typed word, echoed in its field. Input that ends before a word acts as Q.
-void Menu::ReadWord(Strings& Target, int X, int Y, int Width)
-{
+void Menu::ReadWord(Strings& Target, int X, int Y, int Width) {
     FCon.GotoXY(X, Y);
     FCon.TypedField(X, Y, Width);
     Strings word;
     FCon.Typed() >> word;
-    if (word.Length() == 0 && FCon.Typed().eof())
-        throw EEndOfKeys{};
+    if (word.Length() == 0 && FCon.Typed().eof()) throw EEndOfKeys{};
     Target = word;
     // The field shows what is stored, not the whole typed line, and as a redraw would.
     FCon.Blank(X, Y, Width);
     WriteField(Target, X, Y, Width);
 }
 
-void Menu::ToggleThreads(bool& Tog, int& threads, int MarkX, int MarkY, int FieldX, int FieldY)
-{
+void Menu::ToggleThreads(bool& Tog, int& threads, int MarkX, int MarkY, int FieldX, int FieldY) {
     Toggle(Tog, MarkX, MarkY);
-    if (!Tog)
-        return;
+    if (!Tog) return;
     FCon.GotoXY(FieldX, FieldY);
-    if (FCon.GetKey(false) == kEnter)
-        return;
+    if (FCon.GetKey(false) == kEnter) return;
     FCon.Blank(FieldX, FieldY, 5);
     FCon.GotoXY(FieldX, FieldY);
     FCon.TypedField(FieldX, FieldY, 5);
@@ -292,35 +258,28 @@ void Menu::ToggleThreads(bool& Tog, int& threads, int MarkX, int MarkY, int Fiel
         threads = typed;
         WriteNumber(threads, FieldX, FieldY, 5, true);
     } else {
-        if (FCon.Typed().eof())
-            throw EEndOfKeys{};
+        if (FCon.Typed().eof()) throw EEndOfKeys{};
         // Not a number: the count stays, and so that later prompts read, the rest of the line goes.
         FCon.DiscardTypedLine();
         WriteNumber(threads, FieldX, FieldY, 5, true);
     }
 }
 
-void Menu::ToggleD(bool& Tog, Strings& path)
-{
+void Menu::ToggleD(bool& Tog, Strings& path) {
     Toggle(Tog, 9, 10);
-    if (!Tog)
-        return;
+    if (!Tog) return;
     FCon.GotoXY(18, 10);
-    if (FCon.GetKey(false) == kEnter)
-        return;
+    if (FCon.GetKey(false) == kEnter) return;
     FCon.Blank(18, 10, 27);
     ReadWord(path, 18, 10, 27);
 }
 
-void Menu::ToggleJ(bool& Tog, int& level)
-{
+void Menu::ToggleJ(bool& Tog, int& level) {
     Toggle(Tog, 28, 16);
-    if (!Tog)
-        return;
+    if (!Tog) return;
     FCon.GotoXY(38, 16);
     int key = FCon.GetKey(true);
-    if (key == kEnter)
-        return;
+    if (key == kEnter) return;
     while (key < '0' || key > '4') {
         FCon.GotoXY(38, 16);
         key = FCon.GetKey(true);
@@ -328,14 +287,12 @@ void Menu::ToggleJ(bool& Tog, int& level)
     level = key - '0';
 }
 
-void Menu::WriteWadLine()
-{
+void Menu::WriteWadLine() {
     FCon.WriteAt(3, 22, "Using texture wad: ");
     WriteField(Current().WadFile, 22, 22, 55);
 }
 
-void Menu::TextureWad()
-{
+void Menu::TextureWad() {
     MapSettings& m = Current();
     if (m.tog_t) {
         m.tog_t = false;
@@ -345,14 +302,12 @@ void Menu::TextureWad()
     m.tog_t = true;
     WriteWadLine();
     FCon.GotoXY(22, 22);
-    if (FCon.GetKey(false) == kEnter)
-        return;
+    if (FCon.GetKey(false) == kEnter) return;
     FCon.Blank(22, 22, 55);
     ReadWord(m.WadFile, 22, 22, 55);
 }
 
-void Menu::Redirection()
-{
+void Menu::Redirection() {
     Toggle(FSettings.redir, 28, 19);
     if (!FSettings.redir) {
         FCon.WriteAt(61, 19, " ");
@@ -363,14 +318,12 @@ void Menu::Redirection()
     FCon.Blank(33, 20, 45);
     WriteField(FSettings.RedirectFile, 33, 20, 45);
     FCon.GotoXY(33, 20);
-    if (FCon.GetKey(false) == kEnter)
-        return;
+    if (FCon.GetKey(false) == kEnter) return;
     FCon.Blank(33, 20, 45);
     ReadWord(FSettings.RedirectFile, 33, 20, 45);
 }
 
-void Menu::Directory(Strings& Dir, int X, int Y)
-{
+void Menu::Directory(Strings& Dir, int X, int Y) {
     FCon.Blank(X, Y, 55);
     ReadWord(Dir, X, Y, 55);
     DropTrailingSeparator(Dir);
@@ -378,8 +331,7 @@ void Menu::Directory(Strings& Dir, int X, int Y)
     WriteField(Dir, X, Y, 55);
 }
 
-void Menu::Next(bool AtArrival)
-{
+void Menu::Next(bool AtArrival) {
     const std::size_t last = FMaps.size() - 1;
     if (index >= last) {
         index = last;
@@ -387,13 +339,11 @@ void Menu::Next(bool AtArrival)
         return;
     }
     ++index;
-    if (AtArrival && index == last)
-        Message("Last map", 65);
+    if (AtArrival && index == last) Message("Last map", 65);
     RedrawMap();
 }
 
-void Menu::Previous()
-{
+void Menu::Previous() {
     if (index == 0) {
         Message("First map", 65);
         return;
@@ -402,12 +352,10 @@ void Menu::Previous()
     RedrawMap();
 }
 
-void Menu::RedrawMap()
-{
+void Menu::RedrawMap() {
     const MapSettings& m = Current();
     FCon.Blank(3, 22, 74);
-    if (m.tog_t)
-        WriteWadLine();
+    if (m.tog_t) WriteWadLine();
     FCon.Blank(18, 10, 27);
     WriteField(m.ProjPath, 18, 10, 27);
     WriteNumber(m.c1, 21, 9, 5, true);
@@ -418,16 +366,13 @@ void Menu::RedrawMap()
         WriteMark(m.*f.Flag, f.X, f.Y);
 }
 
-void Menu::RedrawRedirect()
-{
+void Menu::RedrawRedirect() {
     WriteMark(FSettings.redir, 28, 19);
     FCon.WriteAt(61, 19, FSettings.redir ? ":" : " ");
     FCon.Blank(33, 20, 45);
-    if (FSettings.redir)
-        WriteField(FSettings.RedirectFile, 33, 20, 45);
+    if (FSettings.redir) WriteField(FSettings.RedirectFile, 33, 20, 45);
 }
 
-void Menu::Message(const char* Text, int X)
-{
+void Menu::Message(const char* Text, int X) {
     FCon.WriteAt(X, 16, Text);
 }

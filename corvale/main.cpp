@@ -7,8 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Console con(std::cin, std::cout, isatty(STDIN_FILENO) ? STDIN_FILENO : -1);
     std::vector<Strings> maps;
     for (int i = 1; i < argc; ++i)

@@ -24,7 +24,7 @@ QComboBox* EditableCombo(QWidget* parent, const char* name, const char* text) {
 
 namespace {
 
-constexpr qsizetype kShown = 1000;  // characters of an enormous text that a list entry or a text box shows
+constexpr qsizetype kShown = 1000; // characters of an enormous text that a list entry or a text box shows
 
 // Lays out and draws at most the start of a very long entry: the whole of a text of many megabytes would
 // take the list seconds to measure; the entry keeps its whole text.
@@ -39,7 +39,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -103,7 +103,7 @@ void TListBox::SetListIndex(int index) {
 
 void TListBox::reset() {
     QListWidget::reset();
-    FReported = -1;  // a list emptied and filled again has no entry reported
+    FReported = -1; // a list emptied and filled again has no entry reported
 }
 
 void TListBox::Deselect() {
@@ -141,9 +141,12 @@ void TTextBox::SetText(const QString& text) {
     QLineEdit::setText(shown);
 }
 
-QString TTextBox::text() const { return FWhole.isEmpty() ? QLineEdit::text() : FWhole; }
+QString TTextBox::text() const {
+    return FWhole.isEmpty() ? QLineEdit::text() : FWhole;
+}
 
-TDirListBox::TDirListBox(const QString& path, QWidget* parent) : QListWidget(parent), FPath(QDir::cleanPath(path)) {
+TDirListBox::TDirListBox(const QString& path, QWidget* parent)
+    : QListWidget(parent), FPath(QDir::cleanPath(path)) {
     Fill();
     connect(this, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* entry) { SetPath(entry->data(Qt::UserRole).toString()); });
@@ -159,8 +162,8 @@ void TDirListBox::SetPath(const QString& path) {
 
 void TDirListBox::Fill() {
     clear();
-    QStringList ancestors;  // from the root down to the directory itself
-    for (QDir up(FPath);; ) {
+    QStringList ancestors; // from the root down to the directory itself
+    for (QDir up(FPath);;) {
         ancestors.prepend(up.absolutePath());
         if (up.isRoot() || !up.cdUp()) break;
     }
@@ -193,7 +196,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 void KeepOnOneLine(QWidget* window) {
     for (QLineEdit* field : window->findChildren<QLineEdit*>())
@@ -223,4 +226,4 @@ void SetComboText(QComboBox* box, const QString& text) {
     if (box->currentText() != text) box->setEditText(text);
 }
 
-}  // namespace ostrel
+} // namespace ostrel

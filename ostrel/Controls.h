@@ -28,10 +28,10 @@ class TListBox : public QListWidget {
 public:
     explicit TListBox(QWidget* parent = nullptr);
     std::function<void()> Click;
-    int ListIndex() const;  // -1 when no entry is selected
-    QString Text() const;   // the selected entry's text, or the empty text
-    void SetListIndex(int index);  // raises Click, also when the entry was selected already
-    void Deselect();  // leaves the list without a selection; raises nothing
+    int ListIndex() const;        // -1 when no entry is selected
+    QString Text() const;         // the selected entry's text, or the empty text
+    void SetListIndex(int index); // raises Click, also when the entry was selected already
+    void Deselect();              // leaves the list without a selection; raises nothing
     // Selects the entry whose text equals text; when none does, the list is left without a selection.
     void SelectText(const QString& text);
     void reset() override;
@@ -62,7 +62,7 @@ public:
 private:
     using QLineEdit::setText;
     int FLimit;
-    QString FWhole;  // the whole text while the box shows only its start
+    QString FWhole; // the whole text while the box shows only its start
 };
 
 // Directory list: Path and each directory above it as full paths, then Path's visible subdirectories by name.
@@ -93,4 +93,4 @@ void AddComboItems(QComboBox* box, const QStringList& items);
 // Sets the text of an editable combo box; its change procedure runs when the text changes.
 void SetComboText(QComboBox* box, const QString& text);
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -39,7 +39,7 @@ bool RealFocusChange(QEvent* event) {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
-}  // namespace
+} // namespace
 
 TForm1::TForm1(TLauncher& app) : App(app) {
     setObjectName("Form1");
@@ -54,7 +54,8 @@ TForm1::TForm1(TLauncher& app) : App(app) {
     IPXGame = Named(new QRadioButton("IPX Game", connection), "IPXGame");
     Normal->setChecked(true);
     auto* connectionLayout = new QVBoxLayout(connection);
-    for (QRadioButton* button : {Normal, Internet, Modem, IPXGame}) connectionLayout->addWidget(button);
+    for (QRadioButton* button : {Normal, Internet, Modem, IPXGame})
+        connectionLayout->addWidget(button);
 
     Frame1 = Named(new QGroupBox("Server Mode:", central), "Frame1");
     ListenServ = Named(new QCheckBox("Listen Server Mode", Frame1), "ListenServ");
@@ -106,7 +107,8 @@ TForm1::TForm1(TLauncher& app) : App(app) {
     left->addWidget(Dedicated);
     left->addStretch(1);
 
-    // middle: the options of the run, each caption beside its field, then the mods, which take the height left
+    // middle: the options of the run, each caption beside its field, then the mods, which take the height
+    // left
     auto* options = new QFormLayout;
     options->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     options->addRow(Label2, Level);
@@ -127,7 +129,8 @@ TForm1::TForm1(TLauncher& app) : App(app) {
 
     // right: the servers
     auto* serverButtons = new QHBoxLayout;
-    for (QPushButton* button : {AddIP, DelIP, EditIPBox}) serverButtons->addWidget(button);
+    for (QPushButton* button : {AddIP, DelIP, EditIPBox})
+        serverButtons->addWidget(button);
     auto* right = new QVBoxLayout;
     right->addWidget(Label3);
     right->addWidget(IPBox, 1);
@@ -140,11 +143,13 @@ TForm1::TForm1(TLauncher& app) : App(app) {
     columns->addLayout(right, 2);
     auto* mainButtons = new QHBoxLayout;
     mainButtons->addStretch(1);
-    for (QPushButton* button : {Setup, Quit, Pellux}) mainButtons->addWidget(button);
+    for (QPushButton* button : {Setup, Quit, Pellux})
+        mainButtons->addWidget(button);
     auto* whole = new QVBoxLayout(central);
     whole->addLayout(columns, 1);
     whole->addLayout(mainButtons);
-    for (QLabel* label : {Label1, Label3}) label->setBuddy(label == Label1 ? static_cast<QWidget*>(CmodL) : IPBox);
+    for (QLabel* label : {Label1, Label3})
+        label->setBuddy(label == Label1 ? static_cast<QWidget*>(CmodL) : IPBox);
 
     File = Named(menuBar()->addMenu("File"), "File");
     Exit = Named(File->addAction("Exit"), "Exit");
@@ -232,7 +237,7 @@ void TForm1::SelectOption(QRadioButton* button) {
     if (button->isChecked())
         OptionClicked(button);
     else
-        button->setChecked(true);  // raises the procedure through its toggle
+        button->setChecked(true); // raises the procedure through its toggle
 }
 
 void TForm1::SelectConnType(int type) {
@@ -245,7 +250,8 @@ void TForm1::Normal_Click() {
     // values first: unticking one server mode re-enables the other through its own procedure
     ListenServ->setChecked(false);
     Dedicated->setChecked(false);
-    for (QWidget* control : std::initializer_list<QWidget*>{Players, ListenServ, Dedicated, Teams, Noexit, Deathmatch})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Players, ListenServ, Dedicated, Teams, Noexit, Deathmatch})
         control->setEnabled(false);
     IPBox->setEnabled(true);
 }
@@ -256,12 +262,15 @@ void TForm1::Internet_Click() {
         control->setEnabled(true);
 }
 
-void TForm1::IPXGame_Click() { Internet_Click(); }
+void TForm1::IPXGame_Click() {
+    Internet_Click();
+}
 
 void TForm1::Modem_Click() {
     Players->setText("1");
     Players->setEnabled(false);
-    for (QWidget* control : std::initializer_list<QWidget*>{ListenServ, Dedicated, Teams, Noexit, Deathmatch, IPBox})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ListenServ, Dedicated, Teams, Noexit, Deathmatch, IPBox})
         control->setEnabled(true);
 }
 
@@ -281,28 +290,40 @@ void TForm1::Players_LostFocus() {
     if (corrected != Players->text()) Players->setText(corrected);
 }
 
-void TForm1::Qmem_LostFocus() { SetComboText(Qmem, QmemCorrected(Qmem->currentText())); }
+void TForm1::Qmem_LostFocus() {
+    SetComboText(Qmem, QmemCorrected(Qmem->currentText()));
+}
 
-void TForm1::Mspeed_GotFocus() { Mspeed->clear(); }
+void TForm1::Mspeed_GotFocus() {
+    Mspeed->clear();
+}
 
-void TForm1::Mspeed_Click() { Mspeed->clear(); }
+void TForm1::Mspeed_Click() {
+    Mspeed->clear();
+}
 
 void TForm1::Mspeed_LostFocus() {
     const QString corrected = MspeedCorrected(Mspeed->text());
     if (corrected != Mspeed->text()) Mspeed->setText(corrected);
 }
 
-void TForm1::Skill_Change() { SetComboText(Skill, SkillChanged(Skill->currentText())); }
+void TForm1::Skill_Change() {
+    SetComboText(Skill, SkillChanged(Skill->currentText()));
+}
 
-void TForm1::Skill_LostFocus() { SetComboText(Skill, SkillLostFocus(Skill->currentText())); }
+void TForm1::Skill_LostFocus() {
+    SetComboText(Skill, SkillLostFocus(Skill->currentText()));
+}
 
-void TForm1::Level_Change() { SetComboText(Level, LevelChanged(Level->currentText())); }
+void TForm1::Level_Change() {
+    SetComboText(Level, LevelChanged(Level->currentText()));
+}
 
 void TForm1::Pellux_Click() {
     SetComboText(Level, CutLevel(Level->currentText()));
     LaunchOptions options;
-    options.Type = Internet->isChecked() ? Connection::Internet
-                   : Modem->isChecked()  ? Connection::Modem
+    options.Type = Internet->isChecked()  ? Connection::Internet
+                   : Modem->isChecked()   ? Connection::Modem
                    : IPXGame->isChecked() ? Connection::IPX
                                           : Connection::Normal;
     options.Level = Level->currentText();
@@ -326,9 +347,10 @@ void TForm1::Pellux_Click() {
                                ? "The game program " + program +
                                      " (quake.exe in the game directory; the variable OSTREL_GAME is not set)"
                                : "The game program " + program + ", named by the variable OSTREL_GAME,";
-    const QString hint = named.isEmpty()
-                             ? "\nSet the variable OSTREL_GAME to the path of a Linux Quake engine to start it instead."
-                             : QString();
+    const QString hint =
+        named.isEmpty()
+            ? "\nSet the variable OSTREL_GAME to the path of a Linux Quake engine to start it instead."
+            : QString();
     QString missing;
     if (!QFileInfo(App.QuakeDir).isDir()) {
         missing = "The game directory " + App.QuakeDir + " was not found.";
@@ -356,7 +378,9 @@ void TForm1::Pellux_Click() {
     App.EndProgram();
 }
 
-void TForm1::vxfrommenu_Click() { Pellux_Click(); }
+void TForm1::vxfrommenu_Click() {
+    Pellux_Click();
+}
 
 void TForm1::Quit_Click() {
     // a file that cannot be written has had its message; Quit ends the launcher all the same
@@ -365,7 +389,9 @@ void TForm1::Quit_Click() {
     App.EndProgram();
 }
 
-void TForm1::Exit_Click() { App.EndProgram(); }
+void TForm1::Exit_Click() {
+    App.EndProgram();
+}
 
 void TForm1::IPBox_Click() {
     const int index = IPBox->ListIndex();
@@ -419,8 +445,10 @@ void TForm1::EditIPBox_Click() {
     const ServerRecord record = App.Servers[slot];
     App.Form6->show();
     SelectConnType(record.ConnType);
-    if (SlotInUse(record)) App.Form6->ShowSlot(record);
-    else App.Form6->ShowFreeSlot();
+    if (SlotInUse(record))
+        App.Form6->ShowSlot(record);
+    else
+        App.Form6->ShowFreeSlot();
 }
 
 void TForm1::StoreServer(const ServerRecord& typed, int type) {
@@ -468,17 +496,22 @@ void TForm1::EditConfig_Click() {
         return;
     }
     QString text;
-    for (const QByteArrayView line : SplitLines(bytes)) text += GameText(line) + '\n';
+    for (const QByteArrayView line : SplitLines(bytes))
+        text += GameText(line) + '\n';
     App.Form8->Open(path, text);
 }
 
-void TForm1::About_Click() { App.Form2->show(); }
+void TForm1::About_Click() {
+    App.Form2->show();
+}
 
-void TForm1::Splash_Click() { App.Form7->ShowVersion(true); }
+void TForm1::Splash_Click() {
+    App.Form7->ShowVersion(true);
+}
 
 void TForm1::Setup_Click() {
     hide();
     App.Form3->show();
 }
 
-}  // namespace ostrel
+} // namespace ostrel

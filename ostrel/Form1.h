@@ -66,12 +66,14 @@ public:
     void Splash_Click();
     void Setup_Click();
 
-    // Selects the option button of a connection type (0 to 3) and runs its procedure; other values do nothing.
+    // Selects the option button of a connection type (0 to 3) and runs its procedure; other values do
+    // nothing.
     void SelectConnType(int type);
     void SelectOption(QRadioButton* button);
     // The one place that fills the server list from the server slots; no entry is selected afterwards.
     void FillServerList(ServerListShows shows);
-    // Stores what the server dialog holds into the selected slot (slot 0 when none is); type 0 keeps the type.
+    // Stores what the server dialog holds into the selected slot (slot 0 when none is); type 0 keeps the
+    // type.
     void StoreServer(const ServerRecord& typed, int type);
     // Sizes the window and puts it in the middle of the screen, so that the windows it owns open there too.
     void PlaceOnScreen();
@@ -85,4 +87,4 @@ private:
     TLauncher& App;
 };
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -23,7 +23,7 @@ QLabel* Picture(QWidget* parent, const char* name, QColor colour) {
     return label;
 }
 
-}  // namespace
+} // namespace
 
 TForm2::TForm2(TForm1* owner) : QDialog(owner), Owner(*owner) {
     setObjectName("Form2");
@@ -59,7 +59,7 @@ TForm2::TForm2(TForm1* owner) : QDialog(owner), Owner(*owner) {
     auto* middle = new QHBoxLayout;
     middle->addWidget(Picture3, 0, Qt::AlignTop);
     middle->addLayout(texts, 1);
-    middle->addSpacing(Picture2->sizeHint().width());  // the texts keep off the right edge as off the left
+    middle->addSpacing(Picture2->sizeHint().width()); // the texts keep off the right edge as off the left
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(oktoexit);
@@ -73,19 +73,29 @@ TForm2::TForm2(TForm1* owner) : QDialog(owner), Owner(*owner) {
     Form_Load();
 }
 
-void TForm2::Form_Load() { VersionDisplay->setText(kVersion); }
+void TForm2::Form_Load() {
+    VersionDisplay->setText(kVersion);
+}
 
 void TForm2::oktoexit_Click() {
     hide();
     Owner.show();
 }
 
-void TForm2::mousePressEvent(QMouseEvent*) { oktoexit_Click(); }
+void TForm2::mousePressEvent(QMouseEvent*) {
+    oktoexit_Click();
+}
 
-void TForm2::mouseDoubleClickEvent(QMouseEvent*) { oktoexit_Click(); }
+void TForm2::mouseDoubleClickEvent(QMouseEvent*) {
+    oktoexit_Click();
+}
 
-void TForm2::keyPressEvent(QKeyEvent*) { oktoexit_Click(); }
+void TForm2::keyPressEvent(QKeyEvent*) {
+    oktoexit_Click();
+}
 
-void TForm2::reject() { oktoexit_Click(); }
+void TForm2::reject() {
+    oktoexit_Click();
+}
 
-}  // namespace ostrel
+} // namespace ostrel

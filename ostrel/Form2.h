@@ -25,10 +25,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;  // the close box
+    void reject() override; // the close box
 
 private:
     TForm1& Owner;
 };
 
-}  // namespace ostrel
+} // namespace ostrel

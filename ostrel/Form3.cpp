@@ -31,7 +31,8 @@ TForm3::TForm3(TLauncher& app, TForm1* owner) : QDialog(owner), App(app), Owner(
     ShirtColor = Named(new QListWidget(Frame2), "ShirtColor");
     PantColor = Named(new QListWidget(Frame2), "PantColor");
     // the colour lists stay empty: a few lines each are enough
-    for (QListWidget* colours : {ShirtColor, PantColor}) colours->setMaximumHeight(fontMetrics().lineSpacing() * 4 + 8);
+    for (QListWidget* colours : {ShirtColor, PantColor})
+        colours->setMaximumHeight(fontMetrics().lineSpacing() * 4 + 8);
     auto* player = new QFormLayout;
     player->addRow("Handle", PlayerName);
     player->addRow("Shirt", ShirtColor);
@@ -115,7 +116,9 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm3::reject() { CancelButton_Click(); }
+void TForm3::reject() {
+    CancelButton_Click();
+}
 
 void TForm3::SetStartValues() {
     const ConfigValues start = StartConfigValues();
@@ -165,7 +168,7 @@ void TForm3::AddSet_KeyPress(int keyAscii) {
             const QString text = AddSet->currentText();
             AddSet->removeItem(selected);
             AddSet->setCurrentIndex(-1);
-            AddSet->setEditText(text);  // the key then edits the text as usual
+            AddSet->setEditText(text); // the key then edits the text as usual
         }
     } else if (keyAscii == 13) {
         AddSet_LostFocus();
@@ -184,4 +187,4 @@ void TForm3::AddSet_LostFocus() {
     AddSet->setEditText(text);
 }
 
-}  // namespace ostrel
+} // namespace ostrel

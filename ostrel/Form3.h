@@ -44,11 +44,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void reject() override;  // the close box and Esc
+    void reject() override; // the close box and Esc
 
 private:
     TLauncher& App;
     TForm1& Owner;
 };
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -55,17 +55,21 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm4::reject() { Oopsy_Click(); }
+void TForm4::reject() {
+    Oopsy_Click();
+}
 
 void TForm4::ShowDriveOfPath() {
     const QString path = DirSelect->Path();
     const QString home = QDir::homePath();
     const bool inHome = path == home || path.startsWith(home.endsWith('/') ? home : home + '/');
-    const QSignalBlocker quiet(DriveSelect);  // showing where the list is moves nothing
+    const QSignalBlocker quiet(DriveSelect); // showing where the list is moves nothing
     DriveSelect->setCurrentIndex(inHome ? 1 : 0);
 }
 
-void TForm4::DriveSelect_Change() { DirSelect->SetPath(DriveSelect->currentText()); }
+void TForm4::DriveSelect_Change() {
+    DirSelect->SetPath(DriveSelect->currentText());
+}
 
 void TForm4::DirSelect_Change() {
     const QString path = DirSelect->Path();
@@ -90,4 +94,4 @@ void TForm4::Oopsy_Click() {
     App.EndProgram();
 }
 
-}  // namespace ostrel
+} // namespace ostrel

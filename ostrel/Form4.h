@@ -18,7 +18,7 @@ class TForm4 : public QDialog {
 public:
     TForm4(TLauncher& app, TForm1* owner);
 
-    QComboBox* DriveSelect;  // the file system root and the home directory
+    QComboBox* DriveSelect; // the file system root and the home directory
     TDirListBox* DirSelect;
     QPushButton* Oopsy;
     QLabel* Label1;
@@ -30,7 +30,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void reject() override;  // the close box and Esc
+    void reject() override; // the close box and Esc
 
 private:
     // The drive box follows the directory list: the home directory for a directory in it, else the root.
@@ -39,4 +39,4 @@ private:
     TForm1& Owner;
 };
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -26,7 +26,8 @@ TForm6::TForm6(TForm1* owner) : QDialog(owner), Owner(*owner) {
     Modem = Named(new QRadioButton("Phone Number", Frame1), "Modem");
     IPX = Named(new QRadioButton("IPX Server Name", Frame1), "IPX");
     auto* types = new QVBoxLayout(Frame1);
-    for (QRadioButton* button : {Internet, Modem, IPX}) types->addWidget(button);
+    for (QRadioButton* button : {Internet, Modem, IPX})
+        types->addWidget(button);
     OK = Named(new QPushButton("Save", this), "OK");
     Cancel = Named(new QPushButton("Cancel", this), "Cancel");
 
@@ -58,7 +59,9 @@ TForm6::TForm6(TForm1* owner) : QDialog(owner), Owner(*owner) {
     SpecialIPMod->Click = [this] { SpecialIPMod_Click(); };
 }
 
-void TForm6::reject() { Cancel_Click(); }
+void TForm6::reject() {
+    Cancel_Click();
+}
 
 void TForm6::OK_Click() {
     const ServerRecord typed{NewIP->text(), IPDesc->text(), SpecialIPMod->Text(), PortNum->text(), 0};
@@ -82,7 +85,7 @@ void TForm6::OpenEmpty() {
 
 void TForm6::ShowSlot(const ServerRecord& slot) {
     NewIP->setText(slot.Address);
-    IPDesc->SetText(slot.Description);  // a placeholder is cleared by the description's change procedure
+    IPDesc->SetText(slot.Description); // a placeholder is cleared by the description's change procedure
     PortNum->setText(slot.Port);
     SpecialIPMod->SelectText(slot.ModDir);
 }
@@ -103,4 +106,4 @@ void TForm6::SpecialIPMod_Click() {
     if (text.isEmpty() || text == "*NONE*") SpecialIPMod->Deselect();
 }
 
-}  // namespace ostrel
+} // namespace ostrel

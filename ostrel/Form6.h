@@ -38,10 +38,10 @@ public:
     void ShowFreeSlot();
 
 protected:
-    void reject() override;  // the close box and Esc
+    void reject() override; // the close box and Esc
 
 private:
     TForm1& Owner;
 };
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -2,12 +2,12 @@
 
 #include "LauncherFormats.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace ostrel {
@@ -24,7 +24,7 @@ QPixmap Emblem(QColor colour) {
     return picture;
 }
 
-}  // namespace
+} // namespace
 
 TForm7::TForm7(QWidget* owner) : QDialog(owner) {
     setObjectName("Form7");
@@ -78,7 +78,9 @@ TForm7::TForm7(QWidget* owner) : QDialog(owner) {
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
 }
 
-void TForm7::OKButton_Click() { hide(); }
+void TForm7::OKButton_Click() {
+    hide();
+}
 
 void TForm7::ShowVersion(bool withButton) {
     OKButton->setVisible(withButton);
@@ -92,4 +94,4 @@ void TForm7::reject() {
     if (OKButton->isVisible()) hide();
 }
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -14,7 +14,7 @@ public:
     explicit TForm7(QWidget* owner);
 
     QPushButton* OKButton;
-    QLineEdit* Text1;  // the version, shown as plain text
+    QLineEdit* Text1; // the version, shown as plain text
     QLabel *Picture1, *Picture2;
 
     void OKButton_Click();
@@ -25,4 +25,4 @@ protected:
     void reject() override;
 };
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -57,10 +57,12 @@ void TForm8::Open(const QString& path, const QString& text) {
     // 80 columns and 25 lines of the script, and room for the whole path, within the screen
     const QFontMetrics script(EditBox->font());
     const int margins = 2 * layout()->contentsMargins().left() + 40;
-    int width = std::max(script.horizontalAdvance(QString(80, 'x')),
-                         File->fontMetrics().horizontalAdvance(path) + fontMetrics().horizontalAdvance("File: "));
+    int width =
+        std::max(script.horizontalAdvance(QString(80, 'x')),
+                 File->fontMetrics().horizontalAdvance(path) + fontMetrics().horizontalAdvance("File: "));
     QSize wanted(width + margins, script.lineSpacing() * 25 + 120);
-    if (const QScreen* screen = Owner.screen()) wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    if (const QScreen* screen = Owner.screen())
+        wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10);
     resize(wanted.expandedTo(minimumSizeHint()));
     show();
 }
@@ -80,6 +82,8 @@ void TForm8::CancelButton_Click() {
     Owner.show();
 }
 
-void TForm8::reject() { CancelButton_Click(); }
+void TForm8::reject() {
+    CancelButton_Click();
+}
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -26,11 +26,11 @@ public:
     void Open(const QString& path, const QString& text);
 
 protected:
-    void reject() override;  // the close box and Esc
+    void reject() override; // the close box and Esc
 
 private:
     TLauncher& App;
     TForm1& Owner;
 };
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -14,14 +14,18 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
-bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
 
 // A bare item of the settings file without the blanks around it; other white space is part of the item.
 QString WithoutBlanks(const QString& text) {
     qsizetype start = 0;
     qsizetype end = text.size();
-    while (start < end && IsBlank(text[start])) ++start;
-    while (end > start && IsBlank(text[end - 1])) --end;
+    while (start < end && IsBlank(text[start]))
+        ++start;
+    while (end > start && IsBlank(text[end - 1]))
+        --end;
     return text.mid(start, end - start);
 }
 
@@ -49,9 +53,11 @@ void AppendCommand(QByteArray& out, const char* command, const QString& value, c
     out.append(command).append(ConsoleSafe(value)).append(after).append(kCrLf);
 }
 
-}  // namespace
+} // namespace
 
-bool SlotInUse(const ServerRecord& slot) { return slot.Address != "-Empty-" && !slot.Address.isEmpty(); }
+bool SlotInUse(const ServerRecord& slot) {
+    return slot.Address != "-Empty-" && !slot.Address.isEmpty();
+}
 
 void MakeSlotFree(ServerRecord& slot) {
     slot.Address = "-Empty-";
@@ -74,7 +80,8 @@ QStringList ServerListEntries(const ServerArray& servers, ServerListShows shows)
 double NumericValue(const QString& text) {
     std::string number;
     qsizetype i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
     if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
         if (text[i] == u'-') number += '-';
         ++i;
@@ -101,14 +108,15 @@ double NumericValue(const QString& text) {
     const auto result = std::from_chars(first, number.data() + number.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
         // too many digits for a double: a whole part beyond any limit, or a fraction too small to tell from 0
-        const std::string whole(first, std::find(first, static_cast<const char*>(number.data() + number.size()), '.'));
+        const std::string whole(
+            first, std::find(first, static_cast<const char*>(number.data() + number.size()), '.'));
         value = whole.find_first_not_of('0') == std::string::npos ? 0.0 : std::numeric_limits<double>::max();
     }
     return number[0] == '-' ? -value : value;
 }
 
 QString NumberText(double value) {
-    if (value == 0.0) value = 0.0;  // no "-0"
+    if (value == 0.0) value = 0.0; // no "-0"
     // plain digits, never an exponent: 100000 stays 100000; the largest double needs 309 digits
     char buffer[512];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
@@ -129,9 +137,13 @@ QString PlayersCorrected(const QString& text) {
     return result;
 }
 
-QString QmemCorrected(const QString& text) { return NumericValue(text) < 8 ? QString("8") : text; }
+QString QmemCorrected(const QString& text) {
+    return NumericValue(text) < 8 ? QString("8") : text;
+}
 
-QString MspeedCorrected(const QString& text) { return NumericValue(text) == 0 ? QString("12") : text; }
+QString MspeedCorrected(const QString& text) {
+    return NumericValue(text) == 0 ? QString("12") : text;
+}
 
 QString SkillLabel(int n) {
     static const char* const kLabels[] = {"0 - Easy", "1 - Normal", "2 - Hard", "3 - Nightmare"};
@@ -150,7 +162,9 @@ QString SkillChanged(const QString& text) {
     return SkillLostFocus(n < 0 || n > 3 ? SkillLabel(1) : text);
 }
 
-QString LevelChanged(const QString& text) { return text == "Start" ? QString("start") : text; }
+QString LevelChanged(const QString& text) {
+    return text == "Start" ? QString("start") : text;
+}
 
 QString CutLevel(const QString& text) {
     QString level = text;
@@ -252,21 +266,24 @@ QStringList QuotedListItems(const QByteArray& data) {
             ++i;
             if (i < n && data[i] == '\n') ++i;
         } else {
-            ++i;  // a comma or a lone LF
+            ++i; // a comma or a lone LF
         }
     };
     while (true) {
-        while (i < n && isBlank(i)) ++i;
+        while (i < n && isBlank(i))
+            ++i;
         if (i >= n) break;
         if (data[i] == '"') {
             const qsizetype close = data.indexOf('"', i + 1);
             const qsizetype end = close < 0 ? n : close;
             items << GameText(QByteArrayView(data).sliced(i + 1, end - i - 1));
             i = close < 0 ? n : close + 1;
-            while (i < n && data[i] != ',' && !isLineEnd(i)) ++i;  // what follows the quote is ignored
+            while (i < n && data[i] != ',' && !isLineEnd(i))
+                ++i; // what follows the quote is ignored
         } else {
             const qsizetype start = i;
-            while (i < n && data[i] != ',' && !isLineEnd(i)) ++i;
+            while (i < n && data[i] != ',' && !isLineEnd(i))
+                ++i;
             items << WithoutBlanks(GameText(QByteArrayView(data).sliced(start, i - start)));
         }
         skipSeparator();
@@ -282,9 +299,10 @@ SettingsState CheckSettings(const QByteArray& data, const QStringList& items) {
     if (binary || items.isEmpty()) return SettingsState::Damaged;
     const QString version = items[0].trimmed();
     const qsizetype digits = version.startsWith('+') || version.startsWith('-') ? 1 : 0;
-    const bool number = version.size() > digits &&
-                        (version[digits].isDigit() || (version[digits] == u'.' && version.size() > digits + 1 &&
-                                                       version[digits + 1].isDigit()));
+    const bool number =
+        version.size() > digits &&
+        (version[digits].isDigit() ||
+         (version[digits] == u'.' && version.size() > digits + 1 && version[digits + 1].isDigit()));
     if (!number) return SettingsState::Damaged;
     if (NumericValue(version) != 4) return SettingsState::OtherVersion;
     return items.size() < 6 ? SettingsState::Damaged : SettingsState::Usable;
@@ -353,7 +371,7 @@ ServerArray ParseServerFile(const QByteArray& data) {
                                   ? std::int16_t{0}
                                   : std::int16_t(type);
         } else {
-            record.Address = "-Empty-";  // the file ended before this slot
+            record.Address = "-Empty-"; // the file ended before this slot
         }
         if (record.Address == "-Empty-") {
             MakeSlotFree(record);
@@ -381,7 +399,8 @@ QByteArray AutoexecText(const AutoexecValues& v) {
         AppendLine(out, "com1 enable");
     }
     // the user's own lines of the script: commands by intent
-    for (const QString& line : v.ExtraLines) AppendLine(out, line);
+    for (const QString& line : v.ExtraLines)
+        AppendLine(out, line);
     for (const char* echo : {" ", "     Thankyou for using OSTREL!", "     Ostrel, the game launcher",
                              "     Free to use and to pass on", " ", " "})
         AppendLine(out, QString("EcHo \"") + echo + '"');
@@ -423,11 +442,14 @@ AutoexecRead ParseAutoexec(const QByteArray& data) {
 QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
     static const char* const kPorts[] = {"1016.000000", "0760.000000", "1000.000000", "0744.000000"};
     const int port = ComPortAddress(v.ComPort);
-    const char* portValue = port == 1016 ? kPorts[0] : port == 760 ? kPorts[1] : port == 1000 ? kPorts[2]
-                            : port == 744 ? kPorts[3] : nullptr;
+    const char* portValue = port == 1016   ? kPorts[0]
+                            : port == 760  ? kPorts[1]
+                            : port == 1000 ? kPorts[2]
+                            : port == 744  ? kPorts[3]
+                                           : nullptr;
     struct Rule {
         const char* Name;
-        std::optional<QString> Value;  // none: the line stays as it is
+        std::optional<QString> Value; // none: the line stays as it is
     };
     const Rule rules[] = {
         {"_config_modem_clear", v.ClrString},
@@ -446,8 +468,9 @@ QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
     qsizetype start = 0;
     while (start < old.size()) {
         qsizetype end = start;
-        while (end < old.size() && old[end] != '\r' && old[end] != '\n') ++end;
-        if (end < old.size()) ++end;  // the line-end character belongs to the piece
+        while (end < old.size() && old[end] != '\r' && old[end] != '\n')
+            ++end;
+        if (end < old.size()) ++end; // the line-end character belongs to the piece
         QByteArray piece = old.mid(start, end - start);
         start = end;
         for (const Rule& rule : rules) {
@@ -456,8 +479,8 @@ QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
                 break;
             }
         }
-        // a piece ends in its own line end, which is replaced by one CR LF; pieces that are only a line end go
-        // (else every CR LF would leave a blank line), and so do blank lines; any text stays
+        // a piece ends in its own line end, which is replaced by one CR LF; pieces that are only a line end
+        // go (else every CR LF would leave a blank line), and so do blank lines; any text stays
         if (piece.endsWith('\r') || piece.endsWith('\n')) piece.chop(1);
         if (!piece.isEmpty()) out.append(piece).append(kCrLf);
     }
@@ -495,14 +518,20 @@ ConfigRead ParseConfig(const QByteArray& data) {
     return read;
 }
 
-ConfigValues StartConfigValues() { return {"ATZ", "ATH", "ATZ", "ATDT", "57600", "Player", "4", "COM1"}; }
+ConfigValues StartConfigValues() {
+    return {"ATZ", "ATH", "ATZ", "ATDT", "57600", "Player", "4", "COM1"};
+}
 
 ConfigValues ConfigValuesRead(ConfigValues values, const ConfigRead& read) {
     const std::pair<QString*, const std::optional<QString>*> fields[] = {
-        {&values.ClrString, &read.ClrString}, {&values.HangupString, &read.HangupString},
-        {&values.InitString, &read.InitString}, {&values.DialString, &read.DialString},
-        {&values.Baud, &read.Baud},           {&values.PlayerName, &read.PlayerName},
-        {&values.Irq, &read.Irq},             {&values.ComPort, &read.ComPort},
+        {&values.ClrString, &read.ClrString},
+        {&values.HangupString, &read.HangupString},
+        {&values.InitString, &read.InitString},
+        {&values.DialString, &read.DialString},
+        {&values.Baud, &read.Baud},
+        {&values.PlayerName, &read.PlayerName},
+        {&values.Irq, &read.Irq},
+        {&values.ComPort, &read.ComPort},
     };
     for (const auto& [value, found] : fields)
         if (*found) *value = **found;
@@ -511,10 +540,14 @@ ConfigValues ConfigValuesRead(ConfigValues values, const ConfigRead& read) {
 
 QStringList SettingsNotStored(const ConfigValues& typed, const ConfigValues& kept) {
     const std::pair<const char*, QString ConfigValues::*> fields[] = {
-        {"Handle", &ConfigValues::PlayerName},      {"Com Port", &ConfigValues::ComPort},
-        {"IRQ", &ConfigValues::Irq},                {"Baud", &ConfigValues::Baud},
-        {"Init String", &ConfigValues::InitString}, {"Hangup", &ConfigValues::HangupString},
-        {"Clear String", &ConfigValues::ClrString}, {"Dial String", &ConfigValues::DialString},
+        {"Handle", &ConfigValues::PlayerName},
+        {"Com Port", &ConfigValues::ComPort},
+        {"IRQ", &ConfigValues::Irq},
+        {"Baud", &ConfigValues::Baud},
+        {"Init String", &ConfigValues::InitString},
+        {"Hangup", &ConfigValues::HangupString},
+        {"Clear String", &ConfigValues::ClrString},
+        {"Dial String", &ConfigValues::DialString},
     };
     QStringList labels;
     for (const auto& [label, field] : fields)
@@ -552,13 +585,14 @@ QByteArray ServerScriptText(const ServerArray& servers, const QString& key, int 
     out.append("alias ").append(k).append(" \"clear;disconnect;").append(list).append('"').append(kCrLf);
     out.append("bind ").append(k).append(" \"").append(k).append('"').append(kCrLf);
     const ServerRecord& chosen = servers[selected];
-    if (NumericValue(chosen.Port) != 26000) out.append("port ").append(ConsoleSafe(chosen.Port)).append(kCrLf);
+    if (NumericValue(chosen.Port) != 26000)
+        out.append("port ").append(ConsoleSafe(chosen.Port)).append(kCrLf);
     if (SlotInUse(chosen)) out.append("connect ").append(texts[selected].Address).append(' ').append(kCrLf);
     return out;
 }
 
 QString GameText(QByteArrayView bytes) {
-    QString text(bytes.size(), Qt::Uninitialized);  // never more UTF-16 units than bytes
+    QString text(bytes.size(), Qt::Uninitialized); // never more UTF-16 units than bytes
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
@@ -627,7 +661,8 @@ void AppendGameBytes(QByteArray& bytes, const QString& text) {
         }
     }
     const qsizetype start = bytes.size();
-    if (bytes.capacity() < start + size) bytes.reserve(start + size);  // just enough: no doubling of a long text
+    if (bytes.capacity() < start + size)
+        bytes.reserve(start + size); // just enough: no doubling of a long text
     bytes.resize(start + size);
     char* out = bytes.data() + start;
     const auto put = [&out](char32_t code) {
@@ -653,7 +688,7 @@ void AppendGameBytes(QByteArray& bytes, const QString& text) {
             put(QChar::surrogateToUcs4(unit, in[i + 1]));
             ++i;
         } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
-            *out++ = char(unit - 0xDC00);  // a byte that was not UTF-8 when it was read
+            *out++ = char(unit - 0xDC00); // a byte that was not UTF-8 when it was read
         } else if (QChar::isSurrogate(unit)) {
             put(0xFFFD);
         } else {
@@ -663,4 +698,4 @@ void AppendGameBytes(QByteArray& bytes, const QString& text) {
     assert(out == bytes.constData() + start + size);
 }
 
-}  // namespace ostrel
+} // namespace ostrel

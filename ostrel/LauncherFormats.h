@@ -30,7 +30,7 @@ struct ServerRecord {
 using ServerArray = std::array<ServerRecord, kSlotCount>;
 
 bool SlotInUse(const ServerRecord& slot);
-void MakeSlotFree(ServerRecord& slot);  // address, description and mod only
+void MakeSlotFree(ServerRecord& slot); // address, description and mod only
 
 // What the server list shows for each slot, by the last operation that filled it: after reading the server
 // file (or clearing the list) the description of a used slot and "-Empty-" for a free one; after the server
@@ -50,8 +50,8 @@ QString PlayersCorrected(const QString& text);
 QString QmemCorrected(const QString& text);
 QString MspeedCorrected(const QString& text);
 QString SkillLabel(int n);
-QString SkillChanged(const QString& text);    // both steps, as on every text change
-QString SkillLostFocus(const QString& text);  // the label step only
+QString SkillChanged(const QString& text);   // both steps, as on every text change
+QString SkillLostFocus(const QString& text); // the label step only
 QString LevelChanged(const QString& text);
 QString CutLevel(const QString& text);
 struct PortRule {
@@ -59,22 +59,22 @@ struct PortRule {
     QString Irq;
 };
 PortRule ComPortChosen(const QString& port, const QString& irq);
-int ComPortAddress(const QString& port);  // 0 when the text names no port
+int ComPortAddress(const QString& port); // 0 when the text names no port
 
 // The game's command line, built piece by piece; every piece ends with one blank.
 enum class Connection { Normal = 0, Internet = 1, Modem = 2, IPX = 3 };
 struct LaunchOptions {
     Connection Type = Connection::Normal;
-    QString Level;  // already cut down to the map name
-    std::optional<QString> Mod;  // selected entry of the mod list
+    QString Level;              // already cut down to the map name
+    std::optional<QString> Mod; // selected entry of the mod list
     QString Qmem;
     bool ListenServ = false, Dedicated = false, Deathmatch = true, Teams = false, Noexit = false;
     QString Players;
-    bool Nojoy = false;  // the box's value: checked means joystick enabled
+    bool Nojoy = false; // the box's value: checked means joystick enabled
 };
 struct CommandLine {
-    QString Text;       // the whole line as the game's original platform would see it
-    QStringList Args;   // the options after the game program, one argument per piece
+    QString Text;     // the whole line as the game's original platform would see it
+    QStringList Args; // the options after the game program, one argument per piece
 };
 CommandLine BuildCommandLine(const LaunchOptions& options);
 
@@ -120,13 +120,13 @@ struct AutoexecValues {
     bool Modem = false;
     QString ComPort, Irq, Baud;
     QStringList ExtraLines;
-    bool QuickConnect = false;  // not a single player game and no server mode checked
+    bool QuickConnect = false; // not a single player game and no server mode checked
     QString BindKey;
 };
 QByteArray AutoexecText(const AutoexecValues& values);
 
 struct AutoexecRead {
-    bool Mlook = false;  // only ever switches it on
+    bool Mlook = false; // only ever switches it on
     std::optional<int> Crosshairs;
     std::optional<QString> Mspeed;
     std::optional<QString> Skill;
@@ -166,4 +166,4 @@ QString GameText(QByteArrayView bytes);
 QByteArray GameBytes(const QString& text);
 void AppendGameBytes(QByteArray& bytes, const QString& text);
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -67,7 +67,8 @@ const char* const kLevels[] = {
 
 QStringList Texts(std::initializer_list<const char*> texts) {
     QStringList list;
-    for (const char* text : texts) list << text;
+    for (const char* text : texts)
+        list << text;
     return list;
 }
 
@@ -77,7 +78,7 @@ QStringList Listing(const QString& directory, QDir::Filters kinds) {
     return QDir(directory).entryList(kinds | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-}  // namespace
+} // namespace
 
 TLauncher::TLauncher(LauncherSeams seams) : Seams(std::move(seams)) {
     Form1 = std::make_unique<TForm1>(*this);
@@ -87,7 +88,8 @@ TLauncher::TLauncher(LauncherSeams seams) : Seams(std::move(seams)) {
     Form6 = new TForm6(Form1.get());
     Form7 = new TForm7(Form1.get());
     Form8 = new TForm8(*this, Form1.get());
-    for (QWidget* form : std::initializer_list<QWidget*>{Form1.get(), Form3, Form6}) KeepOnOneLine(form);
+    for (QWidget* form : std::initializer_list<QWidget*>{Form1.get(), Form3, Form6})
+        KeepOnOneLine(form);
 }
 
 TLauncher::~TLauncher() = default;
@@ -98,9 +100,13 @@ void TLauncher::Start() {
     if (!Form4->isVisible()) Form1->show();
 }
 
-QString TLauncher::GameDataDir() const { return QuakeDir.isEmpty() ? QString() : CaselessPath(QuakeDir, "id1"); }
+QString TLauncher::GameDataDir() const {
+    return QuakeDir.isEmpty() ? QString() : CaselessPath(QuakeDir, "id1");
+}
 
-bool TLauncher::GameDirectoryFound() const { return QuakeDir.isEmpty() || QFileInfo(QuakeDir).isDir(); }
+bool TLauncher::GameDirectoryFound() const {
+    return QuakeDir.isEmpty() || QFileInfo(QuakeDir).isDir();
+}
 
 QWidget* TLauncher::FrontWindow() const {
     // the windows that hide the main window, then those that open beside it
@@ -115,7 +121,8 @@ QMessageBox::StandardButton TLauncher::Message(MessageRequest request) {
 }
 
 void TLauncher::ShowFileError(const QString& path, const QString& reason, bool writing) {
-    ShowError(QString(writing ? "Cannot write the file %1:\n%2" : "Cannot read the file %1:\n%2").arg(path, reason));
+    ShowError(QString(writing ? "Cannot write the file %1:\n%2" : "Cannot read the file %1:\n%2")
+                  .arg(path, reason));
 }
 
 void TLauncher::ShowError(const QString& text, QMessageBox::Icon icon) {
@@ -126,7 +133,8 @@ void TLauncher::ShowError(const QString& text, QMessageBox::Icon icon) {
     Message(request);
 }
 
-WriteOutcome TLauncher::WriteAndReport(const QString& path, const QByteArray& data, const QString& notStored) {
+WriteOutcome TLauncher::WriteAndReport(const QString& path, const QByteArray& data,
+                                       const QString& notStored) {
     QString error;
     const WriteOutcome outcome = WriteFileSafely(path, data, error);
     if (outcome == WriteOutcome::ReadOnly) {
@@ -140,7 +148,8 @@ WriteOutcome TLauncher::WriteAndReport(const QString& path, const QByteArray& da
 }
 
 void TLauncher::EndProgram() {
-    for (QWidget* form : std::initializer_list<QWidget*>{Form2, Form3, Form4, Form6, Form7, Form8, Form1.get()})
+    for (QWidget* form :
+         std::initializer_list<QWidget*>{Form2, Form3, Form4, Form6, Form7, Form8, Form1.get()})
         form->hide();
     Seams.End();
 }
@@ -165,13 +174,16 @@ bool TLauncher::WriteLauncherFiles() {
     settings.Qmem = Form1->Qmem->currentText();
     settings.QuakeDir = QuakeDir;
     settings.BindKey = Form3->BindKey->text();
-    if (WriteAndReport(CaselessPath(directory, "OSTREL.INI"), SettingsFileText(settings)) == WriteOutcome::Failed)
+    if (WriteAndReport(CaselessPath(directory, "OSTREL.INI"), SettingsFileText(settings)) ==
+        WriteOutcome::Failed)
         return false;
-    return WriteAndReport(CaselessPath(directory, "OSTREL.DAT"), ServerFileText(Servers)) != WriteOutcome::Failed;
+    return WriteAndReport(CaselessPath(directory, "OSTREL.DAT"), ServerFileText(Servers)) !=
+           WriteOutcome::Failed;
 }
 
 void TLauncher::SettingsDamaged(const QString& path, const QString& reason) {
-    // the values stay as they are: at the load that is a first run, at the directory choice the chosen directory
+    // the values stay as they are: at the load that is a first run, at the directory choice the chosen
+    // directory
     QString kept;
     if (QFileInfo(path).isFile()) {
         const QString bad = path + ".bad";
@@ -198,16 +210,14 @@ void TLauncher::ReadLauncherFiles() {
         QString damage;
         LauncherSettings settings;
         {
-            QByteArray data;  // let go before the values reach the windows: it may be very large
+            QByteArray data; // let go before the values reach the windows: it may be very large
             if (ReadWholeFile(path, data, damage)) {
                 state = ReadSettings(data, settings);
                 damage = "not a settings file of this launcher";
             }
         }
         switch (state) {
-        case SettingsState::Damaged:
-            SettingsDamaged(path, damage);
-            break;
+        case SettingsState::Damaged: SettingsDamaged(path, damage); break;
         case SettingsState::OtherVersion:
             QFile::remove(path);
             QuakeDir.clear();
@@ -272,7 +282,8 @@ void TLauncher::InitLauncherLists() {
     ClearServerList();
     AddComboItems(Form1->Qmem, Texts({"8", "10", "12", "16", "18", "20", "24", "32"}));
     QStringList levels;
-    for (const char* level : kLevels) levels << level;
+    for (const char* level : kLevels)
+        levels << level;
     AddComboItems(Form1->Level, levels);
     AddComboItems(Form1->Skill, Texts({"0 - Easy", "1 - Normal", "2 - Hard", "3 - Nightmare"}));
     AddComboItems(Form3->MComPort, Texts({"COM1", "COM2", "COM3", "COM4"}));
@@ -284,8 +295,9 @@ void TLauncher::InitLauncherLists() {
     SetComboText(Form3->MComPort, "COM1");
     Form3->BindKey->SetText("\\");
 
-    for (QWidget* control : std::initializer_list<QWidget*>{Form1->ListenServ, Form1->Teams, Form1->Players,
-                                                             Form1->Dedicated, Form1->Noexit, Form1->Deathmatch})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Form1->ListenServ, Form1->Teams, Form1->Players, Form1->Dedicated,
+                                         Form1->Noexit, Form1->Deathmatch})
         control->setEnabled(false);
     Form1->IPBox->setEnabled(true);
 }
@@ -326,7 +338,8 @@ bool TLauncher::WriteGameConfigs() {
     // what the next start shows of these fields: the start values, and what a config.cfg that stays holds
     const auto notStored = [&typed](const ConfigValues& kept) {
         const QStringList labels = SettingsNotStored(typed, kept);
-        return labels.isEmpty() ? QString() : "These settings of Setup were not stored: " + labels.join(", ") + '.';
+        return labels.isEmpty() ? QString()
+                                : "These settings of Setup were not stored: " + labels.join(", ") + '.';
     };
     const QString configName = FindCaseless(directory, "config.cfg");
     if (configName.isEmpty()) {
@@ -359,7 +372,8 @@ bool TLauncher::WriteGameConfigs() {
     values.ComPort = Form3->MComPort->currentText();
     values.Irq = Form3->MIrq->text();
     values.Baud = Form3->Mbaud->currentText();
-    for (int i = 0; i < Form3->AddSet->count(); ++i) values.ExtraLines << Form3->AddSet->itemText(i);
+    for (int i = 0; i < Form3->AddSet->count(); ++i)
+        values.ExtraLines << Form3->AddSet->itemText(i);
     values.QuickConnect =
         !Form1->Normal->isChecked() && !Form1->Dedicated->isChecked() && !Form1->ListenServ->isChecked();
     values.BindKey = Form3->BindKey->text();
@@ -421,4 +435,4 @@ void TLauncher::ReadGameConfigs() {
     }
 }
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -33,8 +33,8 @@ public:
     // Loads the main window and shows the first window of the run.
     void Start();
 
-    ServerArray Servers;  // every text empty and every type 0 until the lists are set up
-    QString QuakeDir;     // empty while no game directory is known
+    ServerArray Servers; // every text empty and every type 0 until the lists are set up
+    QString QuakeDir;    // empty while no game directory is known
     LauncherSeams Seams;
 
     std::unique_ptr<TForm1> Form1;
@@ -47,7 +47,7 @@ public:
     TForm8* Form8 = nullptr;
 
     void ClearServerList();
-    bool WriteLauncherFiles();  // false after a message naming the file that could not be written
+    bool WriteLauncherFiles(); // false after a message naming the file that could not be written
     void ReadLauncherFiles();
     void InitLauncherLists();
     bool WriteServerScript();
@@ -75,4 +75,4 @@ private:
     bool FSettingsDamageReported = false;
 };
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -27,8 +27,8 @@ LauncherSeams DefaultSeams() {
     seams.Wait = [](QWidget* shown, int milliseconds) {
         QElapsedTimer clock;
         clock.start();
-        // let the window reach the screen, but run no handler of the user's input meanwhile; the window system
-        // maps a new window a little later, and what is painted before that is never seen
+        // let the window reach the screen, but run no handler of the user's input meanwhile; the window
+        // system maps a new window a little later, and what is painted before that is never seen
         if (shown) {
             while (shown->windowHandle() && !shown->windowHandle()->isExposed() && clock.elapsed() < 2000) {
                 QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -45,7 +45,8 @@ LauncherSeams DefaultSeams() {
         if (request.Default != QMessageBox::NoButton) box.setDefaultButton(request.Default);
         return QMessageBox::StandardButton(box.exec());
     };
-    seams.Start = [](const QString& program, const QStringList& args, const QString& directory, QString& error) {
+    seams.Start = [](const QString& program, const QStringList& args, const QString& directory,
+                     QString& error) {
         QProcess process;
         process.setProgram(program);
         process.setArguments(args);
@@ -72,8 +73,8 @@ QString JoinPath(const QString& directory, const QString& name) {
 QString FindCaseless(const QString& directory, const QString& name) {
     const QDir dir(directory.isEmpty() ? QString("/") : directory);
     if (QFileInfo::exists(dir.filePath(name))) return name;
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                              QDir::Name);
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& entry : entries)
         if (entry.compare(name, Qt::CaseInsensitive) == 0) return entry;
     return {};
@@ -104,7 +105,9 @@ bool ReadWholeFile(const QString& path, QByteArray& data, QString& error) {
 
 namespace {
 
-QString SystemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString SystemError(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 QByteArray DirectoryOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
@@ -143,7 +146,7 @@ QByteArray TemporaryBeside(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
     const qsizetype dot = path.lastIndexOf('.');
     const QByteArray temporary = (dot > slash + 1 ? path.left(dot) : path) + ".tmp";
-    return temporary == path ? path + ".tmp" : temporary;  // a file that is itself named .tmp
+    return temporary == path ? path + ".tmp" : temporary; // a file that is itself named .tmp
 }
 
 bool WriteAll(int fd, const QByteArray& data) {
@@ -161,7 +164,7 @@ bool WriteAll(int fd, const QByteArray& data) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 WriteOutcome WriteFileSafely(const QString& path, const QByteArray& data, QString& error) {
     QByteArray target = QFile::encodeName(path);
@@ -190,10 +193,11 @@ WriteOutcome WriteFileSafely(const QString& path, const QByteArray& data, QStrin
         }
     }
     const QByteArray temporary = TemporaryBeside(target);
-    ::unlink(temporary.constData());  // left over from a run that stopped half-way
+    ::unlink(temporary.constData()); // left over from a run that stopped half-way
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = "The temporary file " + QFile::decodeName(temporary) + " cannot be made: " + SystemError(errno);
+        error =
+            "The temporary file " + QFile::decodeName(temporary) + " cannot be made: " + SystemError(errno);
         return WriteOutcome::Failed;
     }
     bool ok = WriteAll(fd, data);
@@ -226,4 +230,4 @@ WriteOutcome WriteFileSafely(const QString& path, const QByteArray& data, QStrin
     return WriteOutcome::Written;
 }
 
-}  // namespace ostrel
+} // namespace ostrel

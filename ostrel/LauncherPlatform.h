@@ -14,7 +14,7 @@ class QWidget;
 namespace ostrel {
 
 struct MessageRequest {
-    QWidget* Owner = nullptr;  // the window the box opens over
+    QWidget* Owner = nullptr; // the window the box opens over
     QString Text;
     QString Caption;
     QMessageBox::StandardButtons Buttons = QMessageBox::Ok;
@@ -27,7 +27,8 @@ struct LauncherSeams {
     std::function<void(QWidget* shown, int milliseconds)> Wait;
     std::function<QMessageBox::StandardButton(const MessageRequest&)> Message;
     // Starts a program detached, without a shell; false and a reason when it cannot be started.
-    std::function<bool(const QString& program, const QStringList& args, const QString& directory, QString& error)>
+    std::function<bool(const QString& program, const QStringList& args, const QString& directory,
+                       QString& error)>
         Start;
     std::function<void()> End;
 };
@@ -51,4 +52,4 @@ enum class WriteOutcome { Written, ReadOnly, Failed };
 // never leaves the file half-written. The reason is set unless the file was written.
 WriteOutcome WriteFileSafely(const QString& path, const QByteArray& data, QString& error);
 
-}  // namespace ostrel
+} // namespace ostrel

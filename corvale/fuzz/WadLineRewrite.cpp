@@ -10,13 +10,12 @@
 namespace {
 
 struct Line {
-    std::string_view Text;  // without its line feed
+    std::string_view Text; // without its line feed
     bool Ended = false;
 };
 
 // The line that starts at At, and where the next one starts.
-Line LineAt(std::string_view Text, std::size_t& At)
-{
+Line LineAt(std::string_view Text, std::size_t& At) {
     const std::size_t end = Text.find('\n', At);
     Line l{Text.substr(At, end == std::string_view::npos ? std::string_view::npos : end - At),
            end != std::string_view::npos};
@@ -24,17 +23,14 @@ Line LineAt(std::string_view Text, std::size_t& At)
     return l;
 }
 
-void Require(bool Holds)
-{
-    if (!Holds)
-        std::abort();
+void Require(bool Holds) {
+    if (!Holds) std::abort();
 }
 
 } // namespace
 
 // The map text; after a NUL byte (which no map holds), the wad path.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     const std::string input(reinterpret_cast<const char*>(Data), Size);
     const std::size_t nul = input.find('\0');
     const std::string map = input.substr(0, nul);
@@ -57,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         const std::string_view kept = !was.Ended && crlf && now.Text.ends_with('\r')
                                           ? now.Text.substr(0, now.Text.size() - 1)
                                           : now.Text;
-        if (kept != was.Text)
-            Require(IsWadLine(was.Text) && now.Text == wadLine);
+        if (kept != was.Text) Require(IsWadLine(was.Text) && now.Text == wadLine);
     }
     Require(out == rewritten.size());
     return 0;

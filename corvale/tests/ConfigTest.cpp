@@ -12,27 +12,44 @@
 
 namespace {
 
-std::string Str(const Strings& S)
-{
+std::string Str(const Strings& S) {
     return S.IsNull() ? "<null>" : std::string(S.String_, std::size_t(S.Length()));
 }
 
-std::string Pairs(std::initializer_list<std::pair<const char*, const char*>> List, const char* End = "\r\n")
-{
+std::string Pairs(std::initializer_list<std::pair<const char*, const char*>> List, const char* End = "\r\n") {
     std::string s;
     for (const auto& [key, value] : List)
         s += std::string(key) + End + value + End;
     return s;
 }
 
-std::string FileFor(const char* UtilDir, const char* OutputDir, const char* TogT, const char* Wad)
-{
-    return Pairs({{"util_dir", UtilDir}, {"output_dir", OutputDir}, {"tog_a", "0"}, {"tog_b", "0"},
-                  {"tog_c", "0"}, {"qbsp_threads", "124"}, {"tog_d", "0"}, {"project_path", "."},
-                  {"tog_e", "0"}, {"tog_f", "0"}, {"tog_g", "0"}, {"tog_h", "0"}, {"tog_i", "0"},
-                  {"light_threads", "124"}, {"tog_j", "0"}, {"level", "4"}, {"tog_k", "0"}, {"tog_l", "0"},
-                  {"tog_m", "0"}, {"vis_threads", "124"}, {"tog_v", "1"}, {"tog_w", "1"}, {"tog_x", "1"},
-                  {"redirect", "0"}, {"redirect_file", "corvale.log"}, {"tog_t", TogT},
+std::string FileFor(const char* UtilDir, const char* OutputDir, const char* TogT, const char* Wad) {
+    return Pairs({{"util_dir", UtilDir},
+                  {"output_dir", OutputDir},
+                  {"tog_a", "0"},
+                  {"tog_b", "0"},
+                  {"tog_c", "0"},
+                  {"qbsp_threads", "124"},
+                  {"tog_d", "0"},
+                  {"project_path", "."},
+                  {"tog_e", "0"},
+                  {"tog_f", "0"},
+                  {"tog_g", "0"},
+                  {"tog_h", "0"},
+                  {"tog_i", "0"},
+                  {"light_threads", "124"},
+                  {"tog_j", "0"},
+                  {"level", "4"},
+                  {"tog_k", "0"},
+                  {"tog_l", "0"},
+                  {"tog_m", "0"},
+                  {"vis_threads", "124"},
+                  {"tog_v", "1"},
+                  {"tog_w", "1"},
+                  {"tog_x", "1"},
+                  {"redirect", "0"},
+                  {"redirect_file", "corvale.log"},
+                  {"tog_t", TogT},
                   {"wad_file", Wad}});
 }
 
@@ -43,8 +60,7 @@ struct Dialogue {
     explicit Dialogue(const std::string& Typed) : Keys(Typed) {}
 };
 
-TEST(FirstRun, WritesTheDefaultsWithTheAnswers)
-{
+TEST(FirstRun, WritesTheDefaultsWithTheAnswers) {
     struct Case {
         const char* Name;
         const char* Typed;
@@ -55,10 +71,12 @@ TEST(FirstRun, WritesTheDefaultsWithTheAnswers)
          FileFor("C:\\QUAKE\\TOOLS", "C:", "0", "No Wad2 file specified")},
         {"wad accepted", "Y\n/q/tools/\n/q/out\ny\n/q/gfx/base.wad\n",
          FileFor("/q/tools", "/q/out", "1", "/q/gfx/base.wad")},
-        {"words answer by their first letter", "yes\n/t\n/o\nyes please\n/w.wad\n", FileFor("/t", "/o", "1", "/w.wad")},
-        {"the rest of a no is no wad path", "Yes\n/t\n/o\nno /w.wad\n", FileFor("/t", "/o", "0", "No Wad2 file specified")},
-        {"only one separator goes", "y\n/q/tools// /q/out/ maybe\n", FileFor("/q/tools/", "/q/out", "0",
-                                                                            "No Wad2 file specified")},
+        {"words answer by their first letter", "yes\n/t\n/o\nyes please\n/w.wad\n",
+         FileFor("/t", "/o", "1", "/w.wad")},
+        {"the rest of a no is no wad path", "Yes\n/t\n/o\nno /w.wad\n",
+         FileFor("/t", "/o", "0", "No Wad2 file specified")},
+        {"only one separator goes", "y\n/q/tools// /q/out/ maybe\n",
+         FileFor("/q/tools/", "/q/out", "0", "No Wad2 file specified")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -70,8 +88,7 @@ TEST(FirstRun, WritesTheDefaultsWithTheAnswers)
     }
 }
 
-TEST(FirstRun, AsksAgainUntilYesOrNo)
-{
+TEST(FirstRun, AsksAgainUntilYesOrNo) {
     TestDir dir;
     const ConfigFile cfg(dir / "corvale.cfg");
     Dialogue d("x\n1\nY\n/t\n/o\nn\n");
@@ -82,7 +99,8 @@ TEST(FirstRun, AsksAgainUntilYesOrNo)
     for (std::size_t at = out.find(question); at != std::string::npos; at = out.find(question, at + 1))
         ++count;
     EXPECT_EQ(count, 3u);
-    EXPECT_NE(out.find("\n\n\n     Unable to open CORVALE.CFG for config reading.\n" + question), std::string::npos);
+    EXPECT_NE(out.find("\n\n\n     Unable to open CORVALE.CFG for config reading.\n" + question),
+              std::string::npos);
 
     // The screen after the last answers, before it is cleared for the menu.
     const std::string beforeClear = out.substr(0, out.rfind("\x1b[2J"));
@@ -91,13 +109,13 @@ TEST(FirstRun, AsksAgainUntilYesOrNo)
     EXPECT_EQ(screen.At(7, 8, 13), "Directory: /t");
     EXPECT_EQ(screen.At(7, 12, 53), "What directory would you like your .BSP files placed?");
     EXPECT_EQ(screen.At(7, 14, 13), "Directory: /o");
-    EXPECT_EQ(screen.At(7, 16, 72), "QBsp needs a Wad2 file containg texture information to make a .bsp file.");
+    EXPECT_EQ(screen.At(7, 16, 72),
+              "QBsp needs a Wad2 file containg texture information to make a .bsp file.");
     EXPECT_EQ(screen.At(18, 19, 40), "Would you like this to be done? (Y/N): n");
     EXPECT_EQ(ScreenModel(out).At(27, 1, 12), "Corvale v1.1");
 }
 
-TEST(FirstRun, DeclinedOrEndedInputCreatesNothing)
-{
+TEST(FirstRun, DeclinedOrEndedInputCreatesNothing) {
     for (const char* typed : {"n\n", "N", "x\n", ""}) {
         SCOPED_TRACE(typed);
         TestDir dir;
@@ -108,8 +126,7 @@ TEST(FirstRun, DeclinedOrEndedInputCreatesNothing)
     }
 }
 
-TEST(FirstRunDeathTest, EmptyDirectoryAnswerEnds)
-{
+TEST(FirstRunDeathTest, EmptyDirectoryAnswerEnds) {
     TestDir dir;
     const ConfigFile cfg(dir / "corvale.cfg");
     EXPECT_EXIT(
@@ -120,8 +137,7 @@ TEST(FirstRunDeathTest, EmptyDirectoryAnswerEnds)
         testing::ExitedWithCode(255), "Attempted access past end of String in \\[\\]");
 }
 
-TEST(ConfigFile, Lookups)
-{
+TEST(ConfigFile, Lookups) {
     TestDir dir;
     const ConfigFile cfg(dir / "corvale.cfg");
     WriteFile(cfg.Path(), Pairs({{"util_dir", "tog_b"},
@@ -138,7 +154,8 @@ TEST(ConfigFile, Lookups)
         bool Value;
     };
     // util_dir's value line reads "tog_b": the first line equal to the key wins, and 0 follows it.
-    for (const Flag& f : {Flag{"tog_a", false}, Flag{"tog_b", false}, Flag{"tog_c", true}, Flag{"tog_x", false}}) {
+    for (const Flag& f :
+         {Flag{"tog_a", false}, Flag{"tog_b", false}, Flag{"tog_c", true}, Flag{"tog_x", false}}) {
         SCOPED_TRACE(f.Key);
         EXPECT_EQ(cfg.GetValue(f.Key), f.Value);
     }
@@ -156,8 +173,7 @@ TEST(ConfigFile, Lookups)
     EXPECT_EQ(Str(cfg.GetString("project_path")), "/q");
 }
 
-TEST(ConfigFileDeathTest, LookupWithoutFileEndsWithMessage)
-{
+TEST(ConfigFileDeathTest, LookupWithoutFileEndsWithMessage) {
     TestDir dir;
     const ConfigFile cfg(dir / "corvale.cfg");
     EXPECT_FALSE(cfg.CanOpen());
@@ -167,8 +183,7 @@ TEST(ConfigFileDeathTest, LookupWithoutFileEndsWithMessage)
     EXPECT_EXIT(cfg.GetString("util_dir"), testing::ExitedWithCode(255), "cannot open .*corvale.cfg");
 }
 
-Settings Sample(std::size_t Maps)
-{
+Settings Sample(std::size_t Maps) {
     Settings s(Maps);
     s.UtilDir = "/q/tools";
     s.OutputDir = "/q/out";
@@ -189,14 +204,24 @@ Settings Sample(std::size_t Maps)
     return s;
 }
 
-void ExpectSameMap(const MapSettings& A, const MapSettings& B)
-{
-    EXPECT_EQ(std::string(ConfigText([&] { Settings s(1); s.Maps[0] = A; return s; }(), 0)),
-              std::string(ConfigText([&] { Settings s(1); s.Maps[0] = B; return s; }(), 0)));
+void ExpectSameMap(const MapSettings& A, const MapSettings& B) {
+    EXPECT_EQ(std::string(ConfigText(
+                  [&] {
+                      Settings s(1);
+                      s.Maps[0] = A;
+                      return s;
+                  }(),
+                  0)),
+              std::string(ConfigText(
+                  [&] {
+                      Settings s(1);
+                      s.Maps[0] = B;
+                      return s;
+                  }(),
+                  0)));
 }
 
-TEST(ConfigFile, SaveWritesTheCurrentMapAndLoadReadsItBack)
-{
+TEST(ConfigFile, SaveWritesTheCurrentMapAndLoadReadsItBack) {
     TestDir dir;
     const ConfigFile cfg(dir / "corvale.cfg");
     const Settings saved = Sample(4);
@@ -205,8 +230,10 @@ TEST(ConfigFile, SaveWritesTheCurrentMapAndLoadReadsItBack)
     const std::string start = "util_dir\r\n/q/tools\r\noutput_dir\r\n/q/out\r\ntog_a\r\n1\r\n";
     EXPECT_EQ(file.substr(0, start.size()), start);
     EXPECT_NE(file.find("\r\nqbsp_threads\r\n4\r\n"), std::string::npos);
-    EXPECT_NE(file.find("\r\nredirect\r\n1\r\nredirect_file\r\n/q/log.txt\r\ntog_t\r\n1\r\nwad_file\r\n/wad/3.wad\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        file.find(
+            "\r\nredirect\r\n1\r\nredirect_file\r\n/q/log.txt\r\ntog_t\r\n1\r\nwad_file\r\n/wad/3.wad\r\n"),
+        std::string::npos);
     EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
 
     Settings loaded(2);
@@ -219,8 +246,7 @@ TEST(ConfigFile, SaveWritesTheCurrentMapAndLoadReadsItBack)
     EXPECT_TRUE(loaded.redir);
 }
 
-TEST(ConfigFile, RestoreLeavesTheDirectoriesAndOtherMaps)
-{
+TEST(ConfigFile, RestoreLeavesTheDirectoriesAndOtherMaps) {
     TestDir dir;
     const ConfigFile cfg(dir / "corvale.cfg");
     ASSERT_TRUE(cfg.Save(Sample(2), 1));
@@ -238,8 +264,7 @@ TEST(ConfigFile, RestoreLeavesTheDirectoriesAndOtherMaps)
     EXPECT_EQ(Str(s.RedirectFile), "/q/log.txt");
 }
 
-TEST(ConfigFile, FailedSaveLeavesTheFileAndSaysSo)
-{
+TEST(ConfigFile, FailedSaveLeavesTheFileAndSaysSo) {
     TestDir dir;
     const ConfigFile missingDir(dir / "no/such/dir/corvale.cfg");
     EXPECT_FALSE(missingDir.Save(Sample(1), 0));
@@ -254,8 +279,7 @@ TEST(ConfigFile, FailedSaveLeavesTheFileAndSaysSo)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path), {}), 2);
 }
 
-TEST(ConfigFile, KeysTheFileLacksTakeTheirDefaultsAndAreNamed)
-{
+TEST(ConfigFile, KeysTheFileLacksTakeTheirDefaultsAndAreNamed) {
     TestDir dir;
     const ConfigFile cfg(dir / "corvale.cfg");
     std::string text = FileFor("/q/tools", "/q/out", "1", "/q/base.wad");
@@ -267,7 +291,8 @@ TEST(ConfigFile, KeysTheFileLacksTakeTheirDefaultsAndAreNamed)
     Settings s(1);
     s.Maps[0].j1 = 9;
     const ConfigGaps gaps = cfg.Load(s, 0);
-    EXPECT_EQ(gaps.Missing, (std::vector<std::string>{"util_dir", "tog_x", "level", "project_path", "redirect_file"}));
+    EXPECT_EQ(gaps.Missing,
+              (std::vector<std::string>{"util_dir", "tog_x", "level", "project_path", "redirect_file"}));
     EXPECT_TRUE(gaps.NotNumbers.empty());
     EXPECT_EQ(Str(s.UtilDir), ".");
     EXPECT_EQ(Str(s.OutputDir), "/q/out");
@@ -286,16 +311,16 @@ TEST(ConfigFile, KeysTheFileLacksTakeTheirDefaultsAndAreNamed)
     EXPECT_EQ(ConfigText(empty, 0), FileFor(".", ".", "0", "No Wad2 file specified"));
 }
 
-TEST(ConfigFile, NumbersThatAreNoneOrDoNotFitTakeTheirDefaultsAndAreNamed)
-{
+TEST(ConfigFile, NumbersThatAreNoneOrDoNotFitTakeTheirDefaultsAndAreNamed) {
     TestDir dir;
     const ConfigFile cfg(dir / "corvale.cfg");
     std::string text = FileFor("/q/tools", "/q/out", "1", "/q/base.wad");
-    const std::pair<const char*, const char*> values[] = {{"tog_a\r\n0", "tog_a\r\n99999999999"},
-                                                          {"tog_v\r\n1", "tog_v\r\nabc"},
-                                                          {"qbsp_threads\r\n124", "qbsp_threads\r\n-99999999999999999999"},
-                                                          {"light_threads\r\n124", "light_threads\r\n 12"},
-                                                          {"level\r\n4", "level\r\n"}};
+    const std::pair<const char*, const char*> values[] = {
+        {"tog_a\r\n0", "tog_a\r\n99999999999"},
+        {"tog_v\r\n1", "tog_v\r\nabc"},
+        {"qbsp_threads\r\n124", "qbsp_threads\r\n-99999999999999999999"},
+        {"light_threads\r\n124", "light_threads\r\n 12"},
+        {"level\r\n4", "level\r\n"}};
     for (const auto& [was, now] : values)
         text.replace(text.find(was), std::string(was).size(), now);
     WriteFile(cfg.Path(), text);
@@ -315,15 +340,13 @@ TEST(ConfigFile, NumbersThatAreNoneOrDoNotFitTakeTheirDefaultsAndAreNamed)
 }
 
 // The screen when the menu waited for its last key.
-ScreenModel Waiting(const std::string& Out)
-{
+ScreenModel Waiting(const std::string& Out) {
     const std::string prompt = "\x1b[21;21HEnter letter to toggle or <ENTER> to go. ";
     const std::size_t at = Out.rfind(prompt);
     return ScreenModel(Out.substr(0, at == std::string::npos ? 0 : at + prompt.size()));
 }
 
-TEST(Start, NoticeOfDefaultsInUseGoesOnceTheyAreSaved)
-{
+TEST(Start, NoticeOfDefaultsInUseGoesOnceTheyAreSaved) {
     TestDir dir;
     const ConfigFile cfg(dir / "corvale.cfg");
     std::string text = FileFor("/q/tools", "/q/out", "0", "/q/base.wad");
@@ -338,14 +361,16 @@ TEST(Start, NoticeOfDefaultsInUseGoesOnceTheyAreSaved)
         EXPECT_EQ(RunCorvale({"e1m1.map"}, con, err, cfg), -1);
         EXPECT_EQ(Waiting(out.str()).RowText(25),
                   *keys ? std::string(80, ' ')
-                        : FitToField(cfg.Path() + " lacks tog_x and has no usable number for level; their defaults "
-                                                  "are used.", 79) + " ");
+                        : FitToField(cfg.Path() +
+                                         " lacks tog_x and has no usable number for level; their defaults "
+                                         "are used.",
+                                     79) +
+                              " ");
     }
     EXPECT_EQ(ReadFile(cfg.Path()), FileFor("/q/tools", "/q/out", "0", "/q/base.wad"));
 }
 
-TEST(Start, AFileThatIsThereButCannotBeReadIsReportedBeforeTheDialogue)
-{
+TEST(Start, AFileThatIsThereButCannotBeReadIsReportedBeforeTheDialogue) {
     const std::pair<const char*, void (*)(const std::string&)> cases[] = {
         {"a directory", [](const std::string& Path) { std::filesystem::create_directory(Path); }},
         {"a named pipe", [](const std::string& Path) { ASSERT_EQ(mkfifo(Path.c_str(), 0644), 0); }},
@@ -366,11 +391,12 @@ TEST(Start, AFileThatIsThereButCannotBeReadIsReportedBeforeTheDialogue)
     }
 }
 
-TEST(ConfigFile, DropTrailingSeparator)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"C:\\QUAKE\\TOOLS\\", "C:\\QUAKE\\TOOLS"}, {"C:\\", "C:"}, {"/q/tools//", "/q/tools/"},
-        {"/q/tools", "/q/tools"}, {"x", "x"}};
+TEST(ConfigFile, DropTrailingSeparator) {
+    const std::pair<const char*, const char*> cases[] = {{"C:\\QUAKE\\TOOLS\\", "C:\\QUAKE\\TOOLS"},
+                                                         {"C:\\", "C:"},
+                                                         {"/q/tools//", "/q/tools/"},
+                                                         {"/q/tools", "/q/tools"},
+                                                         {"x", "x"}};
     for (const auto& [typed, stored] : cases) {
         Strings dirName(typed);
         DropTrailingSeparator(dirName);

@@ -9,12 +9,11 @@
 
 namespace {
 
-TEST(Console, KeysEnterAndEcho)
-{
+TEST(Console, KeysEnterAndEcho) {
     std::istringstream keys("\r\na\nb\r\rc");
     std::ostringstream screen;
     Console con(keys, screen);
-    EXPECT_EQ(con.GetKey(false), 13);  // the line feed after it belongs to the same Enter
+    EXPECT_EQ(con.GetKey(false), 13); // the line feed after it belongs to the same Enter
     EXPECT_EQ(con.GetKey(true), 'a');
     EXPECT_EQ(con.GetKey(false), 13);
     EXPECT_EQ(con.GetKey(false), 'b');
@@ -25,9 +24,9 @@ TEST(Console, KeysEnterAndEcho)
     EXPECT_EQ(screen.str(), "a");
 }
 
-TEST(Console, TypedInputIsLineBufferedWithEditing)
-{
-    std::istringstream keys("ab\x7f" "c d\r\nx oops 42\rz");
+TEST(Console, TypedInputIsLineBufferedWithEditing) {
+    std::istringstream keys("ab\x7f"
+                            "c d\r\nx oops 42\rz");
     std::ostringstream screen;
     Console con(keys, screen);
     Strings word;
@@ -44,8 +43,7 @@ TEST(Console, TypedInputIsLineBufferedWithEditing)
     EXPECT_EQ(con.GetKey(false), 'z');
 }
 
-TEST(Console, Drawing)
-{
+TEST(Console, Drawing) {
     std::istringstream keys;
     std::ostringstream screen;
     Console con(keys, screen);
@@ -58,17 +56,23 @@ TEST(Console, Drawing)
 
 // What cursor, function and Alt keys send on common terminals; each is one key that does nothing.
 const std::pair<const char*, const char*> kSequences[] = {
-    {"Up", "\x1b[A"},           {"Down (application mode)", "\x1bOB"},
-    {"F1", "\x1bOP"},           {"F1 (Linux console)", "\x1b[[A"},
-    {"F5", "\x1b[15~"},         {"F12 with Shift", "\x1b[24;2~"},
-    {"Home", "\x1b[H"},         {"Home (rxvt)", "\x1b[1~"},
-    {"End", "\x1b[F"},          {"End (rxvt)", "\x1b[4~"},
-    {"Ctrl+Up", "\x1b[1;5A"},   {"Alt+a", "\x1b" "a"},
+    {"Up", "\x1b[A"},
+    {"Down (application mode)", "\x1bOB"},
+    {"F1", "\x1bOP"},
+    {"F1 (Linux console)", "\x1b[[A"},
+    {"F5", "\x1b[15~"},
+    {"F12 with Shift", "\x1b[24;2~"},
+    {"Home", "\x1b[H"},
+    {"Home (rxvt)", "\x1b[1~"},
+    {"End", "\x1b[F"},
+    {"End (rxvt)", "\x1b[4~"},
+    {"Ctrl+Up", "\x1b[1;5A"},
+    {"Alt+a", "\x1b"
+              "a"},
     {"Alt+Up", "\x1b\x1b[A"},
 };
 
-TEST(Console, EscapeSequencesAreReadWholeAndDropped)
-{
+TEST(Console, EscapeSequencesAreReadWholeAndDropped) {
     for (const auto& [name, sequence] : kSequences) {
         SCOPED_TRACE(name);
         std::istringstream keys(std::string(sequence) + "q" + sequence + "ab" + sequence + "c\n" + sequence);
@@ -91,8 +95,7 @@ TEST(Console, EscapeSequencesAreReadWholeAndDropped)
     EXPECT_THROW(con.GetKey(false), EEndOfKeys);
 }
 
-TEST(Console, KeysBeyondAsciiAreWholeCharacters)
-{
+TEST(Console, KeysBeyondAsciiAreWholeCharacters) {
     struct Case {
         const char* Name;
         const char* Keys;
@@ -120,14 +123,13 @@ TEST(Console, KeysBeyondAsciiAreWholeCharacters)
     }
 }
 
-TEST(Console, BackspaceRemovesWhatTheScreenShowsAsOneCharacter)
-{
+TEST(Console, BackspaceRemovesWhatTheScreenShowsAsOneCharacter) {
     struct Case {
         const char* Name;
         const char* Typed;
         const char* Word;
-        const char* Shown;  // 4 cells from 10,5
-        int Col;            // the cursor afterwards
+        const char* Shown; // 4 cells from 10,5
+        int Col;           // the cursor afterwards
     };
     const Case cases[] = {
         {"two-byte character", "n\xc3\xa9\x7fo\n", "no", "no  ", 12},
@@ -151,13 +153,12 @@ TEST(Console, BackspaceRemovesWhatTheScreenShowsAsOneCharacter)
     }
 }
 
-TEST(Console, TypedLineStaysInItsField)
-{
+TEST(Console, TypedLineStaysInItsField) {
     struct Case {
         const char* Name;
         const char* Typed;
         const char* Word;
-        const char* Shown;  // the field of 5 cells from 10,3
+        const char* Shown; // the field of 5 cells from 10,3
     };
     const Case cases[] = {
         {"fits", "abcde\n", "abcde", "abcde"},
@@ -165,10 +166,18 @@ TEST(Console, TypedLineStaysInItsField)
         {"back within the field", "abcdefgh\x7f\x7f\x7f\x7f\n", "abcd", "abcd "},
         {"wide characters", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\n", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
          "…\xe6\x9c\xac\xe8\xaa\x9e"},
-        {"control characters are neither shown nor kept", "a\x01" "b\x15" "c\x17\n", "abc", "abc  "},
+        {"control characters are neither shown nor kept",
+         "a\x01"
+         "b\x15"
+         "c\x17\n",
+         "abc", "abc  "},
         {"a Tab is kept: it ends the word", "1\t6\n", "1", "16   "},
-        {"nor characters the terminal cannot show, but they are kept", "a\xcd\xb8" "b\xc2\x85\n",
-         "a\xcd\xb8" "b\xc2\x85", "ab   "},
+        {"nor characters the terminal cannot show, but they are kept",
+         "a\xcd\xb8"
+         "b\xc2\x85\n",
+         "a\xcd\xb8"
+         "b\xc2\x85",
+         "ab   "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -200,8 +209,7 @@ TEST(Console, TypedLineStaysInItsField)
     EXPECT_EQ(shown.At(1, 1, 3), "top");
 }
 
-TEST(Console, FitToField)
-{
+TEST(Console, FitToField) {
     struct Case {
         const char* Text;
         int Width;
@@ -216,7 +224,9 @@ TEST(Console, FitToField)
         {"1234567890", 5, "1234…"},
         {"-2147483648", 5, "-214…"},
         {"a\x1b[2Jb\r\n", 20, "a?[2Jb??"},
-        {"\xff" "x", 5, "?x"},
+        {"\xff"
+         "x",
+         5, "?x"},
         {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 4, "\xe6\x97\xa5…"},
         {"\xe6\x97\xa5\xe6\x9c\xac", 4, "\xe6\x97\xa5\xe6\x9c\xac"},
         {"e\xcc\x81", 1, "e\xcc\x81"},

@@ -8,21 +8,19 @@
 #include <csignal>
 #include <cstdio>
 #include <sstream>
-#include <sys/resource.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Str(const Strings& S)
-{
+std::string Str(const Strings& S) {
     return S.IsNull() ? "<null>" : std::string(S.String_, std::size_t(S.Length()));
 }
 
-TEST(MapRun, SplitMapName)
-{
+TEST(MapRun, SplitMapName) {
     struct Case {
         const char* Name;
         bool HasDir;
@@ -63,8 +61,7 @@ struct CommandCase {
     std::vector<std::string> QBspArgv;
 };
 
-TEST(MapRun, BuildCommands)
-{
+TEST(MapRun, BuildCommands) {
     const CommandCase cases[] = {
         {"options of the example",
          [](Settings& s) {
@@ -73,11 +70,17 @@ TEST(MapRun, BuildCommands)
              m.c1 = 2;
              m.j1 = 4;
          },
-         "maps/e1m1.map", "/q/tools/qbsp -nojunc -threads 2 -verbose maps/e1m1.map e1m1.bsp",
-         "/q/tools/light -extra e1m1.bsp", "/q/tools/vis -level 4 -fast e1m1.bsp",
+         "maps/e1m1.map",
+         "/q/tools/qbsp -nojunc -threads 2 -verbose maps/e1m1.map e1m1.bsp",
+         "/q/tools/light -extra e1m1.bsp",
+         "/q/tools/vis -level 4 -fast e1m1.bsp",
          {"/q/tools/qbsp", "-nojunc", "-threads", "2", "-verbose", "maps/e1m1.map", "e1m1.bsp"}},
-        {"no options", [](Settings&) {}, "c:\\q\\maps\\e1m1.map", "/q/tools/qbsp c:\\q\\maps\\e1m1.map e1m1.bsp",
-         "/q/tools/light e1m1.bsp", "/q/tools/vis e1m1.bsp",
+        {"no options",
+         [](Settings&) {},
+         "c:\\q\\maps\\e1m1.map",
+         "/q/tools/qbsp c:\\q\\maps\\e1m1.map e1m1.bsp",
+         "/q/tools/light e1m1.bsp",
+         "/q/tools/vis e1m1.bsp",
          {"/q/tools/qbsp", "c:\\q\\maps\\e1m1.map", "e1m1.bsp"}},
         {"every other option, a count of 0",
          [](Settings& s) {
@@ -87,16 +90,20 @@ TEST(MapRun, BuildCommands)
              m.i1 = 0;
              m.m1 = -3;
          },
-         "e2m1.MAP", "/q/tools/qbsp -nofill -proj /my proj -draw -onlyents e2m1.MAP e2m1.bsp",
-         "/q/tools/light -threads 0 e2m1.bsp", "/q/tools/vis -v -threads -3 e2m1.bsp",
+         "e2m1.MAP",
+         "/q/tools/qbsp -nofill -proj /my proj -draw -onlyents e2m1.MAP e2m1.bsp",
+         "/q/tools/light -threads 0 e2m1.bsp",
+         "/q/tools/vis -v -threads -3 e2m1.bsp",
          {"/q/tools/qbsp", "-nofill", "-proj", "/my proj", "-draw", "-onlyents", "e2m1.MAP", "e2m1.bsp"}},
         {"redirection",
          [](Settings& s) {
              s.redir = true;
              s.RedirectFile = "/q/log.txt";
          },
-         "my map;rm -rf ~.map", "/q/tools/qbsp my map;rm -rf ~.map my map;rm -rf ~.bsp >> /q/log.txt",
-         "/q/tools/light my map;rm -rf ~.bsp >> /q/log.txt", "/q/tools/vis my map;rm -rf ~.bsp >> /q/log.txt",
+         "my map;rm -rf ~.map",
+         "/q/tools/qbsp my map;rm -rf ~.map my map;rm -rf ~.bsp >> /q/log.txt",
+         "/q/tools/light my map;rm -rf ~.bsp >> /q/log.txt",
+         "/q/tools/vis my map;rm -rf ~.bsp >> /q/log.txt",
          {"/q/tools/qbsp", "my map;rm -rf ~.map", "my map;rm -rf ~.bsp"}},
     };
     for (const CommandCase& c : cases) {
@@ -117,8 +124,7 @@ TEST(MapRun, BuildCommands)
     }
 }
 
-TEST(MapRun, WadLineIsTheLineWhoseKeyIsWad)
-{
+TEST(MapRun, WadLineIsTheLineWhoseKeyIsWad) {
     const std::pair<const char*, bool> cases[] = {
         {"\"wad\" \"gfx/base.wad\"", true},
         {"  \"WAD\" \"x\"\r", true},
@@ -137,8 +143,7 @@ TEST(MapRun, WadLineIsTheLineWhoseKeyIsWad)
         EXPECT_EQ(IsWadLine(line), isWad) << line;
 }
 
-TEST(MapRun, ReplaceWadLines)
-{
+TEST(MapRun, ReplaceWadLines) {
     const std::string longLine(5000, 'x');
     struct Case {
         const char* Name;
@@ -149,7 +154,8 @@ TEST(MapRun, ReplaceWadLines)
          "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx/base.wad\"\n\"message\" \"my wad\"\n}\n",
          "{\n\"classname\" \"worldspawn\"\n  \"wad\" \"/q/new.wad\"\n\"message\" \"my wad\"\n}\n"},
         {"CR LF kept", "{\r\n \"wad\" \"a.wad\"\r\n}\r\n", "{\r\n  \"wad\" \"/q/new.wad\"\r\n}\r\n"},
-        {"no wad line, nothing added", "{\n\"classname\" \"worldspawn\"\n}\n", "{\n\"classname\" \"worldspawn\"\n}\n"},
+        {"no wad line, nothing added", "{\n\"classname\" \"worldspawn\"\n}\n",
+         "{\n\"classname\" \"worldspawn\"\n}\n"},
         {"last line without end", "{\n}", "{\n}\n"},
         {"long lines whole", "{\n" + longLine + "\n\"wad\" \"\"\n" + longLine,
          "{\n" + longLine + "\n  \"wad\" \"/q/new.wad\"\n" + longLine + "\n"},
@@ -160,7 +166,8 @@ TEST(MapRun, ReplaceWadLines)
          "{\n\"classname\" \"worldspawn\"\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) {fence 0 0 0 1 1\n}\n"
          "  \"wad\" \"/q/new.wad\"\n\"message\" \"}\"\n}\n{\n\"classname\" \"func_wall\"\n\"wad\" \"keep.wad\"\n}\n"},
         {"a wad line before any entity is no key", "\"wad\" \"a.wad\"\n{\n}\n", "\"wad\" \"a.wad\"\n{\n}\n"},
-        {"the new line ends as the file's lines do", "{\r\n\"wad\" \"a.wad\"\n}\r\n", "{\r\n  \"wad\" \"/q/new.wad\"\r\n}\r\n"},
+        {"the new line ends as the file's lines do", "{\r\n\"wad\" \"a.wad\"\n}\r\n",
+         "{\r\n  \"wad\" \"/q/new.wad\"\r\n}\r\n"},
         {"a last line without end gets the file's line end", "{\r\n\"wad\" \"a.wad\"\r\n}",
          "{\r\n  \"wad\" \"/q/new.wad\"\r\n}\r\n"},
     };
@@ -177,14 +184,12 @@ struct RunFixture : testing::Test {
     fs::path Work = Root.Path / "work", Tools = Root.Path / "tools", Output = Root.Path / "out";
     std::ostringstream Out, Err;
 
-    RunFixture()
-    {
+    RunFixture() {
         fs::create_directories(Work / "maps");
         fs::create_directories(Output);
         WriteStandInTools(Tools);
     }
-    Settings Make(std::size_t Maps)
-    {
+    Settings Make(std::size_t Maps) {
         Settings s(Maps);
         s.UtilDir = Strings(Tools.c_str());
         s.OutputDir = Strings(Output.c_str());
@@ -196,13 +201,11 @@ struct RunFixture : testing::Test {
         }
         return s;
     }
-    int Run(const Settings& S, const std::vector<Strings>& Names)
-    {
+    int Run(const Settings& S, const std::vector<Strings>& Names) {
         CurrentDir here(Work);
         return RunMaps(S, Names, Out, Err);
     }
-    int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& O, std::ostream& E)
-    {
+    int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& O, std::ostream& E) {
         CurrentDir here(Work);
         return ::RunMaps(S, Names, O, E);
     }
@@ -212,8 +215,7 @@ struct RunFixture : testing::Test {
 
 const char* const kMap = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx/base.wad\"\n}\n";
 
-TEST_F(RunFixture, EachMapInTurnWithItsOwnSettings)
-{
+TEST_F(RunFixture, EachMapInTurnWithItsOwnSettings) {
     WriteFile((Work / "maps/a.map").string(), kMap);
     WriteFile((Work / "b.map").string(), kMap);
     fs::permissions(Work / "b.map", fs::perms(0640));
@@ -229,10 +231,16 @@ TEST_F(RunFixture, EachMapInTurnWithItsOwnSettings)
     Run(s, {"maps/a.map", "b.map"});
 
     const std::string tools = Tools.string();
-    EXPECT_EQ(Out.str(), "\nQbspLine: " + tools + "/qbsp -nojunc maps/a.map a.bsp\n"
-                         "\nLightLine: " + tools + "/light a.bsp\n"
-                         "\nVisLine: " + tools + "/vis a.bsp\n"
-                         "\nQbspLine: " + tools + "/qbsp -threads 0 b.map b.bsp\n");
+    EXPECT_EQ(Out.str(), "\nQbspLine: " + tools +
+                             "/qbsp -nojunc maps/a.map a.bsp\n"
+                             "\nLightLine: " +
+                             tools +
+                             "/light a.bsp\n"
+                             "\nVisLine: " +
+                             tools +
+                             "/vis a.bsp\n"
+                             "\nQbspLine: " +
+                             tools + "/qbsp -threads 0 b.map b.bsp\n");
     EXPECT_EQ(Calls(), "qbsp [-nojunc] [maps/a.map] [a.bsp]\nlight [a.bsp]\nvis [a.bsp]\n"
                        "qbsp [-threads] [0] [b.map] [b.bsp]\n");
     EXPECT_EQ(Err.str(), "");
@@ -260,10 +268,9 @@ TEST_F(RunFixture, EachMapInTurnWithItsOwnSettings)
     EXPECT_EQ(left, std::vector<std::string>{"a.map"});
 }
 
-TEST_F(RunFixture, LevelStaysWhenTheOutputDirectoryIsHere)
-{
-    for (const std::string& outputDir : {Work.string(), Work.string() + "/", Work.string() + "/.", std::string("."),
-                                        std::string("../work/")}) {
+TEST_F(RunFixture, LevelStaysWhenTheOutputDirectoryIsHere) {
+    for (const std::string& outputDir : {Work.string(), Work.string() + "/", Work.string() + "/.",
+                                         std::string("."), std::string("../work/")}) {
         SCOPED_TRACE(outputDir);
         WriteFile((Work / "e1m1.map").string(), kMap);
         Settings s = Make(1);
@@ -275,8 +282,7 @@ TEST_F(RunFixture, LevelStaysWhenTheOutputDirectoryIsHere)
     EXPECT_EQ(Err.str(), "");
 }
 
-TEST_F(RunFixture, LevelStaysWhenTheCopyFails)
-{
+TEST_F(RunFixture, LevelStaysWhenTheCopyFails) {
     WriteFile((Work / "e1m1.map").string(), kMap);
     Settings s = Make(1);
     s.OutputDir = Strings((Root.Path / "missing").c_str());
@@ -286,8 +292,7 @@ TEST_F(RunFixture, LevelStaysWhenTheCopyFails)
     EXPECT_FALSE(fs::exists(Root.Path / "missing"));
 }
 
-TEST_F(RunFixture, OutputOfTheToolsAppendedToTheRedirectFile)
-{
+TEST_F(RunFixture, OutputOfTheToolsAppendedToTheRedirectFile) {
     WriteFile((Work / "e1m1.map").string(), kMap);
     WriteFile((Root.Path / "log.txt").string(), "before\n");
     Settings s = Make(1);
@@ -298,12 +303,12 @@ TEST_F(RunFixture, OutputOfTheToolsAppendedToTheRedirectFile)
               std::string::npos);
     EXPECT_NE(Out.str().find("\nVisLine: " + Tools.string() + "/vis e1m1.bsp >> " + log + "\n"),
               std::string::npos);
-    EXPECT_EQ(ReadFile(log), "before\nqbsp output for e1m1.bsp\nlight output for e1m1.bsp\nvis output for e1m1.bsp\n");
+    EXPECT_EQ(ReadFile(log),
+              "before\nqbsp output for e1m1.bsp\nlight output for e1m1.bsp\nvis output for e1m1.bsp\n");
     EXPECT_EQ(Calls(), "qbsp [e1m1.map] [e1m1.bsp]\nlight [e1m1.bsp]\nvis [e1m1.bsp]\n");
 }
 
-TEST_F(RunFixture, NamesReachTheToolsAsOneArgument)
-{
+TEST_F(RunFixture, NamesReachTheToolsAsOneArgument) {
     const std::string name = "my map;touch pwned $(touch pwned2).map";
     WriteFile((Work / "maps" / name).string(), kMap);
     Settings s = Make(1);
@@ -312,23 +317,24 @@ TEST_F(RunFixture, NamesReachTheToolsAsOneArgument)
     s.Maps[0].tog_d = true;
     s.Maps[0].ProjPath = "/p; touch pwned3";
     Run(s, {Strings(("maps/" + name).c_str())});
-    EXPECT_EQ(Calls(), "qbsp [-proj] [/p; touch pwned3] [maps/" + name + "] [my map;touch pwned $(touch pwned2).bsp]\n"
-                       "light [my map;touch pwned $(touch pwned2).bsp]\n"
-                       "vis [my map;touch pwned $(touch pwned2).bsp]\n");
+    EXPECT_EQ(Calls(), "qbsp [-proj] [/p; touch pwned3] [maps/" + name +
+                           "] [my map;touch pwned $(touch pwned2).bsp]\n"
+                           "light [my map;touch pwned $(touch pwned2).bsp]\n"
+                           "vis [my map;touch pwned $(touch pwned2).bsp]\n");
     EXPECT_TRUE(fs::exists(Output / "my map;touch pwned $(touch pwned2).bsp"));
     for (const char* f : {"pwned", "pwned2", "pwned3"})
         EXPECT_FALSE(fs::exists(Work / f)) << f;
 }
 
-TEST_F(RunFixture, UnreadableOrUnwritableMapStaysAsItWas)
-{
+TEST_F(RunFixture, UnreadableOrUnwritableMapStaysAsItWas) {
     fs::create_directory(Work / "maps/dir.map");
     Settings s = Make(2);
     s.Maps[0].tog_t = s.Maps[1].tog_t = true;
     s.Maps[0].WadFile = s.Maps[1].WadFile = "/w/x.wad";
     EXPECT_EQ(RunMaps(s, {"maps/none.map", "maps/dir.map"}, Out, Err), 2);
     EXPECT_NE(Err.str().find("cannot read maps/none.map"), std::string::npos);
-    EXPECT_NE(Err.str().find("maps/dir.map is a directory, not a map file; nothing is run for it."), std::string::npos);
+    EXPECT_NE(Err.str().find("maps/dir.map is a directory, not a map file; nothing is run for it."),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(Work / "maps/none.map"));
     EXPECT_TRUE(fs::is_directory(Work / "maps/dir.map"));
     std::vector<std::string> left;
@@ -340,16 +346,16 @@ TEST_F(RunFixture, UnreadableOrUnwritableMapStaysAsItWas)
     EXPECT_NE(Err.str().find("qbsp failed on maps/none.map with status 1"), std::string::npos);
 }
 
-TEST_F(RunFixture, MissingToolIsReportedAndTheRunGoesOn)
-{
+TEST_F(RunFixture, MissingToolIsReportedAndTheRunGoesOn) {
     WriteFile((Work / "e1m1.map").string(), kMap);
     WriteFile((Work / "e1m2.map").string(), kMap);
     Settings s = Make(2);
     s.UtilDir = Strings((Root.Path / "nowhere").c_str());
     EXPECT_EQ(RunMaps(s, {"e1m1.map", "e1m2.map"}, Out, Err), 2);
     EXPECT_NE(Err.str().find("cannot start " + (Root.Path / "nowhere/qbsp").string()), std::string::npos);
-    EXPECT_NE(Err.str().find("qbsp could not be started for e1m1.map; the later steps for this map are skipped."),
-              std::string::npos);
+    EXPECT_NE(
+        Err.str().find("qbsp could not be started for e1m1.map; the later steps for this map are skipped."),
+        std::string::npos);
     EXPECT_NE(Err.str().find("qbsp could not be started for e1m2.map"), std::string::npos);
     EXPECT_NE(Err.str().find("2 of 2 maps failed: e1m1.map e1m2.map\n"), std::string::npos);
     EXPECT_EQ(Out.str().find("\nLightLine: "), std::string::npos);
@@ -357,8 +363,7 @@ TEST_F(RunFixture, MissingToolIsReportedAndTheRunGoesOn)
 
 using RunFixtureDeathTest = RunFixture;
 
-TEST_F(RunFixtureDeathTest, MapStaysWhenTheCopyCannotBeWritten)
-{
+TEST_F(RunFixtureDeathTest, MapStaysWhenTheCopyCannotBeWritten) {
     const std::string map = (Work / "maps/big.map").string();
     const std::string text = std::string(kMap) + std::string(100000, 'x') + "\n";
     WriteFile(map, text);
@@ -373,7 +378,8 @@ TEST_F(RunFixtureDeathTest, MapStaysWhenTheCopyCannotBeWritten)
         std::fputs(err.str().c_str(), stderr);
         std::exit(written ? 1 : 0);
     };
-    EXPECT_EXIT(insertUnderLimit(), testing::ExitedWithCode(0), "cannot write the wad path into .*big.map; the map was left as it was");
+    EXPECT_EXIT(insertUnderLimit(), testing::ExitedWithCode(0),
+                "cannot write the wad path into .*big.map; the map was left as it was");
     EXPECT_EQ(ReadFile(map), text);
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(Work / "maps"))
@@ -381,8 +387,7 @@ TEST_F(RunFixtureDeathTest, MapStaysWhenTheCopyCannotBeWritten)
     EXPECT_EQ(left, std::vector<std::string>{"big.map"});
 }
 
-TEST_F(RunFixtureDeathTest, NameWithoutMapStopsAtItsTurn)
-{
+TEST_F(RunFixtureDeathTest, NameWithoutMapStopsAtItsTurn) {
     struct Case {
         const char* Name;
         bool WadInsertion;

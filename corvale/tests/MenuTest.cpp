@@ -1,6 +1,6 @@
+#include "Menu.h"
 #include "Config.h"
 #include "Console.h"
-#include "Menu.h"
 #include "ScreenModel.h"
 #include "TestDir.h"
 
@@ -14,16 +14,14 @@
 namespace {
 
 // "m<k>.map", built by appending (g++ 12 at -O3 warns wrongly about inserting in front of a string).
-std::string NumberedMap(std::size_t K, const char* Ext = ".map")
-{
+std::string NumberedMap(std::size_t K, const char* Ext = ".map") {
     std::string s = "m";
     s += std::to_string(K);
     s += Ext;
     return s;
 }
 
-std::string Str(const Strings& S)
-{
+std::string Str(const Strings& S) {
     return S.IsNull() ? "<null>" : std::string(S.String_, std::size_t(S.Length()));
 }
 
@@ -48,9 +46,9 @@ struct MenuRun {
     std::unique_ptr<Menu> M;
     Menu::Result Result = Menu::Result::Quit;
 
-    explicit MenuRun(std::string KeysText, const std::vector<Strings>& Maps = {"e1m1.map"}, const char* Config = kConfig)
-        : Keys(std::move(KeysText))
-    {
+    explicit MenuRun(std::string KeysText, const std::vector<Strings>& Maps = {"e1m1.map"},
+                     const char* Config = kConfig)
+        : Keys(std::move(KeysText)) {
         WriteFile(Cfg.Path(), Config);
         Con = std::make_unique<Console>(Keys, Out);
         S = std::make_unique<Settings>(Maps.size());
@@ -63,14 +61,12 @@ struct MenuRun {
         for (std::size_t k = 1; k < S->Maps.size(); ++k)
             S->Maps[k] = S->Maps[0];
     }
-    MenuRun& Run()
-    {
+    MenuRun& Run() {
         Result = M->Loop();
         return *this;
     }
     // The screen when the menu waited for its last key.
-    ScreenModel Waiting() const
-    {
+    ScreenModel Waiting() const {
         const std::string out = Out.str();
         const std::size_t at = out.rfind(kPrompt);
         return ScreenModel(out.substr(0, at == std::string::npos ? 0 : at + std::string(kPrompt).size()));
@@ -78,16 +74,14 @@ struct MenuRun {
     MapSettings& Map(std::size_t k) { return S->Maps.at(k); }
 };
 
-std::string Repeat(const char* Text, int Count)
-{
+std::string Repeat(const char* Text, int Count) {
     std::string s;
     for (int i = 0; i < Count; ++i)
         s += Text;
     return s;
 }
 
-TEST(Menu, StartScreen)
-{
+TEST(Menu, StartScreen) {
     MenuRun run("\r");
     run.Run();
     EXPECT_EQ(run.Result, Menu::Result::Go);
@@ -127,20 +121,19 @@ TEST(Menu, StartScreen)
     }
 }
 
-TEST(Menu, FlagKeysDrawTheirMarks)
-{
+TEST(Menu, FlagKeysDrawTheirMarks) {
     struct Case {
-        std::string Keys;  // switches the flag on
+        std::string Keys; // switches the flag on
         bool MapSettings::*Flag;
         int X, Y;
     };
     const Case cases[] = {
-        {"a", &MapSettings::tog_a, 9, 7},   {"B", &MapSettings::tog_b, 9, 8},
-        {"c\r", &MapSettings::tog_c, 9, 9}, {"D\r", &MapSettings::tog_d, 9, 10},
-        {"e", &MapSettings::tog_e, 32, 7},  {"f", &MapSettings::tog_f, 32, 8},
-        {"g", &MapSettings::tog_g, 32, 9},  {"h", &MapSettings::tog_h, 56, 7},
-        {"I\r", &MapSettings::tog_i, 56, 8}, {"j\r", &MapSettings::tog_j, 28, 16},
-        {"k", &MapSettings::tog_k, 28, 17}, {"L", &MapSettings::tog_l, 50, 16},
+        {"a", &MapSettings::tog_a, 9, 7},     {"B", &MapSettings::tog_b, 9, 8},
+        {"c\r", &MapSettings::tog_c, 9, 9},   {"D\r", &MapSettings::tog_d, 9, 10},
+        {"e", &MapSettings::tog_e, 32, 7},    {"f", &MapSettings::tog_f, 32, 8},
+        {"g", &MapSettings::tog_g, 32, 9},    {"h", &MapSettings::tog_h, 56, 7},
+        {"I\r", &MapSettings::tog_i, 56, 8},  {"j\r", &MapSettings::tog_j, 28, 16},
+        {"k", &MapSettings::tog_k, 28, 17},   {"L", &MapSettings::tog_l, 50, 16},
         {"m\r", &MapSettings::tog_m, 39, 17},
     };
     for (const Case& c : cases) {
@@ -162,8 +155,7 @@ TEST(Menu, FlagKeysDrawTheirMarks)
     }
 }
 
-TEST(Menu, MovingBetweenMaps)
-{
+TEST(Menu, MovingBetweenMaps) {
     struct Case {
         int Maps;
         const char* Keys;
@@ -171,10 +163,10 @@ TEST(Menu, MovingBetweenMaps)
         const char* Message;
     };
     const Case cases[] = {
-        {1, "n", 0, "Last map"},  {1, "N", 0, "Last map"},   {3, "N", 1, "        "},
-        {3, "nN", 2, "Last map"}, {3, "n", 1, "        "},   {3, "nn", 2, "        "},
+        {1, "n", 0, "Last map"},   {1, "N", 0, "Last map"},   {3, "N", 1, "        "},
+        {3, "nN", 2, "Last map"},  {3, "n", 1, "        "},   {3, "nn", 2, "        "},
         {3, "nnn", 2, "Last map"}, {3, "NNN", 2, "Last map"}, {3, "p", 0, "First map"},
-        {3, "P", 0, "First map"}, {3, "np", 0, "         "},
+        {3, "P", 0, "First map"},  {3, "np", 0, "         "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.Maps) + " maps, keys " + c.Keys);
@@ -191,8 +183,7 @@ TEST(Menu, MovingBetweenMaps)
     }
 }
 
-TEST(Menu, EachMapKeepsItsOwnSettings)
-{
+TEST(Menu, EachMapKeepsItsOwnSettings) {
     MenuRun run("ac 8\nnn", {"a.map", "b.map", "c.map"});
     run.Run();
     ScreenModel screen = run.Waiting();
@@ -212,13 +203,12 @@ TEST(Menu, EachMapKeepsItsOwnSettings)
     EXPECT_EQ(screen.At(21, 9, 5), "8    ");
 }
 
-TEST(Menu, ThreadCounts)
-{
+TEST(Menu, ThreadCounts) {
     struct Case {
         const char* Name;
         const char* Keys;
         int c1, i1;
-        const char* Field;  // qbsp count field as shown when the menu waits again
+        const char* Field; // qbsp count field as shown when the menu waits again
     };
     const Case cases[] = {
         {"Enter keeps", "c\r", 124, 124, "124  "},
@@ -242,8 +232,7 @@ TEST(Menu, ThreadCounts)
 
 // After a typed read each field shows the value stored, as a redraw would show it; a word carried to
 // the next prompt shows there when that prompt takes it.
-TEST(Menu, FieldsShowWhatIsStored)
-{
+TEST(Menu, FieldsShowWhatIsStored) {
     struct Field {
         int X, Y, Width;
         std::string Shown;
@@ -255,18 +244,25 @@ TEST(Menu, FieldsShowWhatIsStored)
         void (*Check)(MenuRun& Run);
     };
     const Case cases[] = {
-        {"a Tab ends the number; the rest is the next count", "cx1\t6\nix",
+        {"a Tab ends the number; the rest is the next count",
+         "cx1\t6\nix",
          {{21, 9, 5, "1    "}, {68, 8, 5, "6    "}},
          [](MenuRun& r) {
              EXPECT_EQ(r.Map(0).c1, 1);
              EXPECT_EQ(r.Map(0).i1, 6);
          }},
-        {"control keys are no part of a value", "dxab\x15" "cd\x17\n", {{18, 10, 27, "abcd" + std::string(23, ' ')}},
+        {"control keys are no part of a value",
+         "dxab\x15"
+         "cd\x17\n",
+         {{18, 10, 27, "abcd" + std::string(23, ' ')}},
          [](MenuRun& r) { EXPECT_EQ(Str(r.Map(0).ProjPath), "abcd"); }},
-        {"a word carried to the wad prompt", "dx/p /w.wad\nttx",
+        {"a word carried to the wad prompt",
+         "dx/p /w.wad\nttx",
          {{18, 10, 27, "/p" + std::string(25, ' ')}, {3, 22, 30, "Using texture wad: /w.wad     "}},
          [](MenuRun& r) { EXPECT_EQ(Str(r.Map(0).WadFile), "/w.wad"); }},
-        {"a long value looks as after a redraw", "zx/" "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr\n",
+        {"a long value looks as after a redraw",
+         "zx/"
+         "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr\n",
          {{33, 20, 45, "/" + std::string(43, 'r') + "…"}},
          [](MenuRun& r) { EXPECT_EQ(Str(r.S->RedirectFile), "/" + std::string(60, 'r')); }},
     };
@@ -281,8 +277,7 @@ TEST(Menu, FieldsShowWhatIsStored)
     }
 }
 
-TEST(Menu, VisLevel)
-{
+TEST(Menu, VisLevel) {
     struct Case {
         const char* Keys;
         int Level;
@@ -298,8 +293,7 @@ TEST(Menu, VisLevel)
     }
 }
 
-TEST(Menu, ProjectPathAndDirectories)
-{
+TEST(Menu, ProjectPathAndDirectories) {
     MenuRun path("d /my path\nu\r");
     path.Run();
     EXPECT_TRUE(path.Map(0).tog_d);
@@ -316,8 +310,7 @@ TEST(Menu, ProjectPathAndDirectories)
     EXPECT_EQ(screen.At(3, 24, 32), "Output directory: /o            ");
 }
 
-TEST(Menu, TextureWad)
-{
+TEST(Menu, TextureWad) {
     struct Case {
         const char* Keys;
         bool On;
@@ -339,8 +332,7 @@ TEST(Menu, TextureWad)
     }
 }
 
-TEST(Menu, Redirection)
-{
+TEST(Menu, Redirection) {
     MenuRun keep("z\r\r");
     keep.Run();
     EXPECT_TRUE(keep.S->redir);
@@ -360,12 +352,12 @@ TEST(Menu, Redirection)
     EXPECT_EQ(screen.At(33, 20, 21), std::string(21, ' '));
 }
 
-TEST(Menu, SaveAndRestore)
-{
+TEST(Menu, SaveAndRestore) {
     MenuRun save("nac\rs", {"a.map", "b.map"});
     save.Run();
     std::string file = ReadFile(save.Cfg.Path());
-    EXPECT_NE(file.find("tog_a\r\n1\r\ntog_b\r\n0\r\ntog_c\r\n1\r\nqbsp_threads\r\n124\r\n"), std::string::npos);
+    EXPECT_NE(file.find("tog_a\r\n1\r\ntog_b\r\n0\r\ntog_c\r\n1\r\nqbsp_threads\r\n124\r\n"),
+              std::string::npos);
     EXPECT_EQ(save.Waiting().At(62, 16, 16), " Configs saved. ");
     EXPECT_FALSE(save.Map(0).tog_a);
 
@@ -389,16 +381,14 @@ TEST(Menu, SaveAndRestore)
     EXPECT_EQ(screen.At(21, 24, 2), "/x");
 }
 
-TEST(Menu, FailedSaveIsReported)
-{
+TEST(Menu, FailedSaveIsReported) {
     MenuRun run("s");
     std::filesystem::remove_all(run.Dir.Path);
     run.Run();
     EXPECT_EQ(run.Waiting().At(62, 16, 16), " Save failed!   ");
 }
 
-TEST(Menu, QuitAndEndOfKeys)
-{
+TEST(Menu, QuitAndEndOfKeys) {
     for (const char* keys : {"aq", "Q", "", "j9"}) {
         SCOPED_TRACE(keys);
         MenuRun run(keys);
@@ -410,10 +400,10 @@ TEST(Menu, QuitAndEndOfKeys)
     }
 }
 
-TEST(Menu, KeysOutsideTheTableDoNothing)
-{
+TEST(Menu, KeysOutsideTheTableDoNothing) {
     // Page Up, Up, F1, Home, End and Alt+a; then characters whose code point ends in a letter's byte.
-    MenuRun run("\x1b[5~\x1b[A\x1bOP\x1b[H\x1b[F\x1b" "a#9 \t\x7f\xc5\xa1\xc5\xa3\xe2\x81\xb4\r");
+    MenuRun run("\x1b[5~\x1b[A\x1bOP\x1b[H\x1b[F\x1b"
+                "a#9 \t\x7f\xc5\xa1\xc5\xa3\xe2\x81\xb4\r");
     run.Run();
     MenuRun still("\r");
     still.Run();
@@ -422,13 +412,12 @@ TEST(Menu, KeysOutsideTheTableDoNothing)
 }
 
 // Each field is cleared before a map with a shorter value is shown in it.
-TEST(Menu, RedrawingAMapClearsEachField)
-{
+TEST(Menu, RedrawingAMapClearsEachField) {
     struct Case {
         const char* Name;
-        const char* Keys;  // give map 0 a long value, then go to map 1
+        const char* Keys; // give map 0 a long value, then go to map 1
         int X, Y, Width;
-        std::string Shown;  // map 1's field
+        std::string Shown; // map 1's field
     };
     const Case cases[] = {
         {"qbsp thread count", "c 12345\nn", 21, 9, 6, "124  >"},
@@ -458,17 +447,16 @@ TEST(Menu, RedrawingAMapClearsEachField)
     EXPECT_EQ(screen.At(3, 22, 74), "Using texture wad: /q/gfx/base.wad" + std::string(40, ' '));
 }
 
-std::string ConfigWith(std::string Text, const char* Key, const std::string& Value)
-{
+std::string ConfigWith(std::string Text, const char* Key, const std::string& Value) {
     const std::string key = std::string(Key) + "\r\n";
     const std::size_t at = Text.find(key) + key.size();
     return Text.replace(at, Text.find('\r', at) - at, Value);
 }
 
-TEST(Menu, LongValuesAreCutToTheirFields)
-{
-    const std::string project(40, 'p'), output = "/" + std::string(139, 'o'), wad = "/" + std::string(79, 'w'),
-                      redirect = "/" + std::string(59, 'r');
+TEST(Menu, LongValuesAreCutToTheirFields) {
+    const std::string project(40, 'p'), output = "/" + std::string(139, 'o'),
+                                        wad = "/" + std::string(79, 'w'),
+                                        redirect = "/" + std::string(59, 'r');
     std::string config = kConfig;
     config = ConfigWith(config, "project_path", project);
     config = ConfigWith(config, "output_dir", output);
@@ -504,8 +492,7 @@ TEST(Menu, LongValuesAreCutToTheirFields)
     EXPECT_EQ(afterTyping.RowText(25), std::string(80, ' '));
 }
 
-TEST(Menu, EndOfInputAtATypedPromptQuits)
-{
+TEST(Menu, EndOfInputAtATypedPromptQuits) {
     for (const char* keys : {"u", "o", "U  ", "d ", "tx", "z ", "c ", "i\t", "m "}) {
         SCOPED_TRACE(keys);
         MenuRun run(keys);
@@ -515,8 +502,7 @@ TEST(Menu, EndOfInputAtATypedPromptQuits)
     }
 }
 
-TEST(Menu, RestoringFromAFileThatLacksKeysNamesThem)
-{
+TEST(Menu, RestoringFromAFileThatLacksKeysNamesThem) {
     std::string config = kConfig;
     config.erase(config.find("level\r\n4\r\n"), 10);
     config.erase(config.find("tog_x\r\n1\r\n"), 10);
@@ -526,7 +512,8 @@ TEST(Menu, RestoringFromAFileThatLacksKeysNamesThem)
     WriteFile(restore.Cfg.Path(), config);
     restore.Run();
     const ScreenModel screen = restore.Waiting();
-    EXPECT_EQ(screen.At(1, 25, 80), FitToField(restore.Cfg.Path() + " lacks tog_x, level; their defaults are used.", 79) + " ");
+    EXPECT_EQ(screen.At(1, 25, 80),
+              FitToField(restore.Cfg.Path() + " lacks tog_x, level; their defaults are used.", 79) + " ");
     EXPECT_TRUE(restore.Map(0).tog_x);
     EXPECT_EQ(screen.At(54, 12, 1), "X");
     MenuRun again("r\r");

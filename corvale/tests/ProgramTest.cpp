@@ -23,8 +23,7 @@ extern char** environ;
 namespace {
 
 // "m<k>.map", built by appending (g++ 12 at -O3 warns wrongly about inserting in front of a string).
-std::string NumberedMap(std::size_t K, const char* Ext = ".map")
-{
+std::string NumberedMap(std::size_t K, const char* Ext = ".map") {
     std::string s = "m";
     s += std::to_string(K);
     s += Ext;
@@ -41,8 +40,7 @@ struct Finished {
 // Runs the program in Dir with piped input, as a user would from a script; Wrapper (setpriv, say)
 // goes before it on the command line. A run that does not end within 60 seconds is killed.
 Finished RunProgram(const fs::path& Dir, const std::vector<std::string>& Args, const std::string& Input,
-                    const std::vector<std::string>& Wrapper = {}, const std::string& Exe = CORVALE_EXE)
-{
+                    const std::vector<std::string>& Wrapper = {}, const std::string& Exe = CORVALE_EXE) {
     const TestDir io;
     WriteFile(io / "in", Input);
     std::vector<std::string> argv = Wrapper;
@@ -80,21 +78,40 @@ Finished RunProgram(const fs::path& Dir, const std::vector<std::string>& Args, c
     return f;
 }
 
-std::size_t Entries(const fs::path& Dir)
-{
+std::size_t Entries(const fs::path& Dir) {
     return std::size_t(std::distance(fs::directory_iterator(Dir), {}));
 }
 
 // A configuration file naming the tools and output directories, with some values changed.
-std::string ConfigWith(const fs::path& Tools, const fs::path& Out, const std::map<std::string, std::string>& Changes)
-{
-    const std::pair<const char*, std::string> pairs[] = {
-        {"util_dir", Tools.string()}, {"output_dir", Out.string()}, {"tog_a", "0"}, {"tog_b", "0"}, {"tog_c", "0"},
-        {"qbsp_threads", "124"}, {"tog_d", "0"}, {"project_path", "."}, {"tog_e", "0"}, {"tog_f", "0"},
-        {"tog_g", "0"}, {"tog_h", "0"}, {"tog_i", "0"}, {"light_threads", "124"}, {"tog_j", "0"}, {"level", "4"},
-        {"tog_k", "0"}, {"tog_l", "0"}, {"tog_m", "0"}, {"vis_threads", "124"}, {"tog_v", "1"}, {"tog_w", "1"},
-        {"tog_x", "1"}, {"redirect", "0"}, {"redirect_file", "corvale.log"}, {"tog_t", "0"},
-        {"wad_file", "/w/base.wad"}};
+std::string ConfigWith(const fs::path& Tools, const fs::path& Out,
+                       const std::map<std::string, std::string>& Changes) {
+    const std::pair<const char*, std::string> pairs[] = {{"util_dir", Tools.string()},
+                                                         {"output_dir", Out.string()},
+                                                         {"tog_a", "0"},
+                                                         {"tog_b", "0"},
+                                                         {"tog_c", "0"},
+                                                         {"qbsp_threads", "124"},
+                                                         {"tog_d", "0"},
+                                                         {"project_path", "."},
+                                                         {"tog_e", "0"},
+                                                         {"tog_f", "0"},
+                                                         {"tog_g", "0"},
+                                                         {"tog_h", "0"},
+                                                         {"tog_i", "0"},
+                                                         {"light_threads", "124"},
+                                                         {"tog_j", "0"},
+                                                         {"level", "4"},
+                                                         {"tog_k", "0"},
+                                                         {"tog_l", "0"},
+                                                         {"tog_m", "0"},
+                                                         {"vis_threads", "124"},
+                                                         {"tog_v", "1"},
+                                                         {"tog_w", "1"},
+                                                         {"tog_x", "1"},
+                                                         {"redirect", "0"},
+                                                         {"redirect_file", "corvale.log"},
+                                                         {"tog_t", "0"},
+                                                         {"wad_file", "/w/base.wad"}};
     std::string text;
     for (const auto& [key, value] : pairs) {
         const auto changed = Changes.find(key);
@@ -103,8 +120,7 @@ std::string ConfigWith(const fs::path& Tools, const fs::path& Out, const std::ma
     return text;
 }
 
-TEST(Program, UsageWithoutMaps)
-{
+TEST(Program, UsageWithoutMaps) {
     TestDir dir;
     const Finished f = RunProgram(dir.Path, {}, "y\n");
     EXPECT_EQ(f.Status, 0);
@@ -112,8 +128,7 @@ TEST(Program, UsageWithoutMaps)
     EXPECT_EQ(Entries(dir.Path), 0u);
 }
 
-TEST(Program, DecliningTheFileEndsWithStatusMinusOne)
-{
+TEST(Program, DecliningTheFileEndsWithStatusMinusOne) {
     TestDir dir;
     const Finished f = RunProgram(dir.Path, {"e1m1.map"}, "N\n");
     EXPECT_EQ(f.Status, 255);
@@ -122,8 +137,7 @@ TEST(Program, DecliningTheFileEndsWithStatusMinusOne)
 }
 
 // First run, menu and run of two maps, all from piped input.
-TEST(Program, FirstRunMenuAndRun)
-{
+TEST(Program, FirstRunMenuAndRun) {
     TestDir root;
     const fs::path work = root.Path / "work", tools = root.Path / "tools", out = root.Path / "out";
     fs::create_directories(work / "maps");
@@ -133,7 +147,11 @@ TEST(Program, FirstRunMenuAndRun)
     WriteFile((work / "maps/b.map").string(), "{\n\"wad\" \"old.wad\"\n}\n");
 
     const std::string typed = "y\n" + tools.string() + "/\n" + out.string() + "\ny\n/w/base.wad\n";
-    const std::string keys = "ad\r" "n" "c 8\n" "w" "\r";
+    const std::string keys = "ad\r"
+                             "n"
+                             "c 8\n"
+                             "w"
+                             "\r";
     const Finished f = RunProgram(work, {"maps/a.map", "maps/b.map"}, typed + keys);
     EXPECT_EQ(f.Status, 0) << f.Err;
     EXPECT_EQ(ReadFile((tools / "calls.log").string()),
@@ -145,11 +163,11 @@ TEST(Program, FirstRunMenuAndRun)
     EXPECT_FALSE(fs::exists(work / "a.h1"));
     const std::string cfg = ReadFile((work / "corvale.cfg").string());
     EXPECT_EQ(cfg.substr(0, 10 + tools.string().size() + 2), "util_dir\r\n" + tools.string() + "\r\n");
-    EXPECT_NE(f.Out.find("\nQbspLine: " + tools.string() + "/qbsp -threads 8 maps/b.map b.bsp\n"), std::string::npos);
+    EXPECT_NE(f.Out.find("\nQbspLine: " + tools.string() + "/qbsp -threads 8 maps/b.map b.bsp\n"),
+              std::string::npos);
 }
 
-TEST(Program, YesAnswersAsYAndItsRestIsNoLaterInput)
-{
+TEST(Program, YesAnswersAsYAndItsRestIsNoLaterInput) {
     TestDir root;
     const fs::path tools = root.Path / "tools";
     WriteStandInTools(tools);
@@ -157,13 +175,14 @@ TEST(Program, YesAnswersAsYAndItsRestIsNoLaterInput)
     const std::string typed = "yes\n" + tools.string() + "\n" + root.Path.string() + "\nyes\n/w/base.wad\n";
     const Finished f = RunProgram(root.Path, {"e1m1.map"}, typed + "\r");
     EXPECT_EQ(f.Status, 0) << f.Err;
-    EXPECT_NE(ReadFile((root.Path / "corvale.cfg").string()).find("\r\ntog_t\r\n1\r\nwad_file\r\n/w/base.wad\r\n"),
-              std::string::npos);
-    EXPECT_EQ(ReadFile((tools / "calls.log").string()), "qbsp [e1m1.map] [e1m1.bsp]\nlight [e1m1.bsp]\nvis [e1m1.bsp]\n");
+    EXPECT_NE(
+        ReadFile((root.Path / "corvale.cfg").string()).find("\r\ntog_t\r\n1\r\nwad_file\r\n/w/base.wad\r\n"),
+        std::string::npos);
+    EXPECT_EQ(ReadFile((tools / "calls.log").string()),
+              "qbsp [e1m1.map] [e1m1.bsp]\nlight [e1m1.bsp]\nvis [e1m1.bsp]\n");
 }
 
-TEST(Program, EndOfInputAtADirectoryPromptQuits)
-{
+TEST(Program, EndOfInputAtADirectoryPromptQuits) {
     TestDir root;
     WriteStandInTools(root.Path / "tools");
     WriteFile((root.Path / "corvale.cfg").string(), ConfigWith(root.Path / "tools", root.Path, {}));
@@ -177,8 +196,7 @@ TEST(Program, EndOfInputAtADirectoryPromptQuits)
     }
 }
 
-TEST(Program, KeysTheSettingsFileLacksAreNamedAndTakeTheirDefaults)
-{
+TEST(Program, KeysTheSettingsFileLacksAreNamedAndTakeTheirDefaults) {
     TestDir root;
     WriteStandInTools(root.Path);
     WriteFile((root.Path / "e1m1.map").string(), "{\n}\n");
@@ -191,12 +209,12 @@ TEST(Program, KeysTheSettingsFileLacksAreNamedAndTakeTheirDefaults)
     EXPECT_EQ(ScreenModel(screen).At(1, 25, 80),
               "corvale.cfg lacks util_dir, output_dir; their defaults are used." + std::string(16, ' '));
     EXPECT_NE(f.Out.find("\nQbspLine: ./qbsp e1m1.map e1m1.bsp\n"), std::string::npos);
-    EXPECT_EQ(ReadFile((root.Path / "calls.log").string()), "qbsp [e1m1.map] [e1m1.bsp]\nlight [e1m1.bsp]\nvis [e1m1.bsp]\n");
+    EXPECT_EQ(ReadFile((root.Path / "calls.log").string()),
+              "qbsp [e1m1.map] [e1m1.bsp]\nlight [e1m1.bsp]\nvis [e1m1.bsp]\n");
     EXPECT_TRUE(fs::exists(root.Path / "e1m1.bsp"));
 }
 
-TEST(Program, QuitRunsNothing)
-{
+TEST(Program, QuitRunsNothing) {
     TestDir root;
     WriteStandInTools(root.Path / "tools");
     const std::string typed = "y\n" + (root.Path / "tools").string() + "\n/o\nn\n";
@@ -210,8 +228,7 @@ TEST(Program, QuitRunsNothing)
     }
 }
 
-TEST(Program, MoreThanThirtyMaps)
-{
+TEST(Program, MoreThanThirtyMaps) {
     TestDir root;
     const fs::path tools = root.Path / "tools";
     WriteStandInTools(tools);
@@ -229,21 +246,19 @@ TEST(Program, MoreThanThirtyMaps)
     EXPECT_EQ(f.Status, 0) << f.Err;
     std::string expected;
     for (int k = 0; k < 32; ++k)
-        expected += std::string("qbsp ") + (k == 31 ? "[-nojunc] " : "") + "[" + NumberedMap(std::size_t(k)) + "] [" +
-                    NumberedMap(std::size_t(k), ".bsp") + "]\n";
+        expected += std::string("qbsp ") + (k == 31 ? "[-nojunc] " : "") + "[" + NumberedMap(std::size_t(k)) +
+                    "] [" + NumberedMap(std::size_t(k), ".bsp") + "]\n";
     EXPECT_EQ(ReadFile((tools / "calls.log").string()), expected);
 }
 
 const std::string kMap = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx/base.wad\"\n}\n";
 const std::string kNewWadMap = "{\n\"classname\" \"worldspawn\"\n  \"wad\" \"/w/new.wad\"\n}\n";
 
-std::string FullRun(const std::string& Map, const std::string& Base)
-{
+std::string FullRun(const std::string& Map, const std::string& Base) {
     return "qbsp [" + Map + "] [" + Base + ".bsp]\nlight [" + Base + ".bsp]\nvis [" + Base + ".bsp]\n";
 }
 
-std::vector<std::string> Listing(const fs::path& Dir)
-{
+std::vector<std::string> Listing(const fs::path& Dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(Dir))
         names.push_back(e.path().filename().string());
@@ -258,39 +273,39 @@ enum class As { Invoker, Nobody, Root };
 struct SafetyCase {
     const char* Name;
     std::map<std::string, std::string> Config;
-    void (*Prepare)(const fs::path& Work);  // after maps/a.map and maps/b.map (plain maps) and corvale.cfg
+    void (*Prepare)(const fs::path& Work); // after maps/a.map and maps/b.map (plain maps) and corvale.cfg
     std::vector<std::string> Maps;
     const char* Keys;
     As Runner;
     int Status;
     std::string Calls;
-    std::vector<std::string> Messages;  // each somewhere on the error stream
+    std::vector<std::string> Messages; // each somewhere on the error stream
     void (*Check)(const fs::path& Work, const fs::path& Out, const Finished& Run);
 };
 
-std::pair<unsigned, unsigned> OwnerOf(const fs::path& Path)
-{
+std::pair<unsigned, unsigned> OwnerOf(const fs::path& Path) {
     struct stat st {};
     EXPECT_EQ(stat(Path.c_str(), &st), 0);
     return {st.st_uid, st.st_gid};
 }
 
-void ExpectBothLinksRewritten(const fs::path& Work, const fs::path&, const Finished&)
-{
+void ExpectBothLinksRewritten(const fs::path& Work, const fs::path&, const Finished&) {
     EXPECT_EQ(ReadFile((Work / "maps/a.map").string()), kNewWadMap);
     EXPECT_EQ(ReadFile((Work / "linked.map").string()), kNewWadMap);
     EXPECT_TRUE(fs::equivalent(Work / "maps/a.map", Work / "linked.map"));
 }
 
-TEST(Program, MapsAreNeverDamagedAndFailuresShow)
-{
+TEST(Program, MapsAreNeverDamagedAndFailuresShow) {
     const std::map<std::string, std::string> wad{{"tog_t", "1"}, {"wad_file", "/w/new.wad"}};
     const SafetyCase cases[] = {
-        {"a write-protected map is left alone and still compiled", wad,
-         [](const fs::path& w) {
-             fs::permissions(w / "maps/a.map", fs::perms(0444));
-         },
-         {"maps/a.map", "maps/b.map"}, "\r", As::Nobody, 0, FullRun("maps/a.map", "a") + FullRun("maps/b.map", "b"),
+        {"a write-protected map is left alone and still compiled",
+         wad,
+         [](const fs::path& w) { fs::permissions(w / "maps/a.map", fs::perms(0444)); },
+         {"maps/a.map", "maps/b.map"},
+         "\r",
+         As::Nobody,
+         0,
+         FullRun("maps/a.map", "a") + FullRun("maps/b.map", "b"),
          {"corvale: maps/a.map is write-protected; the wad path was not written into it.\n"},
          [](const fs::path& w, const fs::path& out, const Finished&) {
              EXPECT_EQ(ReadFile((w / "maps/a.map").string()), kMap);
@@ -298,119 +313,198 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
              EXPECT_EQ(ReadFile((w / "maps/b.map").string()), kNewWadMap);
              EXPECT_EQ(ReadFile((out / "a.bsp").string()), kMap + "lit\nvis\n");
          }},
-        {"a map behind a symbolic link is rewritten in the link's target", wad,
+        {"a map behind a symbolic link is rewritten in the link's target",
+         wad,
          [](const fs::path& w) {
              fs::create_directory(w / "src");
              fs::rename(w / "maps/a.map", w / "src/real.map");
              fs::permissions(w / "src/real.map", fs::perms(0640));
              fs::create_symlink("../src/real.map", w / "maps/a.map");
          },
-         {"maps/a.map"}, "\r", As::Invoker, 0, FullRun("maps/a.map", "a"), {},
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         0,
+         FullRun("maps/a.map", "a"),
+         {},
          [](const fs::path& w, const fs::path&, const Finished&) {
              EXPECT_EQ(fs::read_symlink(w / "maps/a.map"), "../src/real.map");
              EXPECT_EQ(ReadFile((w / "src/real.map").string()), kNewWadMap);
              EXPECT_EQ(fs::status(w / "src/real.map").permissions(), fs::perms(0640));
              EXPECT_EQ(Listing(w / "src"), std::vector<std::string>{"real.map"});
          }},
-        {"a linked configuration file is saved through its link", {},
+        {"a linked configuration file is saved through its link",
+         {},
          [](const fs::path& w) {
              fs::create_directory(w / "conf");
              fs::rename(w / "corvale.cfg", w / "conf/real.cfg");
              fs::create_symlink("conf/real.cfg", w / "corvale.cfg");
          },
-         {"maps/a.map"}, "as\r", As::Invoker, 0, "qbsp [-nojunc] [maps/a.map] [a.bsp]\nlight [a.bsp]\nvis [a.bsp]\n", {},
+         {"maps/a.map"},
+         "as\r",
+         As::Invoker,
+         0,
+         "qbsp [-nojunc] [maps/a.map] [a.bsp]\nlight [a.bsp]\nvis [a.bsp]\n",
+         {},
          [](const fs::path& w, const fs::path&, const Finished&) {
              EXPECT_EQ(fs::read_symlink(w / "corvale.cfg"), "conf/real.cfg");
-             EXPECT_NE(ReadFile((w / "conf/real.cfg").string()).find("\r\ntog_a\r\n1\r\n"), std::string::npos);
+             EXPECT_NE(ReadFile((w / "conf/real.cfg").string()).find("\r\ntog_a\r\n1\r\n"),
+                       std::string::npos);
              EXPECT_EQ(Listing(w / "conf"), std::vector<std::string>{"real.cfg"});
          }},
-        {"a write-protected configuration file is not replaced when the defaults are saved", {},
-         [](const fs::path& w) { fs::permissions(w / "corvale.cfg", fs::perms(0444)); }, {"maps/a.map"}, "as\r", As::Nobody,
-         0, "qbsp [-nojunc] [maps/a.map] [a.bsp]\nlight [a.bsp]\nvis [a.bsp]\n", {},
+        {"a write-protected configuration file is not replaced when the defaults are saved",
+         {},
+         [](const fs::path& w) { fs::permissions(w / "corvale.cfg", fs::perms(0444)); },
+         {"maps/a.map"},
+         "as\r",
+         As::Nobody,
+         0,
+         "qbsp [-nojunc] [maps/a.map] [a.bsp]\nlight [a.bsp]\nvis [a.bsp]\n",
+         {},
          [](const fs::path& w, const fs::path&, const Finished& run) {
              EXPECT_NE(ReadFile((w / "corvale.cfg").string()).find("\r\ntog_a\r\n0\r\n"), std::string::npos);
              EXPECT_EQ(fs::status(w / "corvale.cfg").permissions(), fs::perms(0444));
              EXPECT_NE(run.Out.find(" Save failed!"), std::string::npos);
          }},
-        {"an empty wad path is never written", {{"tog_t", "1"}, {"wad_file", ""}}, nullptr, {"maps/a.map"}, "\r",
-         As::Invoker, 0, FullRun("maps/a.map", "a"),
+        {"an empty wad path is never written",
+         {{"tog_t", "1"}, {"wad_file", ""}},
+         nullptr,
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         0,
+         FullRun("maps/a.map", "a"),
          {"corvale: no texture wad is set (the wad path is \"\"); the wad line of maps/a.map was left as it was.\n"},
          [](const fs::path& w, const fs::path&, const Finished&) {
              EXPECT_EQ(ReadFile((w / "maps/a.map").string()), kMap);
          }},
         {"the placeholder of a declined first run is never written",
-         {{"tog_t", "1"}, {"wad_file", "No Wad2 file specified"}}, nullptr, {"maps/a.map"}, "\r", As::Invoker, 0,
+         {{"tog_t", "1"}, {"wad_file", "No Wad2 file specified"}},
+         nullptr,
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         0,
          FullRun("maps/a.map", "a"),
          {"(the wad path is \"No Wad2 file specified\"); the wad line of maps/a.map was left as it was.\n"},
          [](const fs::path& w, const fs::path&, const Finished&) {
              EXPECT_EQ(ReadFile((w / "maps/a.map").string()), kMap);
          }},
-        {"a directory named as a map is refused", wad,
+        {"a directory named as a map is refused",
+         wad,
          [](const fs::path& w) {
              fs::remove(w / "maps/a.map");
              fs::create_directory(w / "maps/a.map");
          },
-         {"maps/a.map", "maps/b.map"}, "\r", As::Invoker, 1, FullRun("maps/b.map", "b"),
+         {"maps/a.map", "maps/b.map"},
+         "\r",
+         As::Invoker,
+         1,
+         FullRun("maps/b.map", "b"),
          {"corvale: maps/a.map is a directory, not a map file; nothing is run for it.\n",
           "corvale: 1 of 2 maps failed: maps/a.map\n"},
          [](const fs::path& w, const fs::path& out, const Finished&) {
              EXPECT_TRUE(fs::is_directory(w / "maps/a.map"));
              EXPECT_EQ(Listing(out), (std::vector<std::string>{"b.bsp", "b.lit"}));
          }},
-        {"a named pipe named as a map is refused, without waiting for a writer", wad,
+        {"a named pipe named as a map is refused, without waiting for a writer",
+         wad,
          [](const fs::path& w) {
              fs::remove(w / "maps/a.map");
              ASSERT_EQ(mkfifo((w / "maps/a.map").c_str(), 0644), 0);
          },
-         {"maps/a.map"}, "\r", As::Invoker, 1, "", {"corvale: maps/a.map is a named pipe, not a map file; nothing is run for it.\n"},
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         1,
+         "",
+         {"corvale: maps/a.map is a named pipe, not a map file; nothing is run for it.\n"},
          [](const fs::path& w, const fs::path&, const Finished&) {
              EXPECT_TRUE(fs::is_fifo(w / "maps/a.map"));
          }},
-        {"a link to a device is refused", wad,
+        {"a link to a device is refused",
+         wad,
          [](const fs::path& w) {
              fs::remove(w / "maps/a.map");
              fs::create_symlink("/dev/zero", w / "maps/a.map");
          },
-         {"maps/a.map"}, "\r", As::Invoker, 1, "", {"corvale: maps/a.map is a device, not a map file; nothing is run for it.\n"},
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         1,
+         "",
+         {"corvale: maps/a.map is a device, not a map file; nothing is run for it.\n"},
          nullptr},
-        {"a failed qbsp skips the later steps of its map; the other maps run", {},
+        {"a failed qbsp skips the later steps of its map; the other maps run",
+         {},
          [](const fs::path& w) { WriteFile((w / "maps/a.map").string(), kMap + "// qbsp fails\n"); },
-         {"maps/a.map", "maps/b.map"}, "\r", As::Invoker, 1, "qbsp [maps/a.map] [a.bsp]\n" + FullRun("maps/b.map", "b"),
+         {"maps/a.map", "maps/b.map"},
+         "\r",
+         As::Invoker,
+         1,
+         "qbsp [maps/a.map] [a.bsp]\n" + FullRun("maps/b.map", "b"),
          {"corvale: qbsp failed on maps/a.map with status 3; the later steps for this map are skipped.\n",
           "corvale: 1 of 2 maps failed: maps/a.map\n"},
          [](const fs::path&, const fs::path& out, const Finished& run) {
              EXPECT_EQ(Listing(out), (std::vector<std::string>{"b.bsp", "b.lit"}));
              EXPECT_EQ(run.Out.find("light a.bsp"), std::string::npos);
          }},
-        {"a failed light leaves the level and the intermediate files", {},
+        {"a failed light leaves the level and the intermediate files",
+         {},
          [](const fs::path& w) { WriteFile((w / "maps/a.map").string(), kMap + "// light fails\n"); },
-         {"maps/a.map"}, "\r", As::Invoker, 1, "qbsp [maps/a.map] [a.bsp]\nlight [a.bsp]\n",
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         1,
+         "qbsp [maps/a.map] [a.bsp]\nlight [a.bsp]\n",
          {"corvale: light failed on maps/a.map with status 2; the later steps for this map are skipped.\n"},
          [](const fs::path& w, const fs::path& out, const Finished&) {
              EXPECT_TRUE(fs::exists(w / "a.bsp"));
              EXPECT_TRUE(fs::exists(w / "a.h1"));
              EXPECT_TRUE(Listing(out).empty());
          }},
-        {"a tool ended by a signal is a failure", {},
+        {"a tool ended by a signal is a failure",
+         {},
          [](const fs::path& w) { WriteFile((w / "maps/a.map").string(), kMap + "// vis crashes\n"); },
-         {"maps/a.map"}, "\r", As::Invoker, 1, FullRun("maps/a.map", "a"),
-         {"corvale: vis was ended by signal 11 on maps/a.map; the later steps for this map are skipped.\n"}, nullptr},
-        {"tools that cannot be started", {{"util_dir", "/nonexistent/tools"}}, nullptr, {"maps/a.map", "maps/b.map"},
-         "\r", As::Invoker, 1, "",
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         1,
+         FullRun("maps/a.map", "a"),
+         {"corvale: vis was ended by signal 11 on maps/a.map; the later steps for this map are skipped.\n"},
+         nullptr},
+        {"tools that cannot be started",
+         {{"util_dir", "/nonexistent/tools"}},
+         nullptr,
+         {"maps/a.map", "maps/b.map"},
+         "\r",
+         As::Invoker,
+         1,
+         "",
          {"corvale: cannot start /nonexistent/tools/qbsp: No such file or directory\n",
           "corvale: qbsp could not be started for maps/b.map; the later steps for this map are skipped.\n",
           "corvale: 2 of 2 maps failed: maps/a.map maps/b.map\n"},
          nullptr},
-        {"a level that qbsp did not write is named as missing", {{"tog_w", "0"}, {"tog_v", "0"}},
+        {"a level that qbsp did not write is named as missing",
+         {{"tog_w", "0"}, {"tog_v", "0"}},
          [](const fs::path& w) { WriteFile((w / "maps/a.map").string(), kMap + "// qbsp writes nothing\n"); },
-         {"maps/a.map"}, "\r", As::Invoker, 1, "qbsp [maps/a.map] [a.bsp]\n",
-         {"corvale: qbsp wrote no level for maps/a.map; light and vis are not run on it.\n"}, nullptr},
-        {"a level left by an earlier run does not pass for the one qbsp did not write", {{"tog_a", "1"}},
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         1,
+         "qbsp [maps/a.map] [a.bsp]\n",
+         {"corvale: qbsp wrote no level for maps/a.map; light and vis are not run on it.\n"},
+         nullptr},
+        {"a level left by an earlier run does not pass for the one qbsp did not write",
+         {{"tog_a", "1"}},
          [](const fs::path& w) {
              WriteFile((w / "maps/a.map").string(), kMap + "// qbsp writes nothing\n");
              WriteFile((w / "a.bsp").string(), "earlier level\n");
          },
-         {"maps/a.map", "maps/b.map"}, "\r", As::Invoker, 1,
+         {"maps/a.map", "maps/b.map"},
+         "\r",
+         As::Invoker,
+         1,
          "qbsp [-nojunc] [maps/a.map] [a.bsp]\nqbsp [-nojunc] [maps/b.map] [b.bsp]\nlight [b.bsp]\nvis [b.bsp]\n",
          {"corvale: qbsp wrote no level for maps/a.map; light and vis are not run on it (the a.bsp there is from an "
           "earlier run).\n",
@@ -419,107 +513,187 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
              EXPECT_EQ(Listing(out), (std::vector<std::string>{"b.bsp", "b.lit"}));
              EXPECT_EQ(ReadFile((w / "a.bsp").string()), "earlier level\n");
          }},
-        {"a level of an earlier run that qbsp writes again is delivered", {},
+        {"a level of an earlier run that qbsp writes again is delivered",
+         {},
          [](const fs::path& w) {
              WriteFile((w / "a.bsp").string(), "earlier level\n");
              fs::last_write_time(w / "a.bsp", fs::last_write_time(w / "a.bsp") - std::chrono::hours(24));
          },
-         {"maps/a.map"}, "\r", As::Invoker, 0, FullRun("maps/a.map", "a"), {},
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         0,
+         FullRun("maps/a.map", "a"),
+         {},
          [](const fs::path&, const fs::path& out, const Finished&) {
              EXPECT_EQ(ReadFile((out / "a.bsp").string()), kMap + "lit\nvis\n");
          }},
-        {"an old coloured-light file in the output directory goes when light does not run", {{"tog_w", "0"}},
-         [](const fs::path& w) { WriteFile((w / "../out/a.lit").string(), "old colours\n"); }, {"maps/a.map"}, "\r",
-         As::Invoker, 0, "qbsp [maps/a.map] [a.bsp]\nvis [a.bsp]\n", {},
+        {"an old coloured-light file in the output directory goes when light does not run",
+         {{"tog_w", "0"}},
+         [](const fs::path& w) { WriteFile((w / "../out/a.lit").string(), "old colours\n"); },
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         0,
+         "qbsp [maps/a.map] [a.bsp]\nvis [a.bsp]\n",
+         {},
          [](const fs::path&, const fs::path& out, const Finished& run) {
              EXPECT_EQ(Listing(out), std::vector<std::string>{"a.bsp"});
-             EXPECT_NE(run.Out.find("\nRemoved " + (out / "a.lit").string() +
-                                    ": it was left by an earlier build, and light wrote none for this level.\n"),
-                       std::string::npos);
+             EXPECT_NE(
+                 run.Out.find("\nRemoved " + (out / "a.lit").string() +
+                              ": it was left by an earlier build, and light wrote none for this level.\n"),
+                 std::string::npos);
          }},
-        {"a coloured-light file that light did not write in this run is not delivered", {},
+        {"a coloured-light file that light did not write in this run is not delivered",
+         {},
          [](const fs::path& w) {
              WriteFile((w / "maps/a.map").string(), kMap + "// no coloured light\n");
              WriteFile((w / "a.lit").string(), "old colours\n");
              WriteFile((w / "../out/a.lit").string(), "older colours\n");
          },
-         {"maps/a.map"}, "\r", As::Invoker, 0, FullRun("maps/a.map", "a"), {},
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         0,
+         FullRun("maps/a.map", "a"),
+         {},
          [](const fs::path& w, const fs::path& out, const Finished&) {
              EXPECT_EQ(Listing(out), std::vector<std::string>{"a.bsp"});
              EXPECT_EQ(ReadFile((w / "a.lit").string()), "old colours\n");
          }},
-        {"an old coloured-light file beside a level that stays here goes", {{"output_dir", "."}, {"tog_w", "0"}},
-         [](const fs::path& w) { WriteFile((w / "a.lit").string(), "old colours\n"); }, {"maps/a.map"}, "\r",
-         As::Invoker, 0, "qbsp [maps/a.map] [a.bsp]\nvis [a.bsp]\n", {},
+        {"an old coloured-light file beside a level that stays here goes",
+         {{"output_dir", "."}, {"tog_w", "0"}},
+         [](const fs::path& w) { WriteFile((w / "a.lit").string(), "old colours\n"); },
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         0,
+         "qbsp [maps/a.map] [a.bsp]\nvis [a.bsp]\n",
+         {},
          [](const fs::path& w, const fs::path&, const Finished& run) {
              EXPECT_TRUE(fs::exists(w / "a.bsp"));
              EXPECT_FALSE(fs::exists(w / "a.lit"));
              EXPECT_NE(run.Out.find("\nRemoved a.lit: it was left by an earlier build"), std::string::npos);
          }},
-        {"as root, a map whose mode lets nobody write it is left alone", wad,
-         [](const fs::path& w) { fs::permissions(w / "maps/a.map", fs::perms(0444)); }, {"maps/a.map"}, "\r", As::Root,
-         0, FullRun("maps/a.map", "a"),
+        {"as root, a map whose mode lets nobody write it is left alone",
+         wad,
+         [](const fs::path& w) { fs::permissions(w / "maps/a.map", fs::perms(0444)); },
+         {"maps/a.map"},
+         "\r",
+         As::Root,
+         0,
+         FullRun("maps/a.map", "a"),
          {"corvale: maps/a.map is write-protected; the wad path was not written into it.\n"},
          [](const fs::path& w, const fs::path&, const Finished&) {
              EXPECT_EQ(ReadFile((w / "maps/a.map").string()), kMap);
              EXPECT_EQ(fs::status(w / "maps/a.map").permissions(), fs::perms(0444));
          }},
-        {"as root, a rewritten map keeps its owner and group", wad,
+        {"as root, a rewritten map keeps its owner and group",
+         wad,
          [](const fs::path& w) {
              ASSERT_EQ(chown((w / "maps/a.map").c_str(), 65534, 65534), 0);
              fs::permissions(w / "maps/a.map", fs::perms(0604));
          },
-         {"maps/a.map"}, "\r", As::Root, 0, FullRun("maps/a.map", "a"), {},
+         {"maps/a.map"},
+         "\r",
+         As::Root,
+         0,
+         FullRun("maps/a.map", "a"),
+         {},
          [](const fs::path& w, const fs::path&, const Finished&) {
              EXPECT_EQ(ReadFile((w / "maps/a.map").string()), kNewWadMap);
              EXPECT_EQ(OwnerOf(w / "maps/a.map"), std::make_pair(65534u, 65534u));
              EXPECT_EQ(fs::status(w / "maps/a.map").permissions(), fs::perms(0604));
          }},
-        {"as root, every name of a hard-linked map sees the new text", wad,
-         [](const fs::path& w) { fs::create_hard_link(w / "maps/a.map", w / "linked.map"); }, {"maps/a.map"}, "\r",
-         As::Root, 0, FullRun("maps/a.map", "a"), {}, ExpectBothLinksRewritten},
-        {"every name of a hard-linked map sees the new text", wad,
-         [](const fs::path& w) { fs::create_hard_link(w / "maps/a.map", w / "linked.map"); }, {"maps/a.map"}, "\r",
-         As::Nobody, 0, FullRun("maps/a.map", "a"), {}, ExpectBothLinksRewritten},
-        {"a map of another owner that the user may write keeps its owner", wad,
+        {"as root, every name of a hard-linked map sees the new text",
+         wad,
+         [](const fs::path& w) { fs::create_hard_link(w / "maps/a.map", w / "linked.map"); },
+         {"maps/a.map"},
+         "\r",
+         As::Root,
+         0,
+         FullRun("maps/a.map", "a"),
+         {},
+         ExpectBothLinksRewritten},
+        {"every name of a hard-linked map sees the new text",
+         wad,
+         [](const fs::path& w) { fs::create_hard_link(w / "maps/a.map", w / "linked.map"); },
+         {"maps/a.map"},
+         "\r",
+         As::Nobody,
+         0,
+         FullRun("maps/a.map", "a"),
+         {},
+         ExpectBothLinksRewritten},
+        {"a map of another owner that the user may write keeps its owner",
+         wad,
          [](const fs::path& w) {
              fs::permissions(w / "maps/a.map", fs::perms(0664));
              if (geteuid() == 0) {
                  ASSERT_EQ(chown((w / "maps/a.map").c_str(), 1, 65534), 0);
              }
          },
-         {"maps/a.map"}, "\r", As::Nobody, 0, FullRun("maps/a.map", "a"), {},
+         {"maps/a.map"},
+         "\r",
+         As::Nobody,
+         0,
+         FullRun("maps/a.map", "a"),
+         {},
          [](const fs::path& w, const fs::path&, const Finished&) {
              EXPECT_EQ(ReadFile((w / "maps/a.map").string()), kNewWadMap);
              EXPECT_EQ(OwnerOf(w / "maps/a.map").first, geteuid() == 0 ? 1u : geteuid());
              EXPECT_EQ(fs::status(w / "maps/a.map").permissions(), fs::perms(0664));
          }},
-        {"as root, a configuration file whose mode lets nobody write it is not replaced", {},
-         [](const fs::path& w) { fs::permissions(w / "corvale.cfg", fs::perms(0444)); }, {"maps/a.map"}, "as\r",
-         As::Root, 0, "qbsp [-nojunc] [maps/a.map] [a.bsp]\nlight [a.bsp]\nvis [a.bsp]\n", {},
+        {"as root, a configuration file whose mode lets nobody write it is not replaced",
+         {},
+         [](const fs::path& w) { fs::permissions(w / "corvale.cfg", fs::perms(0444)); },
+         {"maps/a.map"},
+         "as\r",
+         As::Root,
+         0,
+         "qbsp [-nojunc] [maps/a.map] [a.bsp]\nlight [a.bsp]\nvis [a.bsp]\n",
+         {},
          [](const fs::path& w, const fs::path&, const Finished& run) {
              EXPECT_NE(ReadFile((w / "corvale.cfg").string()).find("\r\ntog_a\r\n0\r\n"), std::string::npos);
              EXPECT_NE(run.Out.find(" Save failed!"), std::string::npos);
          }},
-        {"a configuration file that cannot be read is reported before the first-run dialogue", {},
-         [](const fs::path& w) { fs::permissions(w / "corvale.cfg", fs::perms(0200)); }, {"maps/a.map"},
-         "y\n/t\n/o\nn\n\r", As::Nobody, 255, "",
+        {"a configuration file that cannot be read is reported before the first-run dialogue",
+         {},
+         [](const fs::path& w) { fs::permissions(w / "corvale.cfg", fs::perms(0200)); },
+         {"maps/a.map"},
+         "y\n/t\n/o\nn\n\r",
+         As::Nobody,
+         255,
+         "",
          {"corvale: corvale.cfg is there but cannot be read (Permission denied); it was left as it is.\n"},
          [](const fs::path& w, const fs::path&, const Finished& run) {
              EXPECT_EQ(run.Out.find("Unable to open"), std::string::npos);
              fs::permissions(w / "corvale.cfg", fs::perms(0600));
              EXPECT_EQ(ReadFile((w / "corvale.cfg").string()).substr(0, 10), "util_dir\r\n");
          }},
-        {"the coloured-light file moves with the level", {}, nullptr, {"maps/a.map"}, "\r", As::Invoker, 0,
-         FullRun("maps/a.map", "a"), {},
+        {"the coloured-light file moves with the level",
+         {},
+         nullptr,
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         0,
+         FullRun("maps/a.map", "a"),
+         {},
          [](const fs::path& w, const fs::path& out, const Finished&) {
              EXPECT_EQ(Listing(out), (std::vector<std::string>{"a.bsp", "a.lit"}));
              EXPECT_EQ(ReadFile((out / "a.lit").string()), "colours\n");
              EXPECT_FALSE(fs::exists(w / "a.lit"));
          }},
-        {"a name that starts with a dash reaches the tools as a path", {},
-         [](const fs::path& w) { WriteFile((w / "-x.map").string(), kMap); }, {"-x.map"}, "\r", As::Invoker, 0,
-         "qbsp [./-x.map] [./-x.bsp]\nlight [./-x.bsp]\nvis [./-x.bsp]\n", {},
+        {"a name that starts with a dash reaches the tools as a path",
+         {},
+         [](const fs::path& w) { WriteFile((w / "-x.map").string(), kMap); },
+         {"-x.map"},
+         "\r",
+         As::Invoker,
+         0,
+         "qbsp [./-x.map] [./-x.bsp]\nlight [./-x.bsp]\nvis [./-x.bsp]\n",
+         {},
          [](const fs::path&, const fs::path& out, const Finished& run) {
              EXPECT_EQ(Listing(out), (std::vector<std::string>{"-x.bsp", "-x.lit"}));
              EXPECT_NE(run.Out.find("/qbsp -x.map -x.bsp\n"), std::string::npos);
@@ -536,8 +710,7 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
         WriteFile((work / "maps/a.map").string(), kMap);
         WriteFile((work / "maps/b.map").string(), kMap);
         WriteFile((work / "corvale.cfg").string(), ConfigWith(tools, out, c.Config));
-        if (c.Prepare)
-            c.Prepare(work);
+        if (c.Prepare) c.Prepare(work);
         std::vector<std::string> wrapper;
         std::string exe = CORVALE_EXE;
         if (c.Runner == As::Root && geteuid() != 0) {
@@ -553,7 +726,8 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
             }
             exe = (root.Path / "corvale").string();
             fs::copy_file(CORVALE_EXE, exe);
-            WriteFile((root.Path / "probe").string(), "#!/bin/sh\ncd \"$1\" && test -w . && cat ../tools/qbsp >/dev/null\n");
+            WriteFile((root.Path / "probe").string(),
+                      "#!/bin/sh\ncd \"$1\" && test -w . && cat ../tools/qbsp >/dev/null\n");
             fs::permissions(root.Path / "probe", fs::perms(0755));
             // What a case gave another owner keeps it.
             for (const auto& e : fs::recursive_directory_iterator(root.Path)) {
@@ -584,8 +758,7 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow)
             EXPECT_FALSE(name.starts_with(".corvale")) << name;
         for (const std::string& name : Listing(work))
             EXPECT_FALSE(name.starts_with(".corvale")) << name;
-        if (c.Check)
-            c.Check(work, out, f);
+        if (c.Check) c.Check(work, out, f);
     }
 }
 

@@ -20,8 +20,7 @@ public:
     ScreenModel() { Clear(); }
     explicit ScreenModel(std::string_view Output) : ScreenModel() { Feed(Output); }
 
-    void Feed(std::string_view Out)
-    {
+    void Feed(std::string_view Out) {
         for (std::size_t i = 0; i < Out.size();) {
             const unsigned char c = static_cast<unsigned char>(Out[i]);
             if (c == 0x1b && i + 1 < Out.size() && Out[i + 1] == '[') {
@@ -35,9 +34,9 @@ public:
                     ++j;
                 }
                 const char op = j < Out.size() ? Out[j] : '\0';
-                EXPECT_TRUE((op == 'J' && numbers[0] == 2) || op == 'H') << "unknown sequence " << Out.substr(i, j + 1 - i);
-                if (op == 'J' && numbers[0] == 2)
-                    Clear();
+                EXPECT_TRUE((op == 'J' && numbers[0] == 2) || op == 'H')
+                    << "unknown sequence " << Out.substr(i, j + 1 - i);
+                if (op == 'J' && numbers[0] == 2) Clear();
                 if (op == 'H') {
                     Row = !numbers.empty() && numbers[0] > 0 ? numbers[0] : 1;
                     Col = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1;
@@ -56,43 +55,41 @@ public:
                 continue;
             }
             if (c == '\b') {
-                if (Col > 1)
-                    --Col;
+                if (Col > 1) --Col;
                 ++i;
                 continue;
             }
             EXPECT_TRUE(c >= 0x20 && c != 0x7f) << "control byte " << int(c) << " written";
             EXPECT_TRUE(c < 0x80 || (c >= 0xC2 && c <= 0xF4)) << "lone byte " << int(c) << " written";
-            const std::size_t len = std::min(Out.size() - i, std::size_t(c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4));
+            const std::size_t len = std::min(Out.size() - i, std::size_t(c < 0x80   ? 1
+                                                                         : c < 0xE0 ? 2
+                                                                         : c < 0xF0 ? 3
+                                                                                    : 4));
             const std::string ch(Out.substr(i, len));
             i += len;
             const int width = Width(ch);
             if (width == 0) {
-                if (Col > 1)
-                    Cells[std::size_t(Row - 1)][std::size_t(Col - 2)] += ch;
+                if (Col > 1) Cells[std::size_t(Row - 1)][std::size_t(Col - 2)] += ch;
                 continue;
             }
             if (Col + width - 1 > Columns) {
                 NewLine();
             }
             Cells[std::size_t(Row - 1)][std::size_t(Col - 1)] = ch;
-            if (width == 2)
-                Cells[std::size_t(Row - 1)][std::size_t(Col)] = "";
+            if (width == 2) Cells[std::size_t(Row - 1)][std::size_t(Col)] = "";
             Col += width;
         }
     }
 
     // The text of Width cells from column X, row Y.
-    std::string At(int X, int Y, int Width) const
-    {
+    std::string At(int X, int Y, int Width) const {
         std::string s;
         for (int x = X; x < X + Width && x <= Columns; ++x)
             s += Cells[std::size_t(Y - 1)][std::size_t(x - 1)];
         return s;
     }
     std::string RowText(int Y) const { return At(1, Y, Columns); }
-    std::string Text() const
-    {
+    std::string Text() const {
         std::string s;
         for (int y = 1; y <= Rows; ++y)
             s += RowText(y) + "\n";
@@ -102,8 +99,7 @@ public:
     int Row = 1, Col = 1;
 
 private:
-    static int Width(const std::string& Ch)
-    {
+    static int Width(const std::string& Ch) {
         static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
         wchar_t wc = 0;
         std::mbstate_t state{};
@@ -115,13 +111,11 @@ private:
         return w < 0 ? 1 : w;
     }
 
-    void Clear()
-    {
+    void Clear() {
         Cells.assign(Rows, std::vector<std::string>(Columns, " "));
         Row = Col = 1;
     }
-    void NewLine()
-    {
+    void NewLine() {
         Col = 1;
         if (Row == Rows) {
             Cells.erase(Cells.begin());

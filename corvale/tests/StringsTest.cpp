@@ -14,10 +14,8 @@ namespace {
 bool FailAllocations = false;
 } // namespace
 
-void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept
-{
-    if (FailAllocations)
-        return nullptr;
+void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept {
+    if (FailAllocations) return nullptr;
     try {
         return ::operator new[](Size);
     } catch (...) {
@@ -34,20 +32,17 @@ const std::string LastTooBigDelete = std::string(Strings::LastTooBig) + "Delete.
 const std::string FirstPastLastDelete = std::string(Strings::FirstPastLast) + "Delete.\n";
 const std::string LastTooBigSubstring = std::string(Strings::LastTooBig) + "Substring.\n";
 
-std::string Str(const Strings& S)
-{
+std::string Str(const Strings& S) {
     return S.IsNull() ? "<null>" : std::string(S.String_, std::size_t(S.Length()));
 }
 
-TEST(Strings, MessagesAreTheDriversOwn)
-{
+TEST(Strings, MessagesAreTheDriversOwn) {
     EXPECT_STREQ(Strings::FirstPastLast, "\n*** 1st index exceeds 2nd index in call to ");
     EXPECT_STREQ(Strings::LastTooBig, "\nw - 2nd index exceeds string length in call to ");
     EXPECT_STREQ(Strings::PosTooBig, "\nInsert: insertion point past end of string !\n");
 }
 
-TEST(Strings, NullAndEmptyStayApart)
-{
+TEST(Strings, NullAndEmptyStayApart) {
     struct Case {
         const char* Name;
         Strings A, B;
@@ -73,8 +68,7 @@ TEST(Strings, NullAndEmptyStayApart)
     EXPECT_FALSE(Strings("").IsNull());
 }
 
-TEST(Strings, Concatenation)
-{
+TEST(Strings, Concatenation) {
     struct Case {
         Strings A, B;
         const char* Expected;
@@ -92,15 +86,14 @@ TEST(Strings, Concatenation)
     }
 }
 
-TEST(Strings, FromInteger)
-{
-    const std::pair<int, const char*> cases[] = {{124, "124"}, {-5, "-5"}, {0, "0"}, {INT_MIN, "-2147483648"}};
+TEST(Strings, FromInteger) {
+    const std::pair<int, const char*> cases[] = {
+        {124, "124"}, {-5, "-5"}, {0, "0"}, {INT_MIN, "-2147483648"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(Str(Strings(value)), text);
 }
 
-TEST(Strings, AssignmentCopiesAndKeepsNull)
-{
+TEST(Strings, AssignmentCopiesAndKeepsNull) {
     Strings a("abc");
     Strings b = a;
     b[0] = 'x';
@@ -113,8 +106,7 @@ TEST(Strings, AssignmentCopiesAndKeepsNull)
     EXPECT_EQ(a.Length(), 0);
 }
 
-TEST(Strings, Delete)
-{
+TEST(Strings, Delete) {
     struct Case {
         const char* Text;
         unsigned First, Last;
@@ -143,8 +135,7 @@ TEST(Strings, Delete)
     }
 }
 
-TEST(Strings, Insert)
-{
+TEST(Strings, Insert) {
     struct Case {
         const char* Text;
         const char* Inserted;
@@ -153,12 +144,9 @@ TEST(Strings, Insert)
         std::string Message;
     };
     const Case cases[] = {
-        {"e1m1", ".bsp", 4, "e1m1.bsp", ""},
-        {"e1m1", ".bsp", 99, "e1m1.bsp", Strings::PosTooBig},
-        {"e1m1", "x", 0, "xe1m1", ""},
-        {"e1m1", "_", 2, "e1_m1", ""},
-        {"", "abc", 0, "abc", ""},
-        {"abc", "", 1, "abc", ""},
+        {"e1m1", ".bsp", 4, "e1m1.bsp", ""}, {"e1m1", ".bsp", 99, "e1m1.bsp", Strings::PosTooBig},
+        {"e1m1", "x", 0, "xe1m1", ""},       {"e1m1", "_", 2, "e1_m1", ""},
+        {"", "abc", 0, "abc", ""},           {"abc", "", 1, "abc", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Expected);
@@ -170,8 +158,7 @@ TEST(Strings, Insert)
     }
 }
 
-TEST(Strings, Substring)
-{
+TEST(Strings, Substring) {
     struct Case {
         const char* Text;
         unsigned First, Last;
@@ -194,8 +181,7 @@ TEST(Strings, Substring)
     }
 }
 
-TEST(Strings, Position)
-{
+TEST(Strings, Position) {
     struct Case {
         const char* Text;
         const char* Wanted;
@@ -218,8 +204,7 @@ TEST(Strings, Position)
     }
 }
 
-TEST(StringsDeathTest, IndexPastEndEnds)
-{
+TEST(StringsDeathTest, IndexPastEndEnds) {
     EXPECT_EXIT(
         {
             Strings s("e1m1");
@@ -234,8 +219,7 @@ TEST(StringsDeathTest, IndexPastEndEnds)
         testing::ExitedWithCode(255), "Attempted access past end of String");
 }
 
-TEST(StringsDeathTest, ReversedSubstringEnds)
-{
+TEST(StringsDeathTest, ReversedSubstringEnds) {
     struct Case {
         Strings Text;
         unsigned First, Last;
@@ -253,21 +237,48 @@ TEST(StringsDeathTest, ReversedSubstringEnds)
     }
 }
 
-TEST(StringsDeathTest, RefusedStorageNamesTheCondition)
-{
+TEST(StringsDeathTest, RefusedStorageNamesTheCondition) {
     struct Case {
         const char* Name;
         std::function<void()> Run;
         const char* Report;
     };
     const Case cases[] = {
-        {"from text", [] { FailAllocations = true; Strings s("abc"); },
+        {"from text",
+         [] {
+             FailAllocations = true;
+             Strings s("abc");
+         },
          "Assertion failed: String_ != 0, file Strings"},
-        {"copy", [] { const Strings a("abc"); FailAllocations = true; Strings b(a); /* NOLINT(performance-unnecessary-copy-initialization): the copy is what is tested */ }, "failed: String_ != 0"},
-        {"concatenation", [] { const Strings a("ab"), b("c"); FailAllocations = true; (void)(a & b); },
+        {"copy",
+         [] {
+             const Strings a("abc");
+             FailAllocations = true;
+             Strings b(
+                 a); /* NOLINT(performance-unnecessary-copy-initialization): the copy is what is tested */
+         },
+         "failed: String_ != 0"},
+        {"concatenation",
+         [] {
+             const Strings a("ab"), b("c");
+             FailAllocations = true;
+             (void)(a & b);
+         },
          "failed: S\\.String_ != 0"},
-        {"substring", [] { const Strings a("abc"); FailAllocations = true; (void)a(0, 1); }, "failed: S\\.String_ != 0"},
-        {"word input", [] { std::istringstream in("word"); Strings s; FailAllocations = true; in >> s; },
+        {"substring",
+         [] {
+             const Strings a("abc");
+             FailAllocations = true;
+             (void)a(0, 1);
+         },
+         "failed: S\\.String_ != 0"},
+        {"word input",
+         [] {
+             std::istringstream in("word");
+             Strings s;
+             FailAllocations = true;
+             in >> s;
+         },
          "failed: Str\\.String_ != 0"},
     };
     for (const Case& c : cases) {
@@ -276,8 +287,7 @@ TEST(StringsDeathTest, RefusedStorageNamesTheCondition)
     }
 }
 
-TEST(Strings, GetLineSplitsLongLinesAndKeepsTheRest)
-{
+TEST(Strings, GetLineSplitsLongLinesAndKeepsTheRest) {
     std::istringstream in(std::string(1500, 'x') + "\nnext\n");
     Strings line;
     line.GetLine(in, 1024, '\n');
@@ -295,8 +305,7 @@ TEST(Strings, GetLineSplitsLongLinesAndKeepsTheRest)
     EXPECT_EQ(Str(line), "def");
 }
 
-TEST(Strings, GetLineStreamStates)
-{
+TEST(Strings, GetLineStreamStates) {
     struct Case {
         const char* Name;
         const char* Input;
@@ -314,8 +323,7 @@ TEST(Strings, GetLineStreamStates)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         std::istringstream in(c.Input);
-        if (c.FailFirst)
-            in.setstate(std::ios::failbit);
+        if (c.FailFirst) in.setstate(std::ios::failbit);
         Strings line("old");
         line.GetLine(in, 1024, '\n');
         EXPECT_EQ(Str(line), c.Expected);
@@ -324,8 +332,7 @@ TEST(Strings, GetLineStreamStates)
     }
 }
 
-TEST(Strings, WordInput)
-{
+TEST(Strings, WordInput) {
     std::istringstream in("  \t\r\nc:\\quake\\tools  gfx/base.wad\nlast");
     Strings word;
     in >> word;
@@ -351,8 +358,7 @@ TEST(Strings, WordInput)
     EXPECT_EQ(word.Length(), 477);
 }
 
-TEST(Strings, OutputWritesOnlyTheCharacters)
-{
+TEST(Strings, OutputWritesOnlyTheCharacters) {
     std::ostringstream out;
     out << Strings("ab") << Strings() << Strings("") << Strings("c");
     EXPECT_EQ(out.str(), "abc");

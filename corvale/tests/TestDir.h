@@ -11,14 +11,12 @@
 // A fresh directory for one test, removed at the end.
 class TestDir {
 public:
-    TestDir()
-    {
+    TestDir() {
         const char* base = std::getenv("TMPDIR");
         std::string tmpl = std::string(base && *base ? base : "/tmp") + "/corvale-test-XXXXXX";
         Path = mkdtemp(tmpl.data());
     }
-    ~TestDir()
-    {
+    ~TestDir() {
         std::error_code ec;
         std::filesystem::remove_all(Path, ec);
     }
@@ -33,8 +31,7 @@ public:
 // Makes a directory the current one for its lifetime.
 class CurrentDir {
 public:
-    explicit CurrentDir(const std::filesystem::path& Dir) : FOld(std::filesystem::current_path())
-    {
+    explicit CurrentDir(const std::filesystem::path& Dir) : FOld(std::filesystem::current_path()) {
         std::filesystem::current_path(Dir);
     }
     ~CurrentDir() { std::filesystem::current_path(FOld); }
@@ -45,13 +42,11 @@ private:
     std::filesystem::path FOld;
 };
 
-inline std::string ReadFile(const std::string& Path)
-{
+inline std::string ReadFile(const std::string& Path) {
     std::ifstream in(Path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void WriteFile(const std::string& Path, const std::string& Text)
-{
+inline void WriteFile(const std::string& Path, const std::string& Text) {
     std::ofstream(Path, std::ios::binary) << Text;
 }

@@ -68,7 +68,7 @@ void Config(const QByteArray& data) {
     Check(ConfigValuesRead(StartConfigValues(), ParseConfig(rewritten)) == again);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const QByteArray data(reinterpret_cast<const char*>(bytes), qsizetype(size));

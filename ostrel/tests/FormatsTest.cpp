@@ -9,19 +9,35 @@
 namespace ostrel {
 namespace {
 
-std::string S(const QString& text) { return text.toStdString(); }
-std::string S(const QByteArray& bytes) { return bytes.toStdString(); }
+std::string S(const QString& text) {
+    return text.toStdString();
+}
+std::string S(const QByteArray& bytes) {
+    return bytes.toStdString();
+}
 
 TEST(Numbers, NumericValueAndNumberText) {
     const struct {
         std::string Text;
         double Value;
     } values[] = {
-        {"8", 8},          {"  12", 12},     {"4.0", 4},        {"4.00", 4},      {"3.5", 3.5},
-        {"-1", -1},        {"+7", 7},        {"abc", 0},        {"", 0},          {"1 - Normal", 1},
-        {"2.5.1", 2.5},    {"1 6", 16},      {"57600.000000\"", 57600},           {".5x", 0.5},
-        {"-", 0},          {"0760.000000", 760},
-        {std::string(400, '9'), std::numeric_limits<double>::max()},  // beyond a double
+        {"8", 8},
+        {"  12", 12},
+        {"4.0", 4},
+        {"4.00", 4},
+        {"3.5", 3.5},
+        {"-1", -1},
+        {"+7", 7},
+        {"abc", 0},
+        {"", 0},
+        {"1 - Normal", 1},
+        {"2.5.1", 2.5},
+        {"1 6", 16},
+        {"57600.000000\"", 57600},
+        {".5x", 0.5},
+        {"-", 0},
+        {"0760.000000", 760},
+        {std::string(400, '9'), std::numeric_limits<double>::max()}, // beyond a double
         {"0." + std::string(400, '0') + "1", 0},
     };
     for (const auto& v : values) {
@@ -32,12 +48,13 @@ TEST(Numbers, NumericValueAndNumberText) {
         double Value;
         const char* Text;
     } texts[] = {
-        {8, "8"},          {57600, "57600"},   {8.5, "8.5"},     {-0.0, "0"},
-        {-3, "-3"},        {100000, "100000"}, {0.0001, "0.0001"}, {1e21, "1000000000000000000000"},
+        {8, "8"},   {57600, "57600"},   {8.5, "8.5"},       {-0.0, "0"},
+        {-3, "-3"}, {100000, "100000"}, {0.0001, "0.0001"}, {1e21, "1000000000000000000000"},
     };
-    for (const auto& t : texts) EXPECT_EQ(S(NumberText(t.Value)), t.Text) << t.Value;
+    for (const auto& t : texts)
+        EXPECT_EQ(S(NumberText(t.Value)), t.Text) << t.Value;
     EXPECT_EQ(NumberText(std::numeric_limits<double>::max()).size(), 309);
-    EXPECT_EQ(RoundedValue(2.5), 2);  // halves go to the even neighbour
+    EXPECT_EQ(RoundedValue(2.5), 2); // halves go to the even neighbour
     EXPECT_EQ(RoundedValue(3.5), 4);
     EXPECT_EQ(RoundedValue(1e300), std::numeric_limits<int>::max());
 }
@@ -107,7 +124,8 @@ TEST(FieldCorrections, ComPortChoice) {
 }
 
 TEST(CommandLine, BuiltPieceByPiece) {
-    const auto options = [](Connection type, const char* level, std::optional<QString> mod, const char* qmem) {
+    const auto options = [](Connection type, const char* level, std::optional<QString> mod,
+                            const char* qmem) {
         LaunchOptions o;
         o.Type = type;
         o.Level = level;
@@ -137,11 +155,18 @@ TEST(CommandLine, BuiltPieceByPiece) {
         QStringList Args;
     } cases[] = {
         {"single", single, "quake.exe -winmem 8 -nojoy ", {"-winmem", "8", "-nojoy"}},
-        {"ipx", ipx, "quake.exe -noserial -game ctf -winmem 16 +deathmatch 1 +teamplay 1 -listen 8 dm3 ",
-         {"-noserial", "-game", "ctf", "-winmem", "16", "+deathmatch", "1", "+teamplay", "1", "-listen", "8", "dm3"}},
-        {"internet", internet, "qlaunch quakeudp.dll quake.exe -mpath -winmem 12 +coop 1 +noexit 1 -dedicated 4 end ",
+        {"ipx",
+         ipx,
+         "quake.exe -noserial -game ctf -winmem 16 +deathmatch 1 +teamplay 1 -listen 8 dm3 ",
+         {"-noserial", "-game", "ctf", "-winmem", "16", "+deathmatch", "1", "+teamplay", "1", "-listen", "8",
+          "dm3"}},
+        {"internet",
+         internet,
+         "qlaunch quakeudp.dll quake.exe -mpath -winmem 12 +coop 1 +noexit 1 -dedicated 4 end ",
          {"-winmem", "12", "+coop", "1", "+noexit", "1", "-dedicated", "4", "end"}},
-        {"both modes", both, "quake.exe -winmem 8 +deathmatch 1 -dedicated 1 start -nojoy ",
+        {"both modes",
+         both,
+         "quake.exe -winmem 8 +deathmatch 1 -dedicated 1 start -nojoy ",
          {"-winmem", "8", "+deathmatch", "1", "-dedicated", "1", "start", "-nojoy"}},
     };
     for (const auto& c : cases) {
@@ -185,15 +210,15 @@ TEST(SettingsFile, QuotedListItems) {
 TEST(SettingsFile, TextsComeBackAsWritten) {
     const struct {
         const char* Text;
-        const char* Written;  // the item as it stands in the file
+        const char* Written; // the item as it stands in the file
     } cases[] = {
         {"\\", "\"\\\""},
-        {"x\";quit;\"", "x\";quit;\""},   // read bare from a hand-edited file: written back bare
-        {"\xc2\xa0\"x\"", "\xc2\xa0\"x\""},  // only blanks around a bare item are dropped when it is read
+        {"x\";quit;\"", "x\";quit;\""},     // read bare from a hand-edited file: written back bare
+        {"\xc2\xa0\"x\"", "\xc2\xa0\"x\""}, // only blanks around a bare item are dropped when it is read
         {"a, b", "\"a, b\""},
         {" blanks ", "\" blanks \""},
         {"", "\"\""},
-        {"a\"b,c", "\"a\"b,c\""},  // no form holds it: written in quotes as always
+        {"a\"b,c", "\"a\"b,c\""}, // no form holds it: written in quotes as always
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -224,14 +249,14 @@ TEST(ServerFile, RoundTripKeepsEveryField) {
 }
 
 TEST(ServerFile, ReadingRules) {
-    QByteArray data = "-Empty-\nsome desc\nsome mod\n27000\n 2\n";  // LF alone is accepted too
+    QByteArray data = "-Empty-\nsome desc\nsome mod\n27000\n 2\n"; // LF alone is accepted too
     data += "host\r\ndesc\r\nmod\r\n26001\r\n 3\r\n";
     data += "other\r\nd\r\nm\r\np\r\n 99999\r\n";
     data += "cut\r\nshort\r\n";
     const ServerArray servers = ParseServerFile(data);
     EXPECT_EQ(servers[0], (ServerRecord{"-Empty-", "-Desc-", "-CMod-", "26000", 0}));
     EXPECT_EQ(servers[1], (ServerRecord{"host", "desc", "mod", "26001", 3}));
-    EXPECT_EQ(servers[2].ConnType, 0);  // outside the 16-bit range
+    EXPECT_EQ(servers[2].ConnType, 0); // outside the 16-bit range
     EXPECT_EQ(servers[3], (ServerRecord{"-Empty-", "-Desc-", "-CMod-", "26000", 0}));
     EXPECT_EQ(servers[19], (ServerRecord{"-Empty-", "-Desc-", "-CMod-", "26000", 0}));
 }
@@ -245,9 +270,12 @@ AutoexecValues NormalGame() {
     return v;
 }
 
-const QStringList kEchoes = {"EcHo \" \"", "EcHo \"     Thankyou for using OSTREL!\"",
-                             "EcHo \"     Ostrel, the game launcher\"", "EcHo \"     Free to use and to pass on\"",
-                             "EcHo \" \"", "EcHo \" \""};
+const QStringList kEchoes = {"EcHo \" \"",
+                             "EcHo \"     Thankyou for using OSTREL!\"",
+                             "EcHo \"     Ostrel, the game launcher\"",
+                             "EcHo \"     Free to use and to pass on\"",
+                             "EcHo \" \"",
+                             "EcHo \" \""};
 
 QStringList Lines(const QByteArray& data) {
     QStringList lines = QString::fromLatin1(data).split("\r\n");
@@ -282,15 +310,17 @@ TEST(Autoexec, WrittenLines) {
     } cases[] = {
         {"normal", NormalGame(), head + kEchoes},
         {"internet", internet,
-         head + kEchoes + QStringList{"EcHo \"For a quick connect to IP list\"", "EcHo \"hit the \\ Key..\"",
-                                      "exec OSTREL.SCR"}},
+         head + kEchoes +
+             QStringList{"EcHo \"For a quick connect to IP list\"", "EcHo \"hit the \\ Key..\"",
+                         "exec OSTREL.SCR"}},
         {"modem", modem,
-         QStringList{"map start", "cd on", "+mlook", "crosshair 0", "skill 3", "sensitivity 12", "com1 port 760",
-                     "com1 irq 3", "com1 baud 57600", "com1 modem", "com1 enable", "bind t +forward", "echo hello"} +
+         QStringList{"map start", "cd on", "+mlook", "crosshair 0", "skill 3", "sensitivity 12",
+                     "com1 port 760", "com1 irq 3", "com1 baud 57600", "com1 modem", "com1 enable",
+                     "bind t +forward", "echo hello"} +
              kEchoes},
         {"odd", odd,
-         QStringList{"map e1m1: Slipgate Complex", "cd off", "crosshair 1", "skill ", "sensitivity 12", "com1 port ",
-                     "com1 irq ", "com1 baud ", "com1 modem", "com1 enable"} +
+         QStringList{"map e1m1: Slipgate Complex", "cd off", "crosshair 1", "skill ", "sensitivity 12",
+                     "com1 port ", "com1 irq ", "com1 baud ", "com1 modem", "com1 enable"} +
              kEchoes},
     };
     for (const auto& c : cases) {
@@ -298,7 +328,7 @@ TEST(Autoexec, WrittenLines) {
         EXPECT_EQ(Lines(AutoexecText(c.Values)), c.Lines);
     }
     AutoexecValues named = NormalGame();
-    named.Level = QString::fromUtf8("caf\xc3\xa9");  // a map file found on disk
+    named.Level = QString::fromUtf8("caf\xc3\xa9"); // a map file found on disk
     EXPECT_TRUE(AutoexecText(named).startsWith("map caf\xc3\xa9\r\n"));
 }
 
@@ -363,7 +393,8 @@ TEST(Config, RewriteSkipsEmptyDialStringAndUnknownPort) {
     v.DialString = "";
     v.ComPort = "COM7";
     const QByteArray old = "_config_modem_dialtype \"T\"\n_config_com_port \"1000.000000\"\n";
-    EXPECT_EQ(S(RewriteConfig(old, v)), "_config_modem_dialtype \"T\"\r\n_config_com_port \"1000.000000\"\r\n");
+    EXPECT_EQ(S(RewriteConfig(old, v)),
+              "_config_modem_dialtype \"T\"\r\n_config_com_port \"1000.000000\"\r\n");
 }
 
 TEST(Config, RewriteEndsEveryLineWithOneCrLf) {
@@ -375,7 +406,8 @@ TEST(Config, RewriteEndsEveryLineWithOneCrLf) {
     for (const auto& e : ends) {
         SCOPED_TRACE(e.Name);
         const QByteArray end = e.LineEnd;
-        const QByteArray old = "bind \"w\" \"+forward\"" + end + end + "_cl_name \"old\"" + end + "x" + end + "last";
+        const QByteArray old =
+            "bind \"w\" \"+forward\"" + end + end + "_cl_name \"old\"" + end + "x" + end + "last";
         EXPECT_EQ(S(RewriteConfig(old, SetupValues())),
                   "bind \"w\" \"+forward\"\r\n_cl_name \"Ranger\"\r\nx\r\nlast\r\n");
     }
@@ -458,8 +490,8 @@ TEST(ServerScript, SelectionAndNumbering) {
     ServerArray servers = FreeSlots();
     servers[9] = {"a", "d", "", "026000", 1};
     servers[19] = {"b", "-Desc-", "", "26000", 1};
-    servers[4].Port = "27500";  // a free slot keeps its port
-    servers[7].Address = "";    // an empty address is a free slot
+    servers[4].Port = "27500"; // a free slot keeps its port
+    servers[7].Address = "";   // an empty address is a free slot
     const QStringList tail = {"alias k \"clear;disconnect;$10;$20;\"", "bind k \"k\""};
     const QStringList withSlots = {"alias k10 \"port 026000;connect a\"",
                                    "alias $10 \"echo k10 Server:a-026000;echo Description d;echo;\"",
@@ -515,12 +547,13 @@ TEST(GameFiles, FieldTextsCannotBreakOutOfTheirCommands) {
                                             c);
     ExpectNoCommandBreaksOut(config);
     EXPECT_TRUE(config.contains("\r\n_cl_name \"xquitunbindall\"\r\n"));
-    EXPECT_TRUE(config.contains("\r\n_config_modem_dialtype \"T\"\r\n"));  // no letter left: the line stays
+    EXPECT_TRUE(config.contains("\r\n_config_modem_dialtype \"T\"\r\n")); // no letter left: the line stays
 }
 
 TEST(GameText, BytesComeBackByteForByte) {
     QByteArray everyByte;
-    for (int b = 0; b < 256; ++b) everyByte.append(char(b));
+    for (int b = 0; b < 256; ++b)
+        everyByte.append(char(b));
     const struct {
         const char* Name;
         QByteArray Bytes;
@@ -548,18 +581,20 @@ TEST(GameText, BytesComeBackByteForByte) {
     // what the user types goes out as UTF-8
     const QString typed = QString::fromUtf8("\xd0\x9f\xd1\x91\xd1\x82\xd1\x80 \xe2\x82\xac");
     EXPECT_EQ(GameBytes(typed), typed.toUtf8());
-    EXPECT_EQ(GameBytes(QString(QChar(0xD800))), "\xef\xbf\xbd");  // a lone high surrogate is no byte
+    EXPECT_EQ(GameBytes(QString(QChar(0xD800))), "\xef\xbf\xbd"); // a lone high surrogate is no byte
 }
 
 TEST(ServerFile, BytesThatAreNotUtf8StayInTheirSlots) {
     QByteArray data = "h\xf4st\r\n\xe9t\xe9\r\n\xff\r\n26000\r\n 1\r\n";
-    for (int i = 1; i < kSlotCount; ++i) data += "-Empty-\r\n-Desc-\r\n-CMod-\r\n26000\r\n 0\r\n";
+    for (int i = 1; i < kSlotCount; ++i)
+        data += "-Empty-\r\n-Desc-\r\n-CMod-\r\n26000\r\n 0\r\n";
     EXPECT_EQ(ServerFileText(ParseServerFile(data)), data);
 }
 
 TEST(ServerList, EntriesByTheLastFill) {
     ServerArray servers;
-    for (ServerRecord& slot : servers) MakeSlotFree(slot);
+    for (ServerRecord& slot : servers)
+        MakeSlotFree(slot);
     servers[0] = {"1.2.3.4", "Home", "", "26000", 1};
     servers[1] = {"", "no address", "", "26000", 1};
     const struct {
@@ -600,5 +635,5 @@ TEST(SettingsFile, DamagedOrOfAnotherVersion) {
     }
 }
 
-}  // namespace
-}  // namespace ostrel
+} // namespace
+} // namespace ostrel

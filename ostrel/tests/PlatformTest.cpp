@@ -34,9 +34,9 @@ unsigned Mode(const QString& path) {
 TEST(WriteFileSafely, LinksModesAndLeftovers) {
     const struct {
         const char* Name;
-        std::function<void(const QString& dir)> Prepare;  // makes dir/name what the case needs
-        const char* WrittenFile;                            // where the data lands, relative to dir
-        unsigned ModeAfter;                                 // 0: not checked
+        std::function<void(const QString& dir)> Prepare; // makes dir/name what the case needs
+        const char* WrittenFile;                         // where the data lands, relative to dir
+        unsigned ModeAfter;                              // 0: not checked
     } cases[] = {
         {"new file", [](const QString&) {}, "name.cfg", 0},
         {"mode kept",
@@ -45,18 +45,24 @@ TEST(WriteFileSafely, LinksModesAndLeftovers) {
              ::chmod(QFile::encodeName(d + "/name.cfg"), 0640);
          },
          "name.cfg", 0640},
-        {"relative link", [](const QString& d) {
+        {"relative link",
+         [](const QString& d) {
              QDir().mkpath(d + "/real");
              Write(d + "/real/target.cfg", "old");
              ::chmod(QFile::encodeName(d + "/real/target.cfg"), 0604);
              QFile::link("real/target.cfg", d + "/name.cfg");
-         }, "real/target.cfg", 0604},
-        {"link to nothing", [](const QString& d) { QFile::link(d + "/made.cfg", d + "/name.cfg"); }, "made.cfg", 0},
-        {"link to a file named .tmp", [](const QString& d) {
+         },
+         "real/target.cfg", 0604},
+        {"link to nothing", [](const QString& d) { QFile::link(d + "/made.cfg", d + "/name.cfg"); },
+         "made.cfg", 0},
+        {"link to a file named .tmp",
+         [](const QString& d) {
              Write(d + "/keep.tmp", "old");
              QFile::link("keep.tmp", d + "/name.cfg");
-         }, "keep.tmp", 0},
-        {"temporary left over", [](const QString& d) { Write(d + "/name.tmp", "half-written"); }, "name.cfg", 0},
+         },
+         "keep.tmp", 0},
+        {"temporary left over", [](const QString& d) { Write(d + "/name.tmp", "half-written"); }, "name.cfg",
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -74,8 +80,10 @@ TEST(WriteFileSafely, LinksModesAndLeftovers) {
             EXPECT_TRUE(QFileInfo(dir.path() + "/name.cfg").isSymLink());
         }
         // nothing but the files of the case stays behind
-        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& name : left) EXPECT_FALSE(name.endsWith(".tmp") && name != "keep.tmp") << name.toStdString();
+        const QStringList left =
+            QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : left)
+            EXPECT_FALSE(name.endsWith(".tmp") && name != "keep.tmp") << name.toStdString();
     }
 }
 
@@ -85,22 +93,29 @@ TEST(WriteFileSafely, RefusalsLeaveTheFileAlone) {
         std::function<void(const QString& dir)> Prepare;
         WriteOutcome Outcome;
     } cases[] = {
-        {"a directory of that name", [](const QString& d) { QDir().mkpath(d + "/name.cfg"); }, WriteOutcome::Failed},
-        {"a loop of links", [](const QString& d) {
+        {"a directory of that name", [](const QString& d) { QDir().mkpath(d + "/name.cfg"); },
+         WriteOutcome::Failed},
+        {"a loop of links",
+         [](const QString& d) {
              QFile::link("other.cfg", d + "/name.cfg");
              QFile::link("name.cfg", d + "/other.cfg");
-         }, WriteOutcome::Failed},
+         },
+         WriteOutcome::Failed},
         {"no directory", [](const QString& d) { QDir(d).removeRecursively(); }, WriteOutcome::Failed},
         // the bits decide, also for root, who could write it
-        {"no write bit for anyone", [](const QString& d) {
+        {"no write bit for anyone",
+         [](const QString& d) {
              Write(d + "/name.cfg", "old");
              ::chmod(QFile::encodeName(d + "/name.cfg"), 0444);
-         }, WriteOutcome::ReadOnly},
-        {"read-only through a link", [](const QString& d) {
+         },
+         WriteOutcome::ReadOnly},
+        {"read-only through a link",
+         [](const QString& d) {
              Write(d + "/target.cfg", "old");
              ::chmod(QFile::encodeName(d + "/target.cfg"), 0400);
              QFile::link("target.cfg", d + "/name.cfg");
-         }, WriteOutcome::ReadOnly},
+         },
+         WriteOutcome::ReadOnly},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -118,5 +133,5 @@ TEST(WriteFileSafely, RefusalsLeaveTheFileAlone) {
     }
 }
 
-}  // namespace
-}  // namespace ostrel
+} // namespace
+} // namespace ostrel

@@ -25,13 +25,15 @@ namespace {
 
 QStringList Entries(const QListWidget* list) {
     QStringList entries;
-    for (int i = 0; i < list->count(); ++i) entries << list->item(i)->text();
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->item(i)->text();
     return entries;
 }
 
 QStringList Entries(const QComboBox* box) {
     QStringList entries;
-    for (int i = 0; i < box->count(); ++i) entries << box->itemText(i);
+    for (int i = 0; i < box->count(); ++i)
+        entries << box->itemText(i);
     return entries;
 }
 
@@ -56,12 +58,12 @@ TEST_F(Procedures, FirstStartWithoutFiles) {
     EXPECT_EQ(l.Form3->Mbaud->currentText(), "57600");
     EXPECT_EQ(l.Form3->BindKey->text(), "\\");
     EXPECT_TRUE(f.Deathmatch->isChecked());
-    for (QWidget* off : std::initializer_list<QWidget*>{f.Deathmatch, f.ListenServ, f.Dedicated, f.Teams, f.Noexit,
-                                                         f.Players})
+    for (QWidget* off : std::initializer_list<QWidget*>{f.Deathmatch, f.ListenServ, f.Dedicated, f.Teams,
+                                                        f.Noexit, f.Players})
         EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
     EXPECT_TRUE(f.IPBox->isEnabled());
     EXPECT_EQ(Entries(f.IPBox), QStringList(20, "-Empty-"));
-    EXPECT_EQ(l.Servers[0].Port, "");  // nothing was read
+    EXPECT_EQ(l.Servers[0].Port, ""); // nothing was read
     EXPECT_TRUE(l.QuakeDir.isEmpty());
     EXPECT_EQ(Waits, std::vector<int>{25000});
     EXPECT_TRUE(SplashShownDuringWait);
@@ -95,7 +97,7 @@ TEST_F(Procedures, SettingsVersion) {
         EXPECT_EQ(l.Form4->isVisible(), !c.Accepted);
         EXPECT_EQ(l.Form1->IPBox->count(), 20);
         EXPECT_EQ(l.Form1->IPBox->item(19)->text(), c.Accepted ? "d" : "-Empty-");
-        EXPECT_EQ(l.Servers[3].Port, "26000");  // read as a free slot, or discarded
+        EXPECT_EQ(l.Servers[3].Port, "26000"); // read as a free slot, or discarded
         EXPECT_EQ(l.Form1->CdAuto->isChecked(), c.Accepted);
         EXPECT_EQ(l.Form1->Qmem->currentText(), c.Accepted ? "16" : "8");
         EXPECT_EQ(l.Form3->BindKey->text(), c.Accepted ? "k" : "\\");
@@ -113,11 +115,11 @@ TEST_F(Procedures, DamagedSettingsKeepTheServers) {
     } cases[] = {
         {"missing", [](const QString&) {}, false, false},
         {"cut after its first line", [](const QString& path) { Write(path, "\"4.0\"\r\n"); }, true, true},
-        {"cut before the key", [&](const QString& path) { Write(path, whole.left(whole.lastIndexOf(','))); }, true,
-         true},
+        {"cut before the key", [&](const QString& path) { Write(path, whole.left(whole.lastIndexOf(','))); },
+         true, true},
         {"empty", [](const QString& path) { Write(path, ""); }, true, true},
-        {"binary bytes", [](const QString& path) { Write(path, QByteArray("\x00\x01\xff\xfe\x7f\x04", 6)); }, true,
-         true},
+        {"binary bytes", [](const QString& path) { Write(path, QByteArray("\x00\x01\xff\xfe\x7f\x04", 6)); },
+         true, true},
         {"no version number", [&](const QString& path) { Write(path, "abc" + whole.mid(5)); }, true, true},
         {"a directory", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }, true, false},
     };
@@ -156,7 +158,7 @@ TEST_F(Procedures, DamagedSettingsKeepTheServers) {
         EXPECT_TRUE(l.Form1->isVisible());
         EXPECT_EQ(l.Servers[0].Address, "host");
         EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.DAT").startsWith("host\r\nFriday\r\n"));
-        const size_t writeFailures = QFileInfo(path).isDir() ? 1u : 0u;  // a directory cannot be replaced
+        const size_t writeFailures = QFileInfo(path).isDir() ? 1u : 0u; // a directory cannot be replaced
         EXPECT_EQ(Messages.size(), (c.Reported ? 1u : 0u) + writeFailures);
     }
 }
@@ -170,7 +172,7 @@ TEST_F(Procedures, SettingsValuesAsRead) {
     EXPECT_TRUE(l.Form1->Nojoy->isChecked());
     EXPECT_FALSE(l.Form1->CdAuto->isChecked());
     EXPECT_EQ(l.Form1->Qmem->currentText(), "0");
-    EXPECT_EQ(l.QuakeDir, mixedCase);  // kept as on disk
+    EXPECT_EQ(l.QuakeDir, mixedCase); // kept as on disk
     EXPECT_EQ(l.Form3->BindKey->text(), "#");
     EXPECT_TRUE(l.Form1->isVisible());
 }
@@ -220,7 +222,8 @@ TEST_F(Procedures, LauncherFilesRoundTrip) {
     ASSERT_TRUE(l.WriteLauncherFiles());
     EXPECT_EQ(Read(SettingsDir() + "/OSTREL.INI"),
               "\"4.0\"\r\n1,1,\"24\",\"" + GameDir().toUtf8() + "\",\"]\"\r\n");
-    EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.DAT").startsWith("1.2.3.4\r\nFast, low ping\r\nctf\r\n27500\r\n 1\r\n"));
+    EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.DAT")
+                    .startsWith("1.2.3.4\r\nFast, low ping\r\nctf\r\n27500\r\n 1\r\n"));
     const ServerArray written = l.Servers;
 
     TLauncher& again = NewLauncher();
@@ -229,7 +232,8 @@ TEST_F(Procedures, LauncherFilesRoundTrip) {
     EXPECT_EQ(again.Form1->Qmem->currentText(), "24");
     EXPECT_EQ(again.QuakeDir, GameDir());
     EXPECT_EQ(again.Form3->BindKey->text(), "]");
-    for (int i : {0, 7, 19}) EXPECT_EQ(again.Servers[i], written[i]) << i;
+    for (int i : {0, 7, 19})
+        EXPECT_EQ(again.Servers[i], written[i]) << i;
     EXPECT_EQ(again.Form1->IPBox->item(0)->text(), "Fast, low ping");
     EXPECT_EQ(again.Form1->IPBox->item(1)->text(), "-Empty-");
 }
@@ -238,10 +242,11 @@ TEST_F(Procedures, ServerFileOfAFirstRun) {
     MakeGame();
     TLauncher& l = NewLauncher();
     l.QuakeDir = GameDir();
-    ASSERT_TRUE(l.WriteLauncherFiles());  // creates the settings directory
+    ASSERT_TRUE(l.WriteLauncherFiles()); // creates the settings directory
     EXPECT_EQ(Read(SettingsDir() + "/OSTREL.DAT"), FreeSlotLines("").repeated(20));
     TLauncher& again = NewLauncher();
-    for (const ServerRecord& slot : again.Servers) EXPECT_EQ(slot, (ServerRecord{"-Empty-", "-Desc-", "-CMod-", "26000", 0}));
+    for (const ServerRecord& slot : again.Servers)
+        EXPECT_EQ(slot, (ServerRecord{"-Empty-", "-Desc-", "-CMod-", "26000", 0}));
 }
 
 TEST_F(Procedures, ClearServerListKeepsPorts) {
@@ -277,10 +282,11 @@ void SetGameControls(TLauncher& l) {
 TEST_F(Procedures, GameConfigsWrittenAndReadBack) {
     MakeGame();
     WriteSettings(GameDir());
-    const QByteArray config = "bind \"w\" \"+forward\"\r\n_cl_name \"player\"\r\n\r\nx\r\n_config_com_port "
-                              "\"1016.000000\"\r\n_config_com_irq \"4.000000\"\r\n_config_com_baud "
-                              "\"9600.000000\"\r\n_config_modem_dialtype \"T\"\r\n_config_modem_clear \"ATZ\"\r\n"
-                              "_config_modem_init \"ATZ\"\r\n_config_modem_hangup \"ATH\"\r\nvolume \"0.7\"\r\n";
+    const QByteArray config =
+        "bind \"w\" \"+forward\"\r\n_cl_name \"player\"\r\n\r\nx\r\n_config_com_port "
+        "\"1016.000000\"\r\n_config_com_irq \"4.000000\"\r\n_config_com_baud "
+        "\"9600.000000\"\r\n_config_modem_dialtype \"T\"\r\n_config_modem_clear \"ATZ\"\r\n"
+        "_config_modem_init \"ATZ\"\r\n_config_modem_hangup \"ATH\"\r\nvolume \"0.7\"\r\n";
     Write(Id1() + "/config.cfg", config);
     TLauncher& l = NewLauncher();
     SetGameControls(l);
@@ -325,11 +331,11 @@ TEST_F(Procedures, ReadingLeavesWhatTheFilesDoNotHold) {
     l.Form1->Form_Load();
     EXPECT_TRUE(l.Form1->Mlook->isChecked());
     EXPECT_EQ(l.Form1->Skill->currentText(), "0 - Easy");
-    EXPECT_EQ(l.Form3->PlayerName->text(), "Player");  // no config.cfg
+    EXPECT_EQ(l.Form3->PlayerName->text(), "Player"); // no config.cfg
     EXPECT_EQ(Entries(l.Form3->AddSet), QStringList{"unbindall"});
     l.Form3->AddSet->addItem("typed later");
     QFile::remove(Id1() + "/autoexec.cfg");
-    l.ReadGameConfigs();  // the extra lines live only in the file
+    l.ReadGameConfigs(); // the extra lines live only in the file
     EXPECT_EQ(l.Form3->AddSet->count(), 0);
 }
 
@@ -367,7 +373,7 @@ TEST_F(Procedures, ServerScriptSelectsTheFirstSlotWhenNoneIs) {
     ASSERT_EQ(l.Form1->IPBox->ListIndex(), -1);
     ASSERT_TRUE(l.WriteServerScript());
     EXPECT_EQ(l.Form1->IPBox->ListIndex(), 0);
-    EXPECT_EQ(l.Form1->IPBoxDesc->text(), "1.2.3.4");  // as a click on the entry shows it
+    EXPECT_EQ(l.Form1->IPBoxDesc->text(), "1.2.3.4"); // as a click on the entry shows it
     const QStringList lines = CrLfLines(Read(Id1() + "/OSTREL.SCR"));
     EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{"port 27500", "connect 1.2.3.4 "}));
 }
@@ -379,12 +385,12 @@ TEST_F(Procedures, FilesThatCannotBeWrittenAreNamed) {
     Write(Id1() + "/config.cfg", config);
     TLauncher& l = NewLauncher();
 
-    ASSERT_TRUE(QDir().mkpath(Id1() + "/config.tmp"));  // the rewrite cannot make its temporary file
+    ASSERT_TRUE(QDir().mkpath(Id1() + "/config.tmp")); // the rewrite cannot make its temporary file
     EXPECT_FALSE(l.WriteGameConfigs());
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_TRUE(Messages[0].Text.contains(Id1() + "/config.tmp")) << Messages[0].Text.toStdString();
     EXPECT_EQ(Read(Id1() + "/config.cfg"), config);
-    EXPECT_TRUE(Exists(Id1() + "/autoexec.cfg"));  // still written
+    EXPECT_TRUE(Exists(Id1() + "/autoexec.cfg")); // still written
 
     Messages.clear();
     QDir(Id1()).removeRecursively();
@@ -411,7 +417,7 @@ TEST_F(Procedures, NoConsoleCommandReachesTheGameFiles) {
     Write(Id1() + "/config.cfg", "_cl_name \"old\"\r\n_config_modem_init \"ATZ\"\r\n");
     TLauncher& l = NewLauncher();
     ASSERT_EQ(l.Form3->BindKey->text(), "x\";quit;\"");
-    l.Form1->SelectOption(l.Form1->Modem);  // the port lines and the quick-connect hint are written
+    l.Form1->SelectOption(l.Form1->Modem); // the port lines and the quick-connect hint are written
     const struct {
         const char* Field;
         std::function<void()> Type;
@@ -423,18 +429,20 @@ TEST_F(Procedures, NoConsoleCommandReachesTheGameFiles) {
         {"MIrq", [&] { l.Form3->MIrq->setText("4;quit"); }, "autoexec.cfg", "com1 irq 4quit"},
         {"Mbaud", [&] { SetComboText(l.Form3->Mbaud, "9600;quit"); }, "autoexec.cfg", "com1 baud 9600quit"},
         {"BindKey", [] {}, "autoexec.cfg", "EcHo \"hit the xquit Key..\""},
-        {"PlayerName", [&] { l.Form3->PlayerName->setText("a\";quit;\""); }, "config.cfg", "_cl_name \"aquit\""},
+        {"PlayerName", [&] { l.Form3->PlayerName->setText("a\";quit;\""); }, "config.cfg",
+         "_cl_name \"aquit\""},
         {"InitString", [&] { l.Form3->InitString->setText("ATZ\";quit"); }, "config.cfg",
          "_config_modem_init \"ATZquit\""},
     };
-    for (const auto& field : fields) field.Type();
+    for (const auto& field : fields)
+        field.Type();
     ASSERT_TRUE(l.WriteGameConfigs());
     for (const auto& field : fields) {
         SCOPED_TRACE(field.Field);
         EXPECT_TRUE(CrLfLines(Read(Id1() + '/' + field.File)).contains(field.Line));
     }
 
-    l.Form1->Quit_Click();  // the key goes back to the settings file as it was read
+    l.Form1->Quit_Click(); // the key goes back to the settings file as it was read
     EXPECT_EQ(Read(SettingsDir() + "/OSTREL.INI"), settings);
     EXPECT_EQ(NewLauncher().Form3->BindKey->text(), "x\";quit;\"");
 }
@@ -442,10 +450,11 @@ TEST_F(Procedures, NoConsoleCommandReachesTheGameFiles) {
 // The five files the launcher writes, and a launcher ready to write them all.
 struct LauncherFile {
     const char* Name;
-    bool InSettings;  // else in the game's id1 directory
+    bool InSettings; // else in the game's id1 directory
 };
 const LauncherFile kLauncherFiles[] = {
-    {"OSTREL.INI", true}, {"OSTREL.DAT", true}, {"autoexec.cfg", false}, {"config.cfg", false}, {"OSTREL.SCR", false},
+    {"OSTREL.INI", true},  {"OSTREL.DAT", true},  {"autoexec.cfg", false},
+    {"config.cfg", false}, {"OSTREL.SCR", false},
 };
 
 class LauncherFiles : public LauncherTest {
@@ -464,7 +473,8 @@ protected:
         Write(Id1() + "/autoexec.cfg", "echo mine\r\n");
         Write(Id1() + "/OSTREL.SCR", "old script\r\n");
         Write(GameDir() + "/quake.exe", "#!/bin/sh\n");
-        QFile::setPermissions(GameDir() + "/quake.exe", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(GameDir() + "/quake.exe",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     void ReadOnlyFilesAreLeftAlone();
     // What the launch writes, in its order, after a change to what each file holds.
@@ -489,9 +499,9 @@ TEST_F(LauncherFiles, WrittenThroughLinksWithTheirPermissionBits) {
         ASSERT_TRUE(QFile::rename(path, real));
         ASSERT_TRUE(QFile::link(QDir(QFileInfo(path).absolutePath()).relativeFilePath(real), path));
         const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
-        const QFile::Permissions bits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                        QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
-                                        QFile::ExeOther;
+        const QFile::Permissions bits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                        QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         ASSERT_TRUE(QFile::setPermissions(real, mode));
         const QByteArray before = Read(real);
         WriteAll(NewLauncher());
@@ -500,8 +510,10 @@ TEST_F(LauncherFiles, WrittenThroughLinksWithTheirPermissionBits) {
         EXPECT_NE(Read(real), before);
         EXPECT_EQ(QFile::permissions(real) & bits, mode);
         // nothing is left beside either name
-        EXPECT_FALSE(Exists(QFileInfo(real).absolutePath() + '/' + QFileInfo(real).completeBaseName() + ".tmp"));
-        EXPECT_FALSE(Exists(QFileInfo(path).absolutePath() + '/' + QFileInfo(path).completeBaseName() + ".tmp"));
+        EXPECT_FALSE(
+            Exists(QFileInfo(real).absolutePath() + '/' + QFileInfo(real).completeBaseName() + ".tmp"));
+        EXPECT_FALSE(
+            Exists(QFileInfo(path).absolutePath() + '/' + QFileInfo(path).completeBaseName() + ".tmp"));
     }
 }
 
@@ -532,7 +544,8 @@ void LauncherFiles::ReadOnlyFilesAreLeftAlone() {
         };
         prepare();
         std::map<QString, QByteArray> before;
-        for (const LauncherFile& each : kLauncherFiles) before[PathOf(each)] = Read(PathOf(each));
+        for (const LauncherFile& each : kLauncherFiles)
+            before[PathOf(each)] = Read(PathOf(each));
         WriteAll(NewLauncher());
         EXPECT_EQ(Read(path), before[path]);
         EXPECT_EQ(bits(path), readOnly);
@@ -551,7 +564,7 @@ void LauncherFiles::ReadOnlyFilesAreLeftAlone() {
         l.Form3->OKButton_Click();
         EXPECT_FALSE(l.Form3->isVisible());
         EXPECT_TRUE(l.Form1->isVisible());
-        EXPECT_EQ(Messages.size(), QString(file.Name) == "OSTREL.SCR" ? 0u : 1u);  // SAVE writes no script
+        EXPECT_EQ(Messages.size(), QString(file.Name) == "OSTREL.SCR" ? 0u : 1u); // SAVE writes no script
 
         prepare();
         TLauncher& launch = NewLauncher();
@@ -571,28 +584,26 @@ void LauncherFiles::ReadOnlyFilesAreLeftAlone() {
 TEST_F(LauncherFiles, ReadOnlyFilesAreRefusedAndLeftAlone) {
     QString why;
     switch (RunAsOrdinaryUser(why)) {
-    case AsUser::Checked:
-        return;
-    case AsUser::Unavailable:
-        GTEST_SKIP() << why.toStdString();
-    case AsUser::RunHere:
-        break;
+    case AsUser::Checked: return;
+    case AsUser::Unavailable: GTEST_SKIP() << why.toStdString();
+    case AsUser::RunHere: break;
     }
     ReadOnlyFilesAreLeftAlone();
 }
 
 TEST_F(LauncherFiles, ReadOnlyFilesAreLeftAloneByRootToo) {
-    if (::geteuid() != 0) GTEST_SKIP() << "runs only as root, whom no permission bit keeps from writing a file";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs only as root, whom no permission bit keeps from writing a file";
     ReadOnlyFilesAreLeftAlone();
 }
 
 TEST_F(LauncherFiles, SetupValuesWithoutAConfigFileAreNamed) {
     MakeAllFiles();
-    QFile::remove(Id1() + "/config.cfg");  // some engines keep their configuration elsewhere
+    QFile::remove(Id1() + "/config.cfg"); // some engines keep their configuration elsewhere
     TLauncher& l = NewLauncher();
     Messages.clear();
     l.Form1->Setup_Click();
-    l.Form3->OKButton_Click();  // nothing typed, nothing lost: nothing to say
+    l.Form3->OKButton_Click(); // nothing typed, nothing lost: nothing to say
     EXPECT_TRUE(Messages.empty());
 
     l.Form1->Setup_Click();
@@ -603,7 +614,9 @@ TEST_F(LauncherFiles, SetupValuesWithoutAConfigFileAreNamed) {
     const auto expectNamed = [this] {
         ASSERT_EQ(Messages.size(), 1u);
         const std::string text = Messages[0].Text.toStdString();
-        EXPECT_TRUE(Messages[0].Text.contains("These settings of Setup were not stored: Handle, Dial String.")) << text;
+        EXPECT_TRUE(
+            Messages[0].Text.contains("These settings of Setup were not stored: Handle, Dial String."))
+            << text;
         EXPECT_TRUE(Messages[0].Text.contains(Id1() + "/config.cfg, which does not exist")) << text;
     };
     expectNamed();
@@ -612,18 +625,15 @@ TEST_F(LauncherFiles, SetupValuesWithoutAConfigFileAreNamed) {
     l.Form1->Pellux_Click();
     expectNamed();
     EXPECT_EQ(Starts.size(), 1u);
-    EXPECT_FALSE(Exists(Id1() + "/config.cfg"));  // still never made
+    EXPECT_FALSE(Exists(Id1() + "/config.cfg")); // still never made
 }
 
 TEST_F(LauncherFiles, UnreadableSettingsAreKeptAsideWithTheServers) {
     QString why;
     switch (RunAsOrdinaryUser(why)) {
-    case AsUser::Checked:
-        return;
-    case AsUser::Unavailable:
-        GTEST_SKIP() << why.toStdString();
-    case AsUser::RunHere:
-        break;
+    case AsUser::Checked: return;
+    case AsUser::Unavailable: GTEST_SKIP() << why.toStdString();
+    case AsUser::RunHere: break;
     }
     MakeAllFiles();
     const QString path = SettingsDir() + "/OSTREL.INI";
@@ -652,7 +662,8 @@ TEST_F(LauncherFiles, BytesThatAreNotUtf8ComeBackUnchanged) {
     EXPECT_EQ(Read(Id1() + "/config.cfg"), config);
 
     // typed text goes out as UTF-8, and reads back as typed
-    const QString name = QString::fromUtf8("\xd0\x9f\xd1\x91\xd1\x82\xd1\x80 \xe2\x82\xac");  // Pyotr and the euro sign
+    const QString name =
+        QString::fromUtf8("\xd0\x9f\xd1\x91\xd1\x82\xd1\x80 \xe2\x82\xac"); // Pyotr and the euro sign
     l.Form3->PlayerName->setText(name);
     ASSERT_TRUE(l.WriteGameConfigs());
     EXPECT_TRUE(Read(Id1() + "/config.cfg").startsWith("_cl_name \"" + name.toUtf8() + "\"\r\n"));
@@ -667,19 +678,20 @@ TEST_F(LauncherFiles, GameDirectoryGoneIsAskedForAgain) {
     TLauncher& l = NewLauncher();
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_TRUE(Messages[0].Text.contains(GameDir())) << Messages[0].Text.toStdString();
-    EXPECT_TRUE(Waits.empty());  // not a first run: no splash
+    EXPECT_TRUE(Waits.empty()); // not a first run: no splash
     EXPECT_TRUE(l.Form4->isVisible());
     EXPECT_FALSE(l.Form1->isVisible());
     EXPECT_EQ(l.Servers[0].Address, "host");
 
-    ASSERT_TRUE(QDir().rename(moved, GameDir()));  // mounted again, and chosen
+    ASSERT_TRUE(QDir().rename(moved, GameDir())); // mounted again, and chosen
     l.Form4->DirSelect->SetPath(GameDir());
     EXPECT_TRUE(l.Form1->isVisible());
     QStringList mods;
-    for (int i = 0; i < l.Form1->CmodL->count(); ++i) mods << l.Form1->CmodL->item(i)->text();
+    for (int i = 0; i < l.Form1->CmodL->count(); ++i)
+        mods << l.Form1->CmodL->item(i)->text();
     EXPECT_EQ(mods, (QStringList{"*NONE*", "ctf"}));
     EXPECT_EQ(Messages.size(), 1u);
 }
 
-}  // namespace
-}  // namespace ostrel::test
+} // namespace
+} // namespace ostrel::test

@@ -29,8 +29,8 @@ ostrel::TLauncher& LauncherTest::NewLauncher(bool start) {
     ostrel::LauncherSeams seams = ostrel::DefaultSeams();
     seams.Wait = [this](QWidget* shown, int milliseconds) {
         Waits.push_back(milliseconds);
-        SplashShownDuringWait = shown == Launcher->Form7 && shown->isVisible() &&
-                                Launcher->Form7->Text1->text() == "4.0";
+        SplashShownDuringWait =
+            shown == Launcher->Form7 && shown->isVisible() && Launcher->Form7->Text1->text() == "4.0";
     };
     seams.Message = [this](const ostrel::MessageRequest& request) {
         Messages.push_back(request);
@@ -50,8 +50,10 @@ ostrel::TLauncher& LauncherTest::NewLauncher(bool start) {
 
 void LauncherTest::MakeGame(const QStringList& maps, const QStringList& mods) {
     ASSERT_TRUE(QDir().mkpath(Id1() + "/maps"));
-    for (const QString& map : maps) Write(Id1() + "/maps/" + map, "BSP");
-    for (const QString& mod : mods) ASSERT_TRUE(QDir().mkpath(GameDir() + "/" + mod));
+    for (const QString& map : maps)
+        Write(Id1() + "/maps/" + map, "BSP");
+    for (const QString& mod : mods)
+        ASSERT_TRUE(QDir().mkpath(GameDir() + "/" + mod));
 }
 
 void LauncherTest::WriteSettings(const QString& quakeDir, const QByteArray& servers) {
@@ -66,8 +68,9 @@ LauncherTest::AsUser LauncherTest::RunAsOrdinaryUser(QString& why) {
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
     // nobody: an ordinary user on every Debian system
-    child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
-                            QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    child.start("setpriv",
+                {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
+                 QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
     if (!child.waitForStarted(10000)) {
         why = "runs as root, and setpriv cannot start to run it as an ordinary user: skipped";
         return AsUser::Unavailable;
@@ -98,7 +101,9 @@ QByteArray LauncherTest::Read(const QString& path) {
     return file.readAll();
 }
 
-bool LauncherTest::Exists(const QString& path) { return QFileInfo::exists(path); }
+bool LauncherTest::Exists(const QString& path) {
+    return QFileInfo::exists(path);
+}
 
 QStringList CrLfLines(const QByteArray& data) {
     QStringList lines = QString::fromLatin1(data).split("\r\n");
@@ -106,4 +111,4 @@ QStringList CrLfLines(const QByteArray& data) {
     return lines;
 }
 
-}  // namespace ostrel::test
+} // namespace ostrel::test

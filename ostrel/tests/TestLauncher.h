@@ -60,10 +60,10 @@ protected:
     bool SplashShownDuringWait = false;
     int Ends = 0;
     std::vector<StartCall> Starts;
-    bool RealStart = false;  // start programs for real instead of recording
+    bool RealStart = false; // start programs for real instead of recording
 };
 
 // The lines of a file written with CR LF line ends.
 QStringList CrLfLines(const QByteArray& data);
 
-}  // namespace ostrel::test
+} // namespace ostrel::test

@@ -15,7 +15,7 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
     if (PreviousHandler) PreviousHandler(type, context, message);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     PreviousHandler = qInstallMessageHandler(QuietHandler);

@@ -10,8 +10,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -35,7 +35,7 @@ void Click(QWidget* widget) {
 }
 
 void ClickEntry(QListWidget* list, int row) {
-    list->doItemsLayout();  // entries just added have no place on screen until the list is laid out
+    list->doItemsLayout(); // entries just added have no place on screen until the list is laid out
     const QPoint at = list->visualItemRect(list->item(row)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
 }
@@ -65,12 +65,13 @@ void Type(QWidget* field, const QString& text) {
     if (text.isEmpty())
         QTest::keyClick(field, Qt::Key_Delete);
     else
-        QTest::keyClicks(field, text);  // the first key replaces the selected text
+        QTest::keyClicks(field, text); // the first key replaces the selected text
 }
 
 QStringList Entries(const QListWidget* list) {
     QStringList entries;
-    for (int i = 0; i < list->count(); ++i) entries << list->item(i)->text();
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->item(i)->text();
     return entries;
 }
 
@@ -79,11 +80,12 @@ protected:
     // A game directory with a stand-in game program, settings naming it, and the main window active.
     TLauncher& ReadyLauncher(const QByteArray& servers = {}) {
         Launcher.reset();
-        QDir(GameDir()).removeRecursively();  // nothing left from an earlier case of a table
+        QDir(GameDir()).removeRecursively(); // nothing left from an earlier case of a table
         QDir(SettingsDir()).removeRecursively();
         MakeGame({"mymap.bsp"}, {"ctf"});
         Write(GameDir() + "/quake.exe", "#!/bin/sh\n");
-        QFile::setPermissions(GameDir() + "/quake.exe", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(GameDir() + "/quake.exe",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         WriteSettings(GameDir(), servers);
         TLauncher& l = NewLauncher();
         Activate(l.Form1.get());
@@ -91,7 +93,9 @@ protected:
     }
 };
 
-QByteArray FreeSlots(int count) { return QByteArray("-Empty-\r\n-Desc-\r\n-CMod-\r\n26000\r\n 0\r\n").repeated(count); }
+QByteArray FreeSlots(int count) {
+    return QByteArray("-Empty-\r\n-Desc-\r\n-CMod-\r\n26000\r\n 0\r\n").repeated(count);
+}
 
 TEST_F(Windows, LaunchBuildsTheCommandLine) {
     const struct {
@@ -102,7 +106,7 @@ TEST_F(Windows, LaunchBuildsTheCommandLine) {
     } cases[] = {
         {"single player",
          [](TForm1& f) {
-             f.Level->setCurrentIndex(1);  // "e1m1: Slipgate Complex" from the list
+             f.Level->setCurrentIndex(1); // "e1m1: Slipgate Complex" from the list
          },
          {"-winmem", "8", "-nojoy"},
          "e1m1"},
@@ -117,7 +121,8 @@ TEST_F(Windows, LaunchBuildsTheCommandLine) {
              f.Level->setCurrentIndex(34);
              Click(f.Nojoy);
          },
-         {"-noserial", "-game", "ctf", "-winmem", "16", "+deathmatch", "1", "+teamplay", "1", "-listen", "8", "dm3"},
+         {"-noserial", "-game", "ctf", "-winmem", "16", "+deathmatch", "1", "+teamplay", "1", "-listen", "8",
+          "dm3"},
          "dm3"},
         {"Internet dedicated server",
          [](TForm1& f) {
@@ -165,8 +170,10 @@ TEST_F(Windows, LaunchStartsTheGameProgramFromTheGameDirectory) {
     TLauncher& l = ReadyLauncher();
     const QString record = Root.path() + "/record.txt";
     const QString game = Root.path() + "/stand-in-game";
-    Write(game, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > \"" + record.toUtf8() + ".part\"\n"
-                "mv \"" + record.toUtf8() + ".part\" \"" + record.toUtf8() + "\"\n");
+    Write(game, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > \"" + record.toUtf8() +
+                    ".part\"\n"
+                    "mv \"" +
+                    record.toUtf8() + ".part\" \"" + record.toUtf8() + "\"\n");
     QFile::setPermissions(game, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("OSTREL_GAME", game.toUtf8());
     RealStart = true;
@@ -175,8 +182,8 @@ TEST_F(Windows, LaunchStartsTheGameProgramFromTheGameDirectory) {
     Click(l.Form1->Pellux);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Exists(record); }, 10000)) << "the stand-in game did not run";
     EXPECT_EQ(QString::fromUtf8(Read(record)).split('\n', Qt::SkipEmptyParts),
-              (QStringList{QDir(GameDir()).canonicalPath(), "[-noserial]", "[-game]", "[ctf]", "[-winmem]", "[8]",
-                           "[-nojoy]"}));
+              (QStringList{QDir(GameDir()).canonicalPath(), "[-noserial]", "[-game]", "[ctf]", "[-winmem]",
+                           "[8]", "[-nojoy]"}));
     EXPECT_EQ(Ends, 1);
 }
 
@@ -224,14 +231,17 @@ TEST_F(Windows, FieldCorrections) {
         const char* Typed;
         const char* Shown;
     } cases[] = {
-        {"Players", "20", "16"}, {"Players", "0", "1"},     {"Players", "abc", "1"},     {"Players", "9", "9"},
-        {"Qmem", "4", "8"},      {"Qmem", "14", "14"},      {"Mspeed", "", "12"},        {"Mspeed", "7", "7"},
-        {"Skill", "7", "1 - Normal"}, {"Skill", "3", "3 - Nightmare"}, {"Skill", "2", "2 - Hard"},
-        {"Level", "Start", "start"},  {"Level", "E1M1", "E1M1"},
+        {"Players", "20", "16"},      {"Players", "0", "1"},
+        {"Players", "abc", "1"},      {"Players", "9", "9"},
+        {"Qmem", "4", "8"},           {"Qmem", "14", "14"},
+        {"Mspeed", "", "12"},         {"Mspeed", "7", "7"},
+        {"Skill", "7", "1 - Normal"}, {"Skill", "3", "3 - Nightmare"},
+        {"Skill", "2", "2 - Hard"},   {"Level", "Start", "start"},
+        {"Level", "E1M1", "E1M1"},
     };
     TLauncher& l = ReadyLauncher();
     TForm1& f = *l.Form1;
-    Click(f.Internet);  // lets the number of players be typed
+    Click(f.Internet); // lets the number of players be typed
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Field) + " <" + c.Typed + ">");
         QWidget* field = f.findChild<QWidget*>(c.Field);
@@ -260,8 +270,8 @@ TEST_F(Windows, ConnectionTypeEnablesServerControls) {
     TForm1& f = *l.Form1;
     const auto enabled = [&f] {
         QString states;
-        for (QWidget* w : std::initializer_list<QWidget*>{f.Players, f.ListenServ, f.Dedicated, f.Teams, f.Noexit,
-                                                           f.Deathmatch, f.IPBox})
+        for (QWidget* w : std::initializer_list<QWidget*>{f.Players, f.ListenServ, f.Dedicated, f.Teams,
+                                                          f.Noexit, f.Deathmatch, f.IPBox})
             states += w->isEnabled() ? '1' : '0';
         return states;
     };
@@ -274,7 +284,7 @@ TEST_F(Windows, ConnectionTypeEnablesServerControls) {
     Click(f.ListenServ);
     EXPECT_FALSE(f.Dedicated->isEnabled());
     Click(f.IPXGame);
-    EXPECT_EQ(enabled(), "1111111");  // both modes may now be checked
+    EXPECT_EQ(enabled(), "1111111"); // both modes may now be checked
     Click(f.Dedicated);
     EXPECT_TRUE(f.ListenServ->isChecked() && f.Dedicated->isChecked());
     EXPECT_FALSE(f.ListenServ->isEnabled());
@@ -294,22 +304,23 @@ TEST_F(Windows, FirstRunToAChosenGameDirectory) {
     Activate(l.Form4);
     EXPECT_EQ(l.Form4->DirSelect->Path(), QDir(Home()).absolutePath());
 
-    DoubleClickEntry(l.Form4->DirSelect, "notquake");  // no game there: the window stays
+    DoubleClickEntry(l.Form4->DirSelect, "notquake"); // no game there: the window stays
     EXPECT_TRUE(l.Form4->isVisible());
     EXPECT_TRUE(l.QuakeDir.isEmpty());
-    DoubleClickEntry(l.Form4->DirSelect, QDir(Home()).absolutePath());  // back up
+    DoubleClickEntry(l.Form4->DirSelect, QDir(Home()).absolutePath()); // back up
     DoubleClickEntry(l.Form4->DirSelect, "quake");
 
     EXPECT_FALSE(l.Form4->isVisible());
     EXPECT_TRUE(l.Form1->isVisible());
     EXPECT_EQ(l.QuakeDir, GameDir());
-    EXPECT_EQ(Waits.size(), 1u);  // the splash only once
-    EXPECT_EQ(Read(SettingsDir() + "/OSTREL.INI"), "\"4.0\"\r\n0,0,\"8\",\"" + GameDir().toUtf8() + "\",\"\\\"\r\n");
+    EXPECT_EQ(Waits.size(), 1u); // the splash only once
+    EXPECT_EQ(Read(SettingsDir() + "/OSTREL.INI"),
+              "\"4.0\"\r\n0,0,\"8\",\"" + GameDir().toUtf8() + "\",\"\\\"\r\n");
     EXPECT_EQ(l.Form1->Level->itemText(38), "e1m1");
     EXPECT_EQ(Entries(l.Form1->CmodL), (QStringList{"*NONE*", "rogue"}));
     EXPECT_EQ(l.Servers[0].Port, "26000");
 
-    TLauncher& next = NewLauncher();  // the next start goes straight to the main window
+    TLauncher& next = NewLauncher(); // the next start goes straight to the main window
     EXPECT_EQ(Waits.size(), 1u);
     EXPECT_TRUE(next.Form1->isVisible());
     EXPECT_FALSE(next.Form4->isVisible());
@@ -348,17 +359,17 @@ TEST_F(Windows, SetupSaveAndCancel) {
     Activate(&s);
 
     Type(s.PlayerName, "Changed");
-    QTest::keyClick(s.PlayerName, Qt::Key_Return);  // the window has no default button to press
+    QTest::keyClick(s.PlayerName, Qt::Key_Return); // the window has no default button to press
     EXPECT_TRUE(s.isVisible());
     EXPECT_TRUE(Messages.empty());
     Type(s.BindKey, "]");
     Click(s.CancelButton);
-    EXPECT_EQ(s.PlayerName->text(), "Ranger");  // read again from the game's file
-    EXPECT_EQ(s.BindKey->text(), "]");          // not held there
+    EXPECT_EQ(s.PlayerName->text(), "Ranger"); // read again from the game's file
+    EXPECT_EQ(s.BindKey->text(), "]");         // not held there
     EXPECT_FALSE(s.isVisible());
     EXPECT_TRUE(l.Form1->isVisible());
 
-    Click(l.Form1->Setup);  // Esc is CANCEL too
+    Click(l.Form1->Setup); // Esc is CANCEL too
     Activate(&s);
     Type(s.PlayerName, "Escaped");
     QTest::keyClick(s.PlayerName, Qt::Key_Escape);
@@ -388,14 +399,14 @@ TEST_F(Windows, SetupClearIpListAsksFirst) {
     EXPECT_EQ(Messages[0].Buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(Messages[0].Icon, QMessageBox::Critical);
     EXPECT_EQ(Messages[0].Default, QMessageBox::No);
-    EXPECT_EQ(Messages[0].Owner, l.Form3);  // the box opens over the window it asks for
+    EXPECT_EQ(Messages[0].Owner, l.Form3); // the box opens over the window it asks for
     EXPECT_EQ(l.Servers[0].Address, "1.2.3.4");
     Answer = QMessageBox::Yes;
     Click(l.Form3->ClearIPBox);
     EXPECT_EQ(l.Servers[0].Address, "-Empty-");
     EXPECT_EQ(Entries(l.Form1->IPBox), QStringList(20, "-Empty-"));
-    EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.DAT").startsWith("1.2.3.4"));  // nothing written yet
-    ClickEntry(l.Form1->IPBox, 0);  // the same entry as before, in the refilled list
+    EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.DAT").startsWith("1.2.3.4")); // nothing written yet
+    ClickEntry(l.Form1->IPBox, 0); // the same entry as before, in the refilled list
     EXPECT_EQ(l.Form1->IPBoxDesc->text(), "No Description");
 }
 
@@ -404,14 +415,14 @@ TEST_F(Windows, SetupPortChoiceAndExtraLines) {
     TForm3& s = *l.Form3;
     Activate(&s);
     s.MComPort->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(s.MComPort, Qt::Key_Down);  // COM1 to COM2 from the list
+    QTest::keyClick(s.MComPort, Qt::Key_Down); // COM1 to COM2 from the list
     EXPECT_EQ(s.MComPort->currentText(), "COM2");
     EXPECT_EQ(s.MIrq->text(), "3");
     QTest::keyClick(s.MComPort, Qt::Key_Down);
     EXPECT_EQ(s.MIrq->text(), "4");
-    Type(s.MComPort, "COM4");  // typing does not run the rule
+    Type(s.MComPort, "COM4"); // typing does not run the rule
     EXPECT_EQ(s.MIrq->text(), "4");
-    QTest::keyClick(s.MComPort, Qt::Key_Return);  // nor does Enter after it
+    QTest::keyClick(s.MComPort, Qt::Key_Return); // nor does Enter after it
     EXPECT_EQ(s.MIrq->text(), "4");
     EXPECT_EQ(s.MComPort->currentText(), "COM4");
 
@@ -423,11 +434,11 @@ TEST_F(Windows, SetupPortChoiceAndExtraLines) {
     QTest::keyClick(s.AddSet, Qt::Key_Return);
     ASSERT_EQ(s.AddSet->count(), 2);
     EXPECT_EQ(s.AddSet->currentIndex(), 0);
-    QTest::keyClick(s.AddSet, Qt::Key_Backspace);  // removes the selected line
+    QTest::keyClick(s.AddSet, Qt::Key_Backspace); // removes the selected line
     EXPECT_EQ(s.AddSet->count(), 1);
     EXPECT_EQ(s.AddSet->itemText(0), "echo hi");
     EXPECT_EQ(s.AddSet->currentText(), "bind t +forwar");
-    QTest::keyClick(s.AddSet, Qt::Key_Backspace);  // the text is no entry any more
+    QTest::keyClick(s.AddSet, Qt::Key_Backspace); // the text is no entry any more
     EXPECT_EQ(s.AddSet->count(), 1);
 }
 
@@ -456,14 +467,14 @@ TEST_F(Windows, ServerDialogAddEditDelete) {
 
     Click(f.Normal);
     ClickEntry(f.CmodL, 0);
-    ClickEntry(f.IPBox, 0);  // shows the server and switches to its mod and type
+    ClickEntry(f.IPBox, 0); // shows the server and switches to its mod and type
     EXPECT_EQ(f.IPBoxDesc->text(), "10.0.0.7");
     EXPECT_EQ(f.CmodL->Text(), "ctf");
     EXPECT_TRUE(f.Internet->isChecked());
 
     Click(f.Normal);
     ClickEntry(f.CmodL, 0);
-    Click(f.AddIP);  // second server, no description, no mod
+    Click(f.AddIP); // second server, no description, no mod
     // "+" showed every slot in turn: the mod and type are those of the last described one
     EXPECT_EQ(f.CmodL->Text(), "ctf");
     EXPECT_TRUE(f.Internet->isChecked());
@@ -479,7 +490,7 @@ TEST_F(Windows, ServerDialogAddEditDelete) {
     ClickEntry(f.IPBox, 1);
     EXPECT_EQ(f.IPBoxDesc->text(), "No Description");
 
-    Click(f.EditIPBox);  // the placeholder description shows as an empty field
+    Click(f.EditIPBox); // the placeholder description shows as an empty field
     EXPECT_EQ(d.NewIP->text(), "555-1234");
     EXPECT_EQ(d.IPDesc->text(), "");
     EXPECT_TRUE(f.Modem->isChecked());
@@ -492,11 +503,12 @@ TEST_F(Windows, ServerDialogAddEditDelete) {
     EXPECT_EQ(l.Servers[0].Port, "27500");
     EXPECT_EQ(Entries(f.IPBox), (QStringList{"-Empty-", "555-1234"} + QStringList(18, "-Empty-")));
     EXPECT_EQ(f.IPBox->ListIndex(), -1);
-    Click(f.DelIP);  // nothing selected: nothing happens
+    Click(f.DelIP); // nothing selected: nothing happens
     EXPECT_EQ(l.Servers[1].Address, "555-1234");
 
-    Click(f.Quit);  // the slots reach the server file
-    EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.DAT").contains("-Empty-\r\n-Desc-\r\n-CMod-\r\n27500\r\n 1\r\n555-1234\r\n"));
+    Click(f.Quit); // the slots reach the server file
+    EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.DAT")
+                    .contains("-Empty-\r\n-Desc-\r\n-CMod-\r\n27500\r\n 1\r\n555-1234\r\n"));
 }
 
 TEST_F(Windows, TextsLongerThanTheirBoxesStayWholeWhenRead) {
@@ -531,7 +543,8 @@ TEST_F(Windows, TextsLongerThanTheirBoxesStayWholeWhenRead) {
 
     // a key of enormous length is shown cut short and kept whole, until the box is changed
     const QByteArray huge(3'000'000, 'k');
-    Write(SettingsDir() + "/OSTREL.INI", "\"4.0\"\r\n0,0,\"8\",\"" + GameDir().toUtf8() + "\",\"" + huge + "\"\r\n");
+    Write(SettingsDir() + "/OSTREL.INI",
+          "\"4.0\"\r\n0,0,\"8\",\"" + GameDir().toUtf8() + "\",\"" + huge + "\"\r\n");
     TLauncher& big = NewLauncher();
     TTextBox& key = *big.Form3->BindKey;
     EXPECT_EQ(key.displayText().size(), 1000);
@@ -577,10 +590,10 @@ TEST_F(Windows, ClickOnTheSelectedServerShowsItAgain) {
     ClickEntry(f.IPBox, 0);
     EXPECT_TRUE(f.Internet->isChecked());
     EXPECT_EQ(f.CmodL->Text(), "ctf");
-    Click(f.Normal);  // changed by hand
+    Click(f.Normal); // changed by hand
     ClickEntry(f.CmodL, 0);
     f.IPBoxDesc->clear();
-    ClickEntry(f.IPBox, 0);  // the entry is still the selected one
+    ClickEntry(f.IPBox, 0); // the entry is still the selected one
     EXPECT_TRUE(f.Internet->isChecked());
     EXPECT_EQ(f.CmodL->Text(), "ctf");
     EXPECT_EQ(f.IPBoxDesc->text(), "1.2.3.4");
@@ -588,7 +601,7 @@ TEST_F(Windows, ClickOnTheSelectedServerShowsItAgain) {
     f.IPBox->Click = [&clicks] { ++clicks; };
     ClickEntry(f.IPBox, 3);
     ClickEntry(f.IPBox, 3);
-    EXPECT_EQ(clicks, 2);  // once for each click, whether or not it moved the selection
+    EXPECT_EQ(clicks, 2); // once for each click, whether or not it moved the selection
 }
 
 TEST_F(Windows, ListSelectionFromCodeRaisesClickOnce) {
@@ -596,7 +609,7 @@ TEST_F(Windows, ListSelectionFromCodeRaisesClickOnce) {
     TListBox& list = *l.Form1->IPBox;
     int clicks = 0;
     list.Click = [&clicks] { ++clicks; };
-    list.setFocus(Qt::TabFocusReason);  // gives the list a current entry that is not selected
+    list.setFocus(Qt::TabFocusReason); // gives the list a current entry that is not selected
     for (const int index : {0, 0, 3, 3}) {
         SCOPED_TRACE(index);
         clicks = 0;
@@ -608,7 +621,8 @@ TEST_F(Windows, ListSelectionFromCodeRaisesClickOnce) {
 
 TEST_F(Windows, AddWithEveryServerUsed) {
     QByteArray servers;
-    for (int i = 0; i < 20; ++i) servers += "host" + QByteArray::number(i) + "\r\nd\r\n\r\n26000\r\n 1\r\n";
+    for (int i = 0; i < 20; ++i)
+        servers += "host" + QByteArray::number(i) + "\r\nd\r\n\r\n26000\r\n 1\r\n";
     TLauncher& l = ReadyLauncher(servers);
     Click(l.Form1->AddIP);
     ASSERT_EQ(Messages.size(), 1u);
@@ -636,9 +650,10 @@ TEST_F(Windows, QuitExitAndCloseBox) {
         QDir(Id1()).removeRecursively();
         QDir(SettingsDir()).removeRecursively();
         Write(SettingsDir(), "a file where the directory belongs");
-        Click(l.Form1->Quit);  // no file can be written: each is named, and Quit still ends the launcher
+        Click(l.Form1->Quit); // no file can be written: each is named, and Quit still ends the launcher
         ASSERT_EQ(Messages.size(), 2u);
-        EXPECT_TRUE(Messages[0].Text.contains(SettingsDir() + "/OSTREL.INI")) << Messages[0].Text.toStdString();
+        EXPECT_TRUE(Messages[0].Text.contains(SettingsDir() + "/OSTREL.INI"))
+            << Messages[0].Text.toStdString();
         EXPECT_TRUE(Messages[1].Text.contains(Id1() + "/autoexec.cfg")) << Messages[1].Text.toStdString();
         EXPECT_EQ(Messages[0].Owner, l.Form1.get());
         EXPECT_EQ(Ends, 1);
@@ -663,7 +678,7 @@ TEST_F(Windows, QuitExitAndCloseBox) {
 
 TEST_F(Windows, StartupScriptEditor) {
     TLauncher& l = ReadyLauncher();
-    l.Form1->EditConfig->trigger();  // no file yet: the editor does not open
+    l.Form1->EditConfig->trigger(); // no file yet: the editor does not open
     EXPECT_FALSE(l.Form8->isVisible());
     EXPECT_TRUE(l.Form1->isVisible());
 
@@ -672,7 +687,7 @@ TEST_F(Windows, StartupScriptEditor) {
     ASSERT_TRUE(l.Form8->isVisible());
     EXPECT_FALSE(l.Form1->isVisible());
     EXPECT_EQ(l.Form8->File->text(), Id1() + "/autoexec.cfg");
-    Click(l.Form8->SaveButton);  // saved unchanged: one more empty line
+    Click(l.Form8->SaveButton); // saved unchanged: one more empty line
     EXPECT_EQ(Read(Id1() + "/autoexec.cfg"), "map start\r\necho hi\r\n\r\n");
     EXPECT_TRUE(l.Form1->isVisible());
 
@@ -710,5 +725,5 @@ TEST_F(Windows, SplashAndAbout) {
     EXPECT_TRUE(l.Form1->isVisible());
 }
 
-}  // namespace
-}  // namespace ostrel::test
+} // namespace
+} // namespace ostrel::test

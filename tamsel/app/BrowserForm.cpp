@@ -60,18 +60,21 @@ QImage ScaledIndexed(const TBitmap& Bitmap, int W, int H) {
     if (image.isNull()) return image;
     QList<QRgb> table(256);
     const TColorTable& colors = Bitmap.ColorTable();
-    for (int i = 0; i < 256; ++i) table[i] = qRgb(colors[static_cast<std::size_t>(i)].rgbRed,
-                                                  colors[static_cast<std::size_t>(i)].rgbGreen,
-                                                  colors[static_cast<std::size_t>(i)].rgbBlue);
+    for (int i = 0; i < 256; ++i)
+        table[i] =
+            qRgb(colors[static_cast<std::size_t>(i)].rgbRed, colors[static_cast<std::size_t>(i)].rgbGreen,
+                 colors[static_cast<std::size_t>(i)].rgbBlue);
     image.setColorTable(table);
     const int sw = Bitmap.Width();
     const int sh = Bitmap.Height();
     std::vector<int> columns(static_cast<std::size_t>(W));
-    for (int x = 0; x < W; ++x) columns[static_cast<std::size_t>(x)] = static_cast<int>(std::int64_t{x} * sw / W);
+    for (int x = 0; x < W; ++x)
+        columns[static_cast<std::size_t>(x)] = static_cast<int>(std::int64_t{x} * sw / W);
     for (int y = 0; y < H; ++y) {
         const std::uint8_t* in = Bitmap.ScanLine(static_cast<std::int32_t>(std::int64_t{y} * sh / H));
         uchar* out = image.scanLine(y);
-        for (int x = 0; x < W; ++x) out[x] = in[columns[static_cast<std::size_t>(x)]];
+        for (int x = 0; x < W; ++x)
+            out[x] = in[columns[static_cast<std::size_t>(x)]];
     }
     return image;
 }
@@ -109,7 +112,7 @@ public:
         const int h = Rect.Bottom - Rect.Top;
         if (w <= 0 || h <= 0 || Bitmap.Empty()) return;
         QImage part = Bitmap.PixelFormat() == TPixelFormat::pf8bit ? ScaledIndexed(Bitmap, w, h)
-                                                                     : ScaledTrueColor(Bitmap, w, h);
+                                                                   : ScaledTrueColor(Bitmap, w, h);
         if (part.isNull()) return;
         if (!FPainter && FSingle.isNull()) {
             FSingle = std::move(part);
@@ -173,7 +176,8 @@ bool GrowScratch(QImage& Scratch, int W, int H) {
 }
 
 // Draws a cached thumbnail. An indexed one is expanded here row by row into a true-colour scratch image,
-// which the painter copies as it is: the painter's own conversion of an indexed image costs several times more.
+// which the painter copies as it is: the painter's own conversion of an indexed image costs several times
+// more.
 void DrawThumbnail(QPainter& Painter, const QPoint& At, const QImage& Thumbnail) {
     if (Thumbnail.format() != QImage::Format_Indexed8) {
         Painter.drawImage(At, Thumbnail);
@@ -188,7 +192,8 @@ void DrawThumbnail(QPainter& Painter, const QPoint& At, const QImage& Thumbnail)
     for (int y = 0; y < h; ++y) {
         const uchar* in = Thumbnail.constScanLine(y);
         auto* out = reinterpret_cast<QRgb*>(scratch.scanLine(y));
-        for (int x = 0; x < w; ++x) out[x] = colors[in[x]];
+        for (int x = 0; x < w; ++x)
+            out[x] = colors[in[x]];
     }
     Painter.drawImage(At, scratch, QRect(0, 0, w, h));
 }
@@ -219,17 +224,21 @@ bool DrawTextureLevel0(QPainter& Painter, TSubFlatGraphic& Graphic, const TRect&
     if (w <= 0 || h <= 0) return true;
     std::array<QRgb, 256> colors{};
     const auto& entries = mip->GetPalette256()->Entries();
-    for (std::size_t i = 0; i < 256; ++i) colors[i] = qRgb(entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
+    for (std::size_t i = 0; i < 256; ++i)
+        colors[i] = qRgb(entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
     static QImage scratch;
     if (!GrowScratch(scratch, w, h)) return true;
     static std::vector<int> columns;
     columns.resize(static_cast<std::size_t>(w));
-    for (int c = 0; c < w; ++c) columns[static_cast<std::size_t>(c)] = static_cast<int>(std::int64_t{c} * sw / w);
+    for (int c = 0; c < w; ++c)
+        columns[static_cast<std::size_t>(c)] = static_cast<int>(std::int64_t{c} * sw / w);
     const std::uint8_t* pixels = data->Bytes().data();
     for (int row = 0; row < h; ++row) {
-        const std::uint8_t* in = pixels + static_cast<std::size_t>(std::int64_t{row} * sh / h) * static_cast<std::size_t>(sw);
+        const std::uint8_t* in =
+            pixels + static_cast<std::size_t>(std::int64_t{row} * sh / h) * static_cast<std::size_t>(sw);
         auto* out = reinterpret_cast<QRgb*>(scratch.scanLine(row));
-        for (int c = 0; c < w; ++c) out[c] = colors[in[columns[static_cast<std::size_t>(c)]]];
+        for (int c = 0; c < w; ++c)
+            out[c] = colors[in[columns[static_cast<std::size_t>(c)]]];
     }
     Painter.drawImage(QPoint(x, y), scratch, QRect(0, 0, w, h));
     return true;
@@ -292,7 +301,8 @@ TBrowserCommands CommandsOfCapabilities(std::uint16_t Capabilities) {
 
 std::array<bool, 6> BrowserToolBarFlags(TBrowserCommands Enabled) {
     const auto on = [Enabled](TBrowserCommand c) { return (Enabled & BrowserCommand(c)) != 0; };
-    return {on(bcFileSave), on(bcEditNew), on(bcEditCut), on(bcEditCopy), on(bcEditPaste), on(bcEditViewDetailed)};
+    return {on(bcFileSave), on(bcEditNew),   on(bcEditCut),
+            on(bcEditCopy), on(bcEditPaste), on(bcEditViewDetailed)};
 }
 
 void FitRect(TRect& R, std::int32_t W, std::int32_t H, bool Center, std::int32_t MaxZoom) {
@@ -335,7 +345,8 @@ TFormBrowser::TFormBrowser(QWidget* Parent) : TMdiChildForm(Parent) {
     StatusBar = new QStatusBar(this);
     StatusBar->setSizeGripEnabled(false);
     StatusBar->setToolTip("Information bar");
-    StatusBar->setStatusTip("Displays number of items, modified status and information about the focused item");
+    StatusBar->setStatusTip(
+        "Displays number of items, modified status and information about the focused item");
     const std::array<const char*, 3> stored{"Count", "Modified", "SelectInfo"};
     const std::array<int, 3> widths{50, 75, 50};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -360,7 +371,8 @@ TFormBrowser::TFormBrowser(QWidget* Parent) : TMdiChildForm(Parent) {
     DrawGrid1->OnMouseUp = [this] { Guarded([this] { UpdateCommandState(); }); };
     DrawGrid1->OnKeyUp = [this] { Guarded([this] { UpdateCommandState(); }); };
     const auto view = [this] {
-        if (FEnabledCommands & BrowserCommand(bcEditViewDetailed)) Guarded([this] { EditViewDetailedClick(); });
+        if (FEnabledCommands & BrowserCommand(bcEditViewDetailed))
+            Guarded([this] { EditViewDetailedClick(); });
     };
     DrawGrid1->OnDblClick = view;
     DrawGrid1->OnEnter = view;
@@ -433,11 +445,12 @@ void TFormBrowser::BuildMenus() {
                          QKeySequence("Ctrl+X"));
     EditCopy = MakeAction(this, "&Copy", "Copy the focused item to the clipboard in native format (Ctrl+C)",
                           QKeySequence("Ctrl+C"));
-    EditPaste = MakeAction(this, "&Paste", "Paste from the clipboard as new item (Ctrl+V)", QKeySequence("Ctrl+V"));
+    EditPaste =
+        MakeAction(this, "&Paste", "Paste from the clipboard as new item (Ctrl+V)", QKeySequence("Ctrl+V"));
     EditDelete = MakeAction(this, "&Delete", "Delete the focused item");
-    EditViewDetailed = MakeAction(this, "&View Detailed",
-                                  "View the selected graphic (allow for additional operations)",
-                                  QKeySequence("Ctrl+O"));
+    EditViewDetailed =
+        MakeAction(this, "&View Detailed", "View the selected graphic (allow for additional operations)",
+                   QKeySequence("Ctrl+O"));
     EditNew = MakeAction(this, "&New item...", "Creates a new item (Ctrl+N)", QKeySequence("Ctrl+N"));
     EditLoad = MakeAction(this, "&Load...", "Load a graphic from a file as a new item");
     EditSaveAs = MakeAction(this, "Save &As...", "Save the focused item to a file");
@@ -448,8 +461,8 @@ void TFormBrowser::BuildMenus() {
     pu_EditCut = MakeAction(this, "Cu&t", "Cut the graphic to the clipboard in native format");
     pu_EditCopy = MakeAction(this, "&Copy", "Copy the graphic to the clipboard in native format");
     pu_EditPaste = MakeAction(this, "&Paste", "Paste graphic from the clipboard");
-    pu_EditViewDetailed = MakeAction(this, "&View Detailed",
-                                     "View the selected graphic (allow for additional operations)");
+    pu_EditViewDetailed =
+        MakeAction(this, "&View Detailed", "View the selected graphic (allow for additional operations)");
 
     FileMenu->addActions({NewWad, FileOpen});
     FileMenu->addSeparator();
@@ -466,7 +479,8 @@ void TFormBrowser::BuildMenus() {
     addActions({FileSave, EditCut, EditCopy, EditPaste, EditViewDetailed, EditNew});
 
     const auto bind = [this](QAction* Action, void (TFormBrowser::*Handler)()) {
-        connect(Action, &QAction::triggered, this, [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); });
+        connect(Action, &QAction::triggered, this,
+                [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); });
     };
     bind(FileSave, &TFormBrowser::FileSaveClick);
     bind(FileSaveAs, &TFormBrowser::FileSaveAsClick);
@@ -532,7 +546,8 @@ void TFormBrowser::SetEnabledCommands(TBrowserCommands Set) {
         const auto command = static_cast<TBrowserCommand>(bit);
         if (!(changed & BrowserCommand(command))) continue;
         const bool on = (next & BrowserCommand(command)) != 0;
-        for (QAction* action : ActionsOf(command)) action->setEnabled(on);
+        for (QAction* action : ActionsOf(command))
+            action->setEnabled(on);
     }
     FEnabledCommands = next;
     UpdateToolBar();
@@ -564,7 +579,8 @@ void TFormBrowser::SetModified(bool Value) {
 void TFormBrowser::SetPalette(TMy256Palette* Value) {
     FPalette = TPaletteRef(Value);
     if (FGraphics)
-        for (std::size_t i = 0; i < FGraphics->Count(); ++i) (*FGraphics)[i]->SetPalette256(FPalette.Get());
+        for (std::size_t i = 0; i < FGraphics->Count(); ++i)
+            (*FGraphics)[i]->SetPalette256(FPalette.Get());
     DrawGrid1->ForgetThumbnails();
     DrawGrid1->viewport()->update();
 }
@@ -621,7 +637,8 @@ void TFormBrowser::SetLibFile(std::unique_ptr<TLibFile>& Value) {
     SetModified(false);
 }
 
-void TFormBrowser::LoadItemGraphic(const TLibFileEntryInfo& Entry, std::unique_ptr<TSubFlatGraphic>& Graphic) {
+void TFormBrowser::LoadItemGraphic(const TLibFileEntryInfo& Entry,
+                                   std::unique_ptr<TSubFlatGraphic>& Graphic) {
     const TLibFileCapabilities caps = FLibFile->Capabilities();
     if (caps & lfcGetStream) {
         TMemoryStream* stream = FLibFile->GetStream(Entry.Id);
@@ -754,7 +771,8 @@ void TFormBrowser::DrawCell(QPainter& Painter, int Col, int Row, const QRect& Ce
         const int th = r.Bottom - r.Top;
         if (!DrawTextureLevel0(Painter, graphic, r)) {
             const QImage* thumbnail = DrawGrid1->Thumbnail(&graphic);
-            if ((!thumbnail || thumbnail->text("box") != QString("%1x%2").arg(tw).arg(th)) && tw > 0 && th > 0) {
+            if ((!thumbnail || thumbnail->text("box") != QString("%1x%2").arg(tw).arg(th)) && tw > 0 &&
+                th > 0) {
                 QImage image = RenderThumbnail(graphic, tw, th);
                 thumbnail = nullptr;
                 // one that cannot be allocated is not kept, and the cell shows the name alone
@@ -804,8 +822,9 @@ bool TFormBrowser::HasSingleFocus() const {
 }
 
 bool TFormBrowser::CanCopyGraphic(const TGraphic* Graphic) {
-    return Graphic && (dynamic_cast<const TFlatSizeGraphic*>(Graphic) ||
-                       dynamic_cast<const TMipMapGraphic*>(Graphic) || dynamic_cast<const TPaletteGraphic*>(Graphic));
+    return Graphic &&
+           (dynamic_cast<const TFlatSizeGraphic*>(Graphic) || dynamic_cast<const TMipMapGraphic*>(Graphic) ||
+            dynamic_cast<const TPaletteGraphic*>(Graphic));
 }
 
 int TFormBrowser::IndexOfEntry(const QString& Name) const {
@@ -881,7 +900,8 @@ void TFormBrowser::UpdateCommandState() {
             }
             info = name + " (" + QString::number(w) + "," + QString::number(h) + ")";
         }
-        if (TLibFileEntryInfo* entry = FocusedEntryInfo()) editorOpen = IndexOfEditor(NameText(entry->Id)) >= 0;
+        if (TLibFileEntryInfo* entry = FocusedEntryInfo())
+            editorOpen = IndexOfEditor(NameText(entry->Id)) >= 0;
     }
     StatusPanels[2]->setText(info);
     if (!FEntryInfos || !FGraphics) {

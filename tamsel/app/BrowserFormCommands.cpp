@@ -46,8 +46,9 @@ public:
 std::unique_ptr<TSubFlatGraphic> CopyOf(TSubFlatGraphic& Graphic) {
     std::unique_ptr<TGraphic> created = Graphic.Create();
     std::unique_ptr<TSubFlatGraphic> copy = OwnedCast<TSubFlatGraphic>(created);
-    if (!copy) throw Exception("Cannot assign a " + std::string(Graphic.ClassName()) + " to a " +
-                               std::string(created->ClassName()));
+    if (!copy)
+        throw Exception("Cannot assign a " + std::string(Graphic.ClassName()) + " to a " +
+                        std::string(created->ClassName()));
     copy->Assign(&Graphic);
     return copy;
 }
@@ -73,8 +74,9 @@ bool DiscardBitmapOnPaste() {
 std::unique_ptr<TSubFlatGraphic> AsSubFlat(std::unique_ptr<TGraphic> Graphic) {
     if (!Graphic) return nullptr;
     std::unique_ptr<TSubFlatGraphic> sub = OwnedCast<TSubFlatGraphic>(Graphic);
-    if (!sub) throw Exception("TFormBrowser.AddEntry error : Can't add entry of type " +
-                              std::string(Graphic->ClassName()));
+    if (!sub)
+        throw Exception("TFormBrowser.AddEntry error : Can't add entry of type " +
+                        std::string(Graphic->ClassName()));
     return sub;
 }
 
@@ -84,7 +86,8 @@ void TFormBrowser::AddEntry(std::unique_ptr<TSubFlatGraphic>& Graphic, QString N
     if (Name.isEmpty()) Name = "Unnamed";
     if (FLibFile->Exists(NameBytes(Name))) {
         Name = "Unnamed";
-        for (int n = 1; FLibFile->Exists(NameBytes(Name)); ++n) Name = "Unnamed" + QString::number(n);
+        for (int n = 1; FLibFile->Exists(NameBytes(Name)); ++n)
+            Name = "Unnamed" + QString::number(n);
     }
     const std::int32_t type = EntryTypeOf(Graphic.get(), true);
     if (type == etUnknown)
@@ -92,7 +95,8 @@ void TFormBrowser::AddEntry(std::unique_ptr<TSubFlatGraphic>& Graphic, QString N
                         std::string(Graphic->ClassName()));
     if (auto* mip = dynamic_cast<TMipMapGraphic*>(Graphic.get())) mip->ShowFirstSubMipOnly();
     if (auto* palette = dynamic_cast<TPaletteGraphic*>(Graphic.get())) {
-        if (UserDialogs().Ask(this, ApplicationTitle(), "Do you wish to use the color information in this palette",
+        if (UserDialogs().Ask(this, ApplicationTitle(),
+                              "Do you wish to use the color information in this palette",
                               QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::Yes) == QMessageBox::Yes)
             SetPalette(palette->GetPalette256());
@@ -143,7 +147,8 @@ void TFormBrowser::RenameGraphic(const QString& OldName, const QString& NewName)
     FLibFile->Rename(oldId, newId);
     std::unique_ptr<TLibFileEntryInfo> oldInfo = FEntryInfos->Extract(at);
     auto* mip = dynamic_cast<TMipMapGraphic*>((*FGraphics)[at]);
-    const std::array<std::uint8_t, 16> oldTextureName = mip ? mip->TextureName() : std::array<std::uint8_t, 16>{};
+    const std::array<std::uint8_t, 16> oldTextureName =
+        mip ? mip->TextureName() : std::array<std::uint8_t, 16>{};
     bool infoListed = false;
     bool dataReplaced = false;
     try {
@@ -240,7 +245,8 @@ void TFormBrowser::ReplaceGraphic(const QString& Name, std::unique_ptr<TSubFlatG
 
 bool TFormBrowser::UpdateFromEditor(TfEditorForm* Editor) {
     bool listed = false;
-    for (const QPointer<TfEditorForm>& e : FEditors) listed = listed || e == Editor;
+    for (const QPointer<TfEditorForm>& e : FEditors)
+        listed = listed || e == Editor;
     if (!listed) return false;
     std::unique_ptr<TSubFlatGraphic> copy = CopyOf(Editor->GetMyGraphic());
     ReplaceGraphic(Editor->ItemName(), copy);
@@ -331,7 +337,8 @@ void TFormBrowser::EditDeleteClick() {
     TSubFlatGraphic* graphic = FocusedGraphic();
     if (!info || !graphic) return;
     if (ActivateEditor(NameText(info->Id))) {
-        UserDialogs().ShowMessage(this, "You cannot delete an entry that are open for editing. Please close first");
+        UserDialogs().ShowMessage(this,
+                                  "You cannot delete an entry that are open for editing. Please close first");
         return;
     }
     const auto at = static_cast<std::size_t>(index);
@@ -417,7 +424,8 @@ void TFormBrowser::EditSaveAsClick() {
         return;
     }
     if (ActivateEditor(NameText(info->Id))) {
-        UserDialogs().ShowMessage(this, "You cannot save an entry that are open for editing. Please close first");
+        UserDialogs().ShowMessage(this,
+                                  "You cannot save an entry that are open for editing. Please close first");
         return;
     }
     if (!dynamic_cast<TFlatGraphic*>(graphic) && !dynamic_cast<TMipMapGraphic*>(graphic) &&
@@ -447,7 +455,8 @@ void TFormBrowser::FileSaveClick() {
         else if (caps & lfcSaveAs)
             FLibFile->SaveAs(path);
         else
-            throw Exception("TFormBrowser.FileSaveClick error : The library file does not seems to support saving?!");
+            throw Exception(
+                "TFormBrowser.FileSaveClick error : The library file does not seems to support saving?!");
         ShowStatus("Saved " + FFileName);
     }
     SetModified(false);
@@ -481,10 +490,9 @@ bool TFormBrowser::FormCloseQuery() {
     } else {
         raise();
     }
-    const QMessageBox::StandardButton answer =
-        UserDialogs().Ask(this, ApplicationTitle(), "Save changes to " + FileNamePart(FFileName) + "?",
-                          QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                          QMessageBox::Yes);
+    const QMessageBox::StandardButton answer = UserDialogs().Ask(
+        this, ApplicationTitle(), "Save changes to " + FileNamePart(FFileName) + "?", QMessageBox::Question,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::No) {
         SetModified(false);
         return true;

@@ -157,8 +157,8 @@ void TBrowserGrid::paintEvent(QPaintEvent* Event) {
     for (int row = firstRow; row <= lastRow; ++row)
         for (int col = firstCol; col <= lastCol; ++col) {
             const QRect cell = CellRect(col, row);
-            const bool selected = col >= FSelection.Left && col <= FSelection.Right && row >= FSelection.Top &&
-                                  row <= FSelection.Bottom;
+            const bool selected = col >= FSelection.Left && col <= FSelection.Right &&
+                                  row >= FSelection.Top && row <= FSelection.Bottom;
             // a selected cell is drawn on the highlight, its text in the highlighted text colour
             if (selected) painter.fillRect(cell, palette().color(QPalette::Highlight));
             painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
@@ -195,7 +195,8 @@ void TBrowserGrid::mousePressEvent(QMouseEvent* Event) {
 
 void TBrowserGrid::mouseMoveEvent(QMouseEvent* Event) {
     if (!FDragArmed || !(Event->buttons() & Qt::LeftButton)) return;
-    if ((Event->position().toPoint() - FPressPos).manhattanLength() < QApplication::startDragDistance()) return;
+    if ((Event->position().toPoint() - FPressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
     FDragArmed = false;
     auto* drag = new QDrag(this);
     auto* mime = new QMimeData();

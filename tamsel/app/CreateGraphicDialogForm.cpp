@@ -34,7 +34,8 @@ int FieldNumber(const QLineEdit* Field) {
 // Blanks at the end of the id belong to the field's mask, not to the id.
 QString IdText(const QLineEdit* Field) {
     QString text = Field->text();
-    while (text.endsWith(' ')) text.chop(1);
+    while (text.endsWith(' '))
+        text.chop(1);
     return text;
 }
 
@@ -182,8 +183,10 @@ TFormCreateGraphicDialog::TFormCreateGraphicDialog(QWidget* Parent) : TFormSubCr
 QString TFormCreateGraphicDialog::KindDescription(std::uint8_t Kind) {
     switch (Kind) {
     case ikFlat: return "Used for the pictures in the statusbar.\n\rThe width and height can be any size";
-    case ikConsole: return "Used for backgrounds and character arrays.\n\rCommon sizes are (320,200) and (128,128)";
-    default: return "Textures for walls, floors, ceilings, etc.\n\rThe width and height must be a multiplum of 8";
+    case ikConsole:
+        return "Used for backgrounds and character arrays.\n\rCommon sizes are (320,200) and (128,128)";
+    default:
+        return "Textures for walls, floors, ceilings, etc.\n\rThe width and height must be a multiplum of 8";
     }
 }
 
@@ -192,9 +195,12 @@ void TFormCreateGraphicDialog::ShowItemValues() {
     // Checking a button from here runs its click handler only when its state changes.
     if (!button->isChecked()) {
         button->setChecked(true);
-        if (button == rb_MipMap) rb_MipMapClick();
-        else if (button == rb_Flat) rb_FlatClick();
-        else rb_ConsoleClick();
+        if (button == rb_MipMap)
+            rb_MipMapClick();
+        else if (button == rb_Flat)
+            rb_FlatClick();
+        else
+            rb_ConsoleClick();
     }
     l_Description->setText(KindDescription(ItemKind));
     me_Width->setText(QString::number(ItemWidth));

@@ -106,13 +106,15 @@ void TEditorPaintBox::PaintRegion(QPainter& Painter, const QRect& Clip) {
     }
     if (tileWidth <= 0 || tileHeight <= 0) return;
     const std::int64_t firstRow = std::max<std::int64_t>(0, Clip.top() / tileHeight);
-    const std::int64_t lastRow = std::min<std::int64_t>(FEditor.TileVerticalCount - 1, Clip.bottom() / tileHeight);
+    const std::int64_t lastRow =
+        std::min<std::int64_t>(FEditor.TileVerticalCount - 1, Clip.bottom() / tileHeight);
     const std::int64_t firstCol = std::max<std::int64_t>(0, Clip.left() / tileWidth);
     const std::int64_t lastCol =
         std::min<std::int64_t>(FEditor.TileHorizontalCount - 1, Clip.right() / tileWidth);
     for (std::int64_t r = firstRow; r <= lastRow; ++r) {
         for (std::int64_t c = firstCol; c <= lastCol; ++c) {
-            const TRect cell{static_cast<std::int32_t>(c * tileWidth), static_cast<std::int32_t>(r * tileHeight),
+            const TRect cell{static_cast<std::int32_t>(c * tileWidth),
+                             static_cast<std::int32_t>(r * tileHeight),
                              static_cast<std::int32_t>((c + 1) * tileWidth),
                              static_cast<std::int32_t>((r + 1) * tileHeight)};
             if (level)
@@ -215,7 +217,8 @@ TfEditorForm::TfEditorForm(TFormBrowser* Owner, QWidget* Parent)
     UpdatePasteCommand();
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
-        if (State == Qt::ApplicationActive && ReactivationHandler == this) Guarded([this] { FormActivate(); });
+        if (State == Qt::ApplicationActive && ReactivationHandler == this)
+            Guarded([this] { FormActivate(); });
     });
     // a picture copied in another program while this editor is active enables Paste at once
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
@@ -260,14 +263,15 @@ TFormBrowser* TfEditorForm::OwnerBrowser() const {
 
 void TfEditorForm::BuildMenus() {
     auto item = [](QMenu* Menu, QAction*& Action, const char* Name, const QString& Caption,
-                       const QKeySequence& Shortcut, const QString& Hint) {
+                   const QKeySequence& Shortcut, const QString& Hint) {
         Action = Menu->addAction(Caption);
         Action->setObjectName(Name);
         Action->setShortcut(Shortcut);
         Action->setStatusTip(Hint);
     };
     auto handler = [this](QAction* Action, void (TfEditorForm::*Handler)()) {
-        connect(Action, &QAction::triggered, this, [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); });
+        connect(Action, &QAction::triggered, this,
+                [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); });
     };
 
     FileMenu = new QMenu("&File", this);
@@ -275,7 +279,8 @@ void TfEditorForm::BuildMenus() {
     item(FileMenu, NewWad, "NewWad", "&New wad", {}, "Create a new wad file");
     item(FileMenu, FileOpen, "FileOpen", "&Open...", {}, "Open an existing wad file");
     FileMenu->addSeparator()->setObjectName("N1");
-    const QString notHere = "This command is not available in editor windows (Use 'Edit|Save As to save item)";
+    const QString notHere =
+        "This command is not available in editor windows (Use 'Edit|Save As to save item)";
     item(FileMenu, Save1, "Save1", "&Save", QKeySequence("Ctrl+S"), notHere);
     Save1->setEnabled(false);
     item(FileMenu, SaveAs2, "SaveAs2", "Save &As...", {}, notHere);
@@ -363,8 +368,9 @@ void TfEditorForm::BuildMenus() {
     const std::array<const char*, 4> subMipNames{"ViewOne", "ViewTwo", "ViewThree", "ViewFour"};
     for (int tag = 0; tag < 4; ++tag) {
         QAction*& action = SubMipItems[static_cast<std::size_t>(tag)];
-        item(ViewSubMips, action, subMipNames[static_cast<std::size_t>(tag)], QString("SubMip &%1").arg(tag + 1),
-             QKeySequence(QString("Shift+Ctrl+%1").arg(tag + 1)), QString("Show SubMip %1").arg(tag + 1));
+        item(ViewSubMips, action, subMipNames[static_cast<std::size_t>(tag)],
+             QString("SubMip &%1").arg(tag + 1), QKeySequence(QString("Shift+Ctrl+%1").arg(tag + 1)),
+             QString("Show SubMip %1").arg(tag + 1));
         action->setCheckable(true);
         action->setChecked(true);
         // The check mark is inverted by the handler itself, as the item does not toggle on its own.
@@ -432,7 +438,8 @@ void TfEditorForm::SetEnabledCommands(const TEditorCommands& Set) {
     for (int i = 0; i < ecCommandCount; ++i) {
         const auto c = static_cast<TEditorCommand>(i);
         if (Set.Has(c) == FEnabledCommands.Has(c)) continue;
-        for (QObject* item : ItemsOf(c)) static_cast<QAction*>(item)->setEnabled(Set.Has(c));
+        for (QObject* item : ItemsOf(c))
+            static_cast<QAction*>(item)->setEnabled(Set.Has(c));
     }
     FEnabledCommands = Set;
     UpdateToolBarState();
@@ -442,7 +449,8 @@ void TfEditorForm::SetHiddenCommands(const TEditorCommands& Set) {
     for (int i = 0; i < ecCommandCount; ++i) {
         const auto c = static_cast<TEditorCommand>(i);
         if (Set.Has(c) == FHiddenCommands.Has(c)) continue;
-        for (QObject* item : ItemsOf(c)) static_cast<QAction*>(item)->setVisible(!Set.Has(c));
+        for (QObject* item : ItemsOf(c))
+            static_cast<QAction*>(item)->setVisible(!Set.Has(c));
     }
     FHiddenCommands = Set;
 }
@@ -488,7 +496,8 @@ void TfEditorForm::SetMyGraphic(std::unique_ptr<TSubFlatGraphic> Graphic) {
         enabled = enabled.With(ecEditResample).With(ecViewSubMips);
         SetEnabledCommands(enabled);
         SetHiddenCommands(FHiddenCommands.Without(ecEditResample).Without(ecViewSubMips));
-        for (int i = 0; i < 4; ++i) mip->SetSubMipVisible(i, SubMipItems[static_cast<std::size_t>(i)]->isChecked());
+        for (int i = 0; i < 4; ++i)
+            mip->SetSubMipVisible(i, SubMipItems[static_cast<std::size_t>(i)]->isChecked());
     } else {
         enabled = enabled.Without(ecEditResample).Without(ecViewSubMips);
         SetEnabledCommands(enabled);
@@ -529,7 +538,8 @@ void TfEditorForm::SetReadOnly(bool Value) {
 void TfEditorForm::SetModified(bool Value) {
     if (Value == FModified) return;
     SetEnabledCommands(FEnabledCommands.Setting(ecEditUpdate, Value));
-    StatusPanels[3]->setText(TMainDataModule::GetGraphicTypeName(FMyGraphic.get()) + (Value ? " - Modified" : ""));
+    StatusPanels[3]->setText(TMainDataModule::GetGraphicTypeName(FMyGraphic.get()) +
+                             (Value ? " - Modified" : ""));
     FModified = Value;
 }
 
@@ -654,14 +664,16 @@ void TfEditorForm::EditPasteClick() {
         g = std::make_unique<TFlatSizeGraphic>();
     g->SetPalette256(FPalette.Get());
     if (hasMipMap) {
-        g->LoadFromClipboardFormat(CF_MIPMAPGRAPHIC, clipboard.GetAsHandle(CF_MIPMAPGRAPHIC), clipboard.GetPalette());
+        g->LoadFromClipboardFormat(CF_MIPMAPGRAPHIC, clipboard.GetAsHandle(CF_MIPMAPGRAPHIC),
+                                   clipboard.GetPalette());
     } else if (hasBitmap) {
         std::unique_ptr<TBitmap> bitmap = BitmapFromClipboardData(clipboard.GetAsHandle(CF_BITMAP));
         // Without its own palette the bitmap cannot replace the editor's colours.
         bitmap->SetPalette({});
         auto& picture = static_cast<TFlatSizeGraphic&>(*g);
         picture.SetBitmap(*bitmap);
-        if (MainFormProperties == nullptr || MainFormProperties->DiscardBitmapOnPaste) picture.FreeBitmapCache();
+        if (MainFormProperties == nullptr || MainFormProperties->DiscardBitmapOnPaste)
+            picture.FreeBitmapCache();
     } else {
         g->LoadFromClipboardFormat(CF_FLATSIZEGRAPHIC, clipboard.GetAsHandle(CF_FLATSIZEGRAPHIC),
                                    clipboard.GetPalette());
@@ -716,7 +728,8 @@ void TfEditorForm::EditResampleClick() {
     TMipMapGraphic* mip = AsMipMap(&GetMyGraphic());
     if (mip == nullptr) return;
     const QMessageBox::StandardButton answer =
-        UserDialogs().Ask(this, ApplicationTitle(), "Are you sure you want to resample this MipMap, using submip1 as the source?",
+        UserDialogs().Ask(this, ApplicationTitle(),
+                          "Are you sure you want to resample this MipMap, using submip1 as the source?",
                           QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     if (answer != QMessageBox::Ok) return;
     mip->ResampleSubMips();
@@ -819,9 +832,7 @@ bool TfEditorForm::PasteFlatIntoMipMap(std::unique_ptr<TFlatGraphic>& Picture) {
     if (level != 0) dialog.SetPasteIntoLevel(level);
     if (UserDialogs().Exec(dialog) != QDialog::Accepted) return false;
     switch (dialog.SelectedAction) {
-    case 1:
-        SetMyGraphic(std::move(Picture));
-        return true;
+    case 1: SetMyGraphic(std::move(Picture)); return true;
     case 2: {
         if (level == 0) return false;
         texture->SetFlat(level - 1, Picture);
@@ -844,8 +855,7 @@ bool TfEditorForm::PasteFlatIntoMipMap(std::unique_ptr<TFlatGraphic>& Picture) {
         }
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -855,15 +865,12 @@ bool TfEditorForm::PasteMipMapIntoFlat(std::unique_ptr<TMipMapGraphic>& MipMap) 
     TFormMipMapIntoFlat dialog(this);
     if (UserDialogs().Exec(dialog) != QDialog::Accepted) return false;
     switch (dialog.SelectedAction) {
-    case 1:
-        SetMyGraphic(std::move(MipMap));
-        return true;
+    case 1: SetMyGraphic(std::move(MipMap)); return true;
     case 2:
         picture->SetBitmap(MipMap->GetBitMaps(dialog.SelectedLevel - 1));
         UpdateView();
         MipMap.reset();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }

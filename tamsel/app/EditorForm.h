@@ -61,7 +61,8 @@ class TEditorCommands {
 public:
     TEditorCommands() = default;
     TEditorCommands(std::initializer_list<TEditorCommand> Commands) {
-        for (TEditorCommand c : Commands) FBits.set(c);
+        for (TEditorCommand c : Commands)
+            FBits.set(c);
     }
     static TEditorCommands All() {
         TEditorCommands s;

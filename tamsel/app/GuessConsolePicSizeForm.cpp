@@ -53,8 +53,10 @@ TfGuessSizeOfGraphic::TfGuessSizeOfGraphic(QWidget* Parent) : QDialog(Parent) {
     // Wide and high enough for the lines as they are, so that none wraps.
     const QFontMetrics metrics(Memo1->font());
     int widest = 0;
-    for (const QString& line : memoLines) widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int margin = 2 * static_cast<int>(Memo1->document()->documentMargin()) + 2 * Memo1->frameWidth() + 8;
+    for (const QString& line : memoLines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int margin =
+        2 * static_cast<int>(Memo1->document()->documentMargin()) + 2 * Memo1->frameWidth() + 8;
     Memo1->setMinimumWidth(widest + margin);
     Memo1->setFixedHeight(metrics.lineSpacing() * static_cast<int>(memoLines.size()) + margin);
 
@@ -190,8 +192,10 @@ bool TfGuessSizeOfGraphic::eventFilter(QObject* Watched, QEvent* Event) {
                 QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
             } else {
                 try {
-                    if (field == MaskEdit1) MaskEdit1Exit();
-                    else MaskEdit2Exit();
+                    if (field == MaskEdit1)
+                        MaskEdit1Exit();
+                    else
+                        MaskEdit2Exit();
                 } catch (const Exception& e) {
                     UserDialogs().ShowError(this, QString::fromStdString(e.Message()));
                 }

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
-// The one conversion between an item's name as a library or a texture stores it and the name as the windows show
-// it: each byte is one Latin-1 character, so that every name read from a file shows and saves back byte for byte.
+// The one conversion between an item's name as a library or a texture stores it and the name as the windows
+// show it: each byte is one Latin-1 character, so that every name read from a file shows and saves back byte
+// for byte.
 
 // The message that refuses Text as a name, or an empty string when every character of Text can be stored.
 QString NameRefusal(const QString& Text);

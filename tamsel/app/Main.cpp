@@ -12,8 +12,8 @@
 #include "platform/Exceptions.h"
 
 #include <QAction>
-#include <QByteArray>
 #include <QApplication>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -61,8 +61,8 @@ void SetHint(QAction* Action, const QString& Hint) {
 
 QString LowerCaseExtension(const QString& FileName) {
     const qsizetype dot = FileName.lastIndexOf('.');
-    const qsizetype separator = std::max({FileName.lastIndexOf('/'), FileName.lastIndexOf('\\'),
-                                          FileName.lastIndexOf(':')});
+    const qsizetype separator =
+        std::max({FileName.lastIndexOf('/'), FileName.lastIndexOf('\\'), FileName.lastIndexOf(':')});
     if (dot < 0 || dot < separator) return QString();
     return FileName.mid(dot).toLower();
 }
@@ -126,11 +126,13 @@ TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent) {
 TMainForm::~TMainForm() {
     disconnect(FMdiArea, nullptr, this, nullptr);
     FMdiArea->viewport()->removeEventFilter(this);
-    // The children go first, while the hint bar they report to still exists. A browser frees the frames of its
-    // editors itself, so a frame is looked at again before it is freed.
+    // The children go first, while the hint bar they report to still exists. A browser frees the frames of
+    // its editors itself, so a frame is looked at again before it is freed.
     QList<QPointer<QMdiSubWindow>> windows;
-    for (QMdiSubWindow* window : FMdiArea->subWindowList()) windows << window;
-    for (const QPointer<QMdiSubWindow>& window : windows) delete window.data();
+    for (QMdiSubWindow* window : FMdiArea->subWindowList())
+        windows << window;
+    for (const QPointer<QMdiSubWindow>& window : windows)
+        delete window.data();
     delete FHintBar.data();
     if (MainForm == this) MainForm = nullptr;
 }
@@ -143,7 +145,8 @@ void TMainForm::CreateActions() {
         const qsizetype bar = Hint.indexOf('|');
         Action->setText(bar < 0 ? Hint : Hint.left(bar));
         SetHint(Action, Hint);
-        connect(Action, &QAction::triggered, this, [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); });
+        connect(Action, &QAction::triggered, this,
+                [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); });
     };
     make(sb_NewWadFile, "sb_NewWadFile", "document-new", "tb_newwad.png",
          QStringLiteral("New wadfile|Click to create a new wadfile"), &TMainForm::NewWadClick);
@@ -153,7 +156,8 @@ void TMainForm::CreateActions() {
          QStringLiteral("Tile horizontally|Click to tile all windows horizontally"),
          &TMainForm::TileHorizontallyClick);
     make(sb_TileVertical, "sb_TileVertical", "view-split-left-right", "tb_tilevertical.png",
-         QStringLiteral("Tile vertically|Click to tile all windows vertically"), &TMainForm::TileVerticallyClick);
+         QStringLiteral("Tile vertically|Click to tile all windows vertically"),
+         &TMainForm::TileVerticallyClick);
     make(sb_WindowCascade, "sb_WindowCascade", "window-cascade", "tb_cascade.png",
          QStringLiteral("Cascade|Click to cascade all windows"), &TMainForm::WindowCascadeClick);
 
@@ -239,17 +243,19 @@ void TMainForm::CreateToolBars() {
         toolBar->setMovable(false);
         toolBar->setFloatable(false);
         toolBar->setIconSize(QSize(16, 16));
-        for (QAction* action : Actions) toolBar->addAction(action);
+        for (QAction* action : Actions)
+            toolBar->addAction(action);
         addToolBar(Qt::TopToolBarArea, toolBar);
         return toolBar;
     };
     MainFormToolBar1 = bar("MainFormToolBar1", {sb_NewWadFile, sb_FileOpen});
-    FormBrowserToolBar = bar("FormBrowserToolBar", {fb_sb_FileSave, fb_sb_EditNew, fb_sb_EditCut, fb_sb_EditCopy,
-                                                    fb_sb_EditPaste, fb_sb_EditViewDetailed});
-    EditorFormToolBar = bar("EditorFormToolBar",
-                            {ef_sb_CopyGraphic, ef_sb_EditPaste, ef_sb_EditLoad, ef_sb_EditSaveAs, ef_sb_ViewZoomIn,
-                             ef_sb_ViewZoomOut, ef_sb_ViewTiled, ef_sb_EditResample});
-    // The last bar of the strip takes the rest of its width; a spacer in front keeps its buttons at the right.
+    FormBrowserToolBar = bar("FormBrowserToolBar", {fb_sb_FileSave, fb_sb_EditNew, fb_sb_EditCut,
+                                                    fb_sb_EditCopy, fb_sb_EditPaste, fb_sb_EditViewDetailed});
+    EditorFormToolBar =
+        bar("EditorFormToolBar", {ef_sb_CopyGraphic, ef_sb_EditPaste, ef_sb_EditLoad, ef_sb_EditSaveAs,
+                                  ef_sb_ViewZoomIn, ef_sb_ViewZoomOut, ef_sb_ViewTiled, ef_sb_EditResample});
+    // The last bar of the strip takes the rest of its width; a spacer in front keeps its buttons at the
+    // right.
     MainFormToolbar2 = bar("MainFormToolbar2", {});
     auto* spacer = new QWidget(MainFormToolbar2);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -267,7 +273,8 @@ void TMainForm::CreateMenus() {
         Action = Menu->addAction(Caption);
         Action->setObjectName(QString::fromLatin1(Name));
         Action->setStatusTip(Hint);
-        connect(Action, &QAction::triggered, this, [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); });
+        connect(Action, &QAction::triggered, this,
+                [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); });
     };
     FileMenu = new QMenu(QStringLiteral("&File"), this);
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
@@ -302,9 +309,11 @@ void TMainForm::RebuildMenuBar() {
     auto* child = qobject_cast<TMdiChildForm*>(ActiveChild());
     QList<QMenu*> files = child ? child->MenusOfGroup(0) : QList<QMenu*>();
     if (files.isEmpty()) files = {FileMenu};
-    for (QMenu* menu : files) bar->addMenu(menu);
+    for (QMenu* menu : files)
+        bar->addMenu(menu);
     if (child)
-        for (QMenu* menu : child->MenusOfGroup(1)) bar->addMenu(menu);
+        for (QMenu* menu : child->MenusOfGroup(1))
+            bar->addMenu(menu);
     bar->addMenu(WindowMenu);
     bar->addMenu(HelpMenu);
 }
@@ -324,7 +333,7 @@ void TMainForm::FillWindowList() {
         ++number;
         // a long title is cut in the middle, so the menu stays narrow and both ends of a path show
         const QString title = WindowMenu->fontMetrics().elidedText(window->windowTitle(), Qt::ElideMiddle,
-                                                                    kWindowListTitleWidth);
+                                                                   kWindowListTitleWidth);
         QAction* action = WindowMenu->addAction(QStringLiteral("&%1 %2").arg(number).arg(title));
         action->setCheckable(true);
         action->setChecked(window == FMdiArea->currentSubWindow());
@@ -358,9 +367,7 @@ void TMainForm::ShowStatus(const QString& Text) {
     // Setting the text schedules a repaint, so the bar always ends on the last text; painting it at once
     // as well is kept to once a frame, since a long command may send thousands of texts in a row.
     FHintBar->showMessage(Text);
-    if (!FHintPainted.isValid() || FHintPainted.elapsed() >= HintFrameMs)
-        PaintHintBar();
-
+    if (!FHintPainted.isValid() || FHintPainted.elapsed() >= HintFrameMs) PaintHintBar();
 }
 
 void TMainForm::PaintHintBar() {
@@ -440,7 +447,8 @@ void TMainForm::OpenBrowser(std::unique_ptr<TLibFile> Library, const QString& Fi
         delete guard.data();
         throw;
     }
-    if (!FileName.isEmpty() && guard && form && !guard->isHidden() && !form->isHidden()) form->SetFileName(FileName);
+    if (!FileName.isEmpty() && guard && form && !guard->isHidden() && !form->isHidden())
+        form->SetFileName(FileName);
 }
 
 void TMainForm::FileExitClick() {
@@ -469,8 +477,8 @@ void TMainForm::Tile(bool Horizontal) {
             windows << window;
     }
     const QSize area = FMdiArea->viewport()->size();
-    const std::vector<TTileRect> rects =
-        TileRects(static_cast<int>(windows.size()), area.width(), std::max(1, area.height() - iconRow), Horizontal);
+    const std::vector<TTileRect> rects = TileRects(static_cast<int>(windows.size()), area.width(),
+                                                   std::max(1, area.height() - iconRow), Horizontal);
     for (qsizetype i = 0; i < windows.size(); ++i) {
         const TTileRect& r = rects[static_cast<std::size_t>(i)];
         if (windows[i]->isMaximized()) windows[i]->showNormal();

@@ -68,8 +68,7 @@ bool TFileDialog::Execute(QWidget* Owner) {
         chosen += '.' + DefaultExt;
     FileName = chosen;
     FilterIndex = answer.FilterIndex;
-    if (FSave)
-        ExtensionDifferent = LowerExtension(chosen) != ('.' + DefaultExt).toLower();
+    if (FSave) ExtensionDifferent = LowerExtension(chosen) != ('.' + DefaultExt).toLower();
     return true;
 }
 
@@ -129,7 +128,8 @@ void TMainDataModule::SaveGraphicItemAs(TGraphic& Graphic, QString& Name, bool& 
         SaveDialog.Filter = "Flat Sized Textures (*.lmp)|*.lmp|Windows Bitmap (*.bmp)|*.bmp";
         SaveDialog.DefaultExt = "lmp";
     } else {
-        UserDialogs().ShowMessage(DialogOwner(Owner), "TMainDataModule.DoFlatSaveAs error : unknown graphic format!?");
+        UserDialogs().ShowMessage(DialogOwner(Owner),
+                                  "TMainDataModule.DoFlatSaveAs error : unknown graphic format!?");
         return;
     }
     SaveDialog.ExtensionDifferent = false;
@@ -137,8 +137,9 @@ void TMainDataModule::SaveGraphicItemAs(TGraphic& Graphic, QString& Name, bool& 
     if (SaveDialog.ExtensionDifferent) {
         const TBitmap* bitmap = ReturnLargestVisibleBitMap(Graphic);
         if (!bitmap)
-            throw Exception("TMainDataModule.DoFlatSaveAs error : No level of the texture is visible, so there "
-                            "is no bitmap to save");
+            throw Exception(
+                "TMainDataModule.DoFlatSaveAs error : No level of the texture is visible, so there "
+                "is no bitmap to save");
         SaveBitmapToFile(*bitmap, LocalPath(SaveDialog.FileName));
         StatusText = "Graphic saved to file as bitmap";
     } else {
@@ -149,8 +150,8 @@ void TMainDataModule::SaveGraphicItemAs(TGraphic& Graphic, QString& Name, bool& 
     Saved = true;
 }
 
-void TMainDataModule::DoFlatLoad(TMy256Palette* Palette, std::unique_ptr<TGraphic>& Graphic, QString& ItemName,
-                                 bool& Loaded, QString& StatusText, QWidget* Owner) {
+void TMainDataModule::DoFlatLoad(TMy256Palette* Palette, std::unique_ptr<TGraphic>& Graphic,
+                                 QString& ItemName, bool& Loaded, QString& StatusText, QWidget* Owner) {
     Loaded = false;
     StatusText = "Item not loaded";
     OpenDialog.Title = "Load graphic";
@@ -201,7 +202,7 @@ void TMainDataModule::DoFlatLoad(TMy256Palette* Palette, std::unique_ptr<TGraphi
 }
 
 std::unique_ptr<TFlatSizeGraphic> TMainDataModule::GraphicFromBitmap(std::unique_ptr<TBitmap>& Bitmap,
-                                                                      TMy256Palette* Palette) {
+                                                                     TMy256Palette* Palette) {
     auto graphic = std::make_unique<TFlatSizeGraphic>();
     graphic->SetPalette256(Palette);
     // The bitmap's own palette would otherwise replace the colours of the shared one.
@@ -225,7 +226,8 @@ void TMainDataModule::DoLibFileSaveAs(TLibFile& LibFile, QString& Path, bool& Sa
         SaveDialog.Filter = "BSP files (*.bsp)|*.bsp";
         SaveDialog.DefaultExt = "bsp";
     } else {
-        UserDialogs().ShowMessage(DialogOwner(Owner), "TMainDataModule.DoLibFileSaveAs error : unknown library format!?");
+        UserDialogs().ShowMessage(DialogOwner(Owner),
+                                  "TMainDataModule.DoLibFileSaveAs error : unknown library format!?");
         return;
     }
     SaveDialog.ExtensionDifferent = false;
@@ -240,7 +242,8 @@ void TMainDataModule::DoLibFileSaveAs(TLibFile& LibFile, QString& Path, bool& Sa
     else if (capabilities & lfcSaveAs)
         LibFile.SaveAs(LocalPath(SaveDialog.FileName));
     else
-        throw Exception("TFormBrowser.FileSaveClick error : The library file does not seems to support saving?!");
+        throw Exception(
+            "TFormBrowser.FileSaveClick error : The library file does not seems to support saving?!");
     StatusText = "Library saved to file";
     Path = SaveDialog.FileName;
     Saved = true;

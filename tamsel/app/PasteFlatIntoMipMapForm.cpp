@@ -11,11 +11,13 @@
 std::array<bool, 4> LevelsForPictureSize(std::int32_t Size) {
     std::array<bool, 4> allowed{};
     // Size × 2^(k-1) is a multiple of 16 exactly when Size is a multiple of 16 / 2^(k-1).
-    for (int k = 1; k <= 4; ++k) allowed[k - 1] = Size % (16 >> (k - 1)) == 0;
+    for (int k = 1; k <= 4; ++k)
+        allowed[k - 1] = Size % (16 >> (k - 1)) == 0;
     return allowed;
 }
 
-int MatchingLevel(std::int32_t Width, std::int32_t Height, std::int32_t TextureWidth, std::int32_t TextureHeight) {
+int MatchingLevel(std::int32_t Width, std::int32_t Height, std::int32_t TextureWidth,
+                  std::int32_t TextureHeight) {
     std::int32_t w = TextureWidth;
     std::int32_t h = TextureHeight;
     for (int i = 1; i <= 4; ++i) {
@@ -33,7 +35,8 @@ TFormPasteFlatIntoMipMap::TFormPasteFlatIntoMipMap(QWidget* Owner) : QDialog(Own
     GroupBox1 = new QGroupBox("Please select action", this);
     rb_ReplaceCurrentGraphic = new QRadioButton("Replace current graphic", GroupBox1);
     rb_ReplaceCurrentGraphic->setObjectName("rb_ReplaceCurrentGraphic");
-    rb_ReplaceCurrentGraphic->setToolTip("Replaces the current MipMap graphic with either the bitmap or flat");
+    rb_ReplaceCurrentGraphic->setToolTip(
+        "Replaces the current MipMap graphic with either the bitmap or flat");
     rb_ReplaceCurrentGraphic->setChecked(true);
     rb_PasteInto = new QRadioButton("Paste into submip", GroupBox1);
     rb_PasteInto->setObjectName("rb_PasteInto");
@@ -66,7 +69,8 @@ TFormPasteFlatIntoMipMap::TFormPasteFlatIntoMipMap(QWidget* Owner) : QDialog(Own
 }
 
 void TFormPasteFlatIntoMipMap::CheckLevel(int Level) {
-    for (int k = 1; k <= 4; ++k) rb_submip[static_cast<std::size_t>(k - 1)]->setChecked(k == Level);
+    for (int k = 1; k <= 4; ++k)
+        rb_submip[static_cast<std::size_t>(k - 1)]->setChecked(k == Level);
 }
 
 void TFormPasteFlatIntoMipMap::SetPictureSize(std::int32_t Size) {
@@ -100,7 +104,8 @@ void TFormPasteFlatIntoMipMap::ShowLevelGroup(bool Visible) {
     if (Visible == !gb_SelectSubmips->isHidden()) return;
     if (Visible) {
         gb_SelectSubmips->show();
-        for (std::size_t i = 0; i < 4; ++i) rb_submip[i]->setEnabled(SavedLevelEnabled[i]);
+        for (std::size_t i = 0; i < 4; ++i)
+            rb_submip[i]->setEnabled(SavedLevelEnabled[i]);
     } else {
         gb_SelectSubmips->hide();
         for (std::size_t i = 0; i < 4; ++i) {

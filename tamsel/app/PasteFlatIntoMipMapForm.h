@@ -16,7 +16,8 @@ std::array<bool, 4> LevelsForPictureSize(std::int32_t Size);
 
 // The level (1 to 4) of a TextureWidth × TextureHeight mip texture that measures exactly Width × Height,
 // or 0 when none does.
-int MatchingLevel(std::int32_t Width, std::int32_t Height, std::int32_t TextureWidth, std::int32_t TextureHeight);
+int MatchingLevel(std::int32_t Width, std::int32_t Height, std::int32_t TextureWidth,
+                  std::int32_t TextureHeight);
 
 // "Select action...": what to do with a picture that comes into an editor showing a mip texture. Replace
 // the texture (1), paste into the level of its size (2) or make a new texture with the picture as one of its

@@ -37,7 +37,8 @@ TFormMipMapIntoFlat::TFormMipMapIntoFlat(QWidget* Owner) : QDialog(Owner) {
 void TFormMipMapIntoFlat::ShowLevelGroup(bool Visible) {
     if (Visible == !gb_SelectSubmips->isHidden()) return;
     gb_SelectSubmips->setVisible(Visible);
-    for (QRadioButton* button : rb_submip) button->setEnabled(Visible);
+    for (QRadioButton* button : rb_submip)
+        button->setEnabled(Visible);
 }
 
 void TFormMipMapIntoFlat::rb_ReplaceCurrentGraphicClick() {

@@ -75,7 +75,8 @@ std::int32_t ParseIntegerText(const QByteArray& Text, std::int32_t Default) {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
     }
     qsizetype pos = 0;
-    while (pos < Text.size() && Text[pos] == ' ') ++pos;
+    while (pos < Text.size() && Text[pos] == ' ')
+        ++pos;
     bool negative = false;
     if (pos < Text.size() && (Text[pos] == '-' || Text[pos] == '+')) {
         negative = Text[pos] == '-';
@@ -88,7 +89,8 @@ std::int32_t ParseIntegerText(const QByteArray& Text, std::int32_t Default) {
     }
     const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
     if (!ParseDigits(Text, pos, 10, limit, value)) return Default;
-    return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(value)) : static_cast<std::int32_t>(value);
+    return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(value))
+                    : static_cast<std::int32_t>(value);
 }
 
 QColor ColorToQColor(std::int32_t Color) {
@@ -98,38 +100,39 @@ QColor ColorToQColor(std::int32_t Color) {
                       static_cast<int>((bits >> 16) & 0xFF));
     const QPalette palette = QApplication::palette();
     switch (bits & 0xFFFFFFu) {
-    case 0: return palette.color(QPalette::Button);          // scroll bar
-    case 1: return palette.color(QPalette::Window);          // desktop
-    case 2: return palette.color(QPalette::Highlight);       // active caption
+    case 0: return palette.color(QPalette::Button);    // scroll bar
+    case 1: return palette.color(QPalette::Window);    // desktop
+    case 2: return palette.color(QPalette::Highlight); // active caption
     case 3: return palette.color(QPalette::Inactive, QPalette::Highlight);
-    case 4: return palette.color(QPalette::Window);          // menu
-    case 5: return palette.color(QPalette::Base);            // window background
-    case 6: return palette.color(QPalette::Shadow);          // window frame
-    case 7: return palette.color(QPalette::WindowText);      // menu text
-    case 8: return palette.color(QPalette::Text);            // window text
-    case 9: return palette.color(QPalette::HighlightedText); // caption text
+    case 4: return palette.color(QPalette::Window);     // menu
+    case 5: return palette.color(QPalette::Base);       // window background
+    case 6: return palette.color(QPalette::Shadow);     // window frame
+    case 7: return palette.color(QPalette::WindowText); // menu text
+    case 8: return palette.color(QPalette::Text);       // window text
+    case 9:
+        return palette.color(QPalette::HighlightedText); // caption text
     // NOLINTNEXTLINE(bugprone-branch-clone): both borders take the window's colour
-    case 10: return palette.color(QPalette::Window);         // active border
-    case 11: return palette.color(QPalette::Window);         // inactive border
-    case 12: return palette.color(QPalette::Dark);           // MDI workspace
+    case 10: return palette.color(QPalette::Window); // active border
+    case 11: return palette.color(QPalette::Window); // inactive border
+    case 12: return palette.color(QPalette::Dark);   // MDI workspace
     case 13: return palette.color(QPalette::Highlight);
     case 14: return palette.color(QPalette::HighlightedText);
-    case 15: return palette.color(QPalette::Button);         // button face
-    case 16: return palette.color(QPalette::Dark);           // button shadow
+    case 15: return palette.color(QPalette::Button);                   // button face
+    case 16: return palette.color(QPalette::Dark);                     // button shadow
     case 17: return palette.color(QPalette::Disabled, QPalette::Text); // grey text
     case 18: return palette.color(QPalette::ButtonText);
     case 19: return palette.color(QPalette::Inactive, QPalette::HighlightedText);
-    case 20: return palette.color(QPalette::Light);          // button highlight
-    case 21: return palette.color(QPalette::Shadow);         // dark 3D shadow
-    case 22: return palette.color(QPalette::Midlight);       // 3D light
+    case 20: return palette.color(QPalette::Light);    // button highlight
+    case 21: return palette.color(QPalette::Shadow);   // dark 3D shadow
+    case 22: return palette.color(QPalette::Midlight); // 3D light
     case 23: return palette.color(QPalette::ToolTipText);
     case 24: return palette.color(QPalette::ToolTipBase);
-    case 26: return palette.color(QPalette::Link);           // hot-tracked item
-    case 27: return palette.color(QPalette::Highlight);      // caption gradients
+    case 26: return palette.color(QPalette::Link);      // hot-tracked item
+    case 27: return palette.color(QPalette::Highlight); // caption gradients
     case 28: return palette.color(QPalette::Inactive, QPalette::Highlight);
-    case 29: return palette.color(QPalette::Highlight);      // menu highlight
-    case 30: return palette.color(QPalette::Window);         // menu bar
-    default: return QColor(Qt::black);                       // no such system colour
+    case 29: return palette.color(QPalette::Highlight); // menu highlight
+    case 30: return palette.color(QPalette::Window);    // menu bar
+    default: return QColor(Qt::black);                  // no such system colour
     }
 }
 
@@ -227,7 +230,8 @@ void TRegIniFile::WriteString(const QByteArray& Section, const QByteArray& Name,
     }
     // A new value joins the section's last value, ahead of the blank lines and comments that end it.
     auto place = target->Lines.end();
-    while (place != target->Lines.begin() && IsBlankOrComment(std::prev(place)->Text)) --place;
+    while (place != target->Lines.begin() && IsBlankOrComment(std::prev(place)->Text))
+        --place;
     target->Lines.insert(place, TLine{Name + '=' + Value, Name, Value, true});
 }
 
@@ -247,15 +251,15 @@ QByteArray TRegIniFile::Text() const {
             if (section.Added && !text.isEmpty() && !text.endsWith("\n\n")) text += '\n';
             text += section.Header + '\n';
         }
-        for (const TLine& line : section.Lines) text += line.Text + '\n';
+        for (const TLine& line : section.Lines)
+            text += line.Text + '\n';
     }
     return text;
 }
 
 void TRegIniFile::UpdateFile() const {
     const QString dir = QFileInfo(FFileName).absolutePath();
-    if (!QDir().mkpath(dir))
-        throw Exception("Cannot create the settings folder " + dir.toStdString());
+    if (!QDir().mkpath(dir)) throw Exception("Cannot create the settings folder " + dir.toStdString());
     const QByteArray bytes = Text();
     SaveFileReplacing(QFile::encodeName(FFileName).toStdString(), [&bytes](TStream& stream) {
         stream.WriteBuffer(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -279,9 +283,10 @@ TApplicationProperties::~TApplicationProperties() {
 }
 
 TMainFormProperties::TMainFormProperties() {
-    GlobalPalettePath =
-        SettingsRegistry->ReadString(ApplicationPropertiesSection, "GlobalPalettePath", ProgramDirectory() + "palette.lmp");
-    DiscardBitmapOnPaste = SettingsRegistry->ReadBool(ApplicationPropertiesSection, "DiscardBitmapOnPaste", true);
+    GlobalPalettePath = SettingsRegistry->ReadString(ApplicationPropertiesSection, "GlobalPalettePath",
+                                                     ProgramDirectory() + "palette.lmp");
+    DiscardBitmapOnPaste =
+        SettingsRegistry->ReadBool(ApplicationPropertiesSection, "DiscardBitmapOnPaste", true);
 }
 
 TMainFormProperties::~TMainFormProperties() {

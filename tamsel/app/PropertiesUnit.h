@@ -11,8 +11,8 @@
 // The program's settings store: an INI-style file of sections and named values, read whole when it is made
 // and written whole (through a temporary file and a rename) by UpdateFile. Values are bytes, carried through
 // unchanged (a path need not be UTF-8). Section and value names are compared without regard to case; blanks
-// around names and values are ignored. Every line it does not change stays as it stood: comments, blank lines,
-// sections and values it does not know. GUI thread only.
+// around names and values are ignored. Every line it does not change stays as it stood: comments, blank
+// lines, sections and values it does not know. GUI thread only.
 class TRegIniFile {
 public:
     // An empty store on FileName; Load reads the file into it.

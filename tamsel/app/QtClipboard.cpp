@@ -17,14 +17,15 @@ namespace {
 TClipboard* InstalledClipboard = nullptr;
 
 QByteArray BytesOf(const TClipboardData& Data) {
-    return Data ? QByteArray(reinterpret_cast<const char*>(Data->data()), static_cast<qsizetype>(Data->size()))
-                : QByteArray();
+    return Data
+               ? QByteArray(reinterpret_cast<const char*>(Data->data()), static_cast<qsizetype>(Data->size()))
+               : QByteArray();
 }
 
 TClipboardData DataOf(const QByteArray& Bytes) {
-    return std::make_shared<const std::vector<std::uint8_t>>(reinterpret_cast<const std::uint8_t*>(Bytes.data()),
-                                                             reinterpret_cast<const std::uint8_t*>(Bytes.data()) +
-                                                                 Bytes.size());
+    return std::make_shared<const std::vector<std::uint8_t>>(
+        reinterpret_cast<const std::uint8_t*>(Bytes.data()),
+        reinterpret_cast<const std::uint8_t*>(Bytes.data()) + Bytes.size());
 }
 
 // A palette travels as a version and a count (16 bits each, little-endian) and 4 bytes per entry: red,
@@ -68,7 +69,8 @@ QImage ImageOfBitmapData(const TClipboardData& Data) {
     reader.setAutoDetectImageFormat(false);
     QImage image;
     if (!Data || !reader.read(&image))
-        throw EInvalidGraphic("The clipboard bitmap is not valid (" + reader.errorString().toStdString() + ")");
+        throw EInvalidGraphic("The clipboard bitmap is not valid (" + reader.errorString().toStdString() +
+                              ")");
     return image;
 }
 

@@ -7,8 +7,8 @@
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QSaveFile>
 #include <QTransform>
 
@@ -106,20 +106,22 @@ QImage QImageFromBitmap(const TBitmap& Bitmap) {
 std::unique_ptr<TBitmap> BitmapFromQImage(const QImage& Image) {
     if (Image.isNull()) return std::make_unique<TBitmap>();
     if (Image.depth() <= 8) {
-        const QImage indexed =
-            Image.format() == QImage::Format_Indexed8 ? Image : Image.convertToFormat(QImage::Format_Indexed8);
+        const QImage indexed = Image.format() == QImage::Format_Indexed8
+                                   ? Image
+                                   : Image.convertToFormat(QImage::Format_Indexed8);
         TColorTable table{};
         const QList<QRgb> colors = indexed.colorTable();
         for (qsizetype i = 0; i < std::min<qsizetype>(colors.size(), 256); ++i)
             table[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(qBlue(colors[i])),
-                                                   static_cast<std::uint8_t>(qGreen(colors[i])),
-                                                   static_cast<std::uint8_t>(qRed(colors[i])), 0};
+                                                  static_cast<std::uint8_t>(qGreen(colors[i])),
+                                                  static_cast<std::uint8_t>(qRed(colors[i])), 0};
         auto bitmap = TBitmap::CreateDIBSection(indexed.width(), indexed.height(), table);
         if (!bitmap || indexed.isNull())
             throw Exception("BitmapFromQImage error : no bitmap of " + std::to_string(Image.width()) + " x " +
                             std::to_string(Image.height()) + " pixels can be made");
         for (int y = 0; y < indexed.height(); ++y)
-            std::memcpy(bitmap->ScanLine(y), indexed.constScanLine(y), static_cast<std::size_t>(indexed.width()));
+            std::memcpy(bitmap->ScanLine(y), indexed.constScanLine(y),
+                        static_cast<std::size_t>(indexed.width()));
         return bitmap;
     }
     const QImage rgb = Image.format() == QImage::Format_RGB32 || Image.format() == QImage::Format_ARGB32
@@ -146,7 +148,8 @@ std::unique_ptr<TBitmap> LoadBitmapFromFile(const std::string& FileName) {
     if (file.error() != QFileDevice::NoError) throw EFOpenError(FileName, file.errorString().toStdString());
     file.close();
     if (UncompressedPixelsCutShort(bytes))
-        throw EInvalidGraphic("Cannot load " + FileName + " : not a Windows bitmap file (pixel data cut short)");
+        throw EInvalidGraphic("Cannot load " + FileName +
+                              " : not a Windows bitmap file (pixel data cut short)");
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "bmp");
@@ -167,8 +170,9 @@ void SaveBitmapToFile(const TBitmap& Bitmap, const std::string& FileName) {
     QImageWriter writer(&file, "bmp");
     // the writer keeps an 8-bit table of 256 entries, where a shorter one would give 4 or 1 bits per pixel
     if (!writer.write(QImageViewOfBitmap(Bitmap)))
-        throw EFCreateError(FileName, (file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString())
-                                          .toStdString());
+        throw EFCreateError(
+            FileName,
+            (file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString()).toStdString());
     if (!file.commit()) throw EFCreateError(FileName, file.errorString().toStdString());
 }
 

@@ -30,8 +30,9 @@ QGroupBox* MakeSubmipGroup(QGroupBox& Parent, std::array<QRadioButton*, 4>& Butt
     return group;
 }
 
-void LayOutSelectAction(QDialog& Dialog, QGroupBox& Actions, std::initializer_list<QRadioButton*> ActionButtons,
-                        QGroupBox& Submips, QPushButton*& Ok, QPushButton*& Cancel, const QSize& Designed) {
+void LayOutSelectAction(QDialog& Dialog, QGroupBox& Actions,
+                        std::initializer_list<QRadioButton*> ActionButtons, QGroupBox& Submips,
+                        QPushButton*& Ok, QPushButton*& Cancel, const QSize& Designed) {
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
     // the captions are never cut: shown, the submip choice widens the dialog instead

@@ -17,5 +17,6 @@ QGroupBox* MakeSubmipGroup(QGroupBox& Parent, std::array<QRadioButton*, 4>& Butt
 // Lays out a "Select action..." dialog: the action buttons in a column beside the submip choice inside
 // Actions, the default button "&OK" and "Cancel" below, accepting and rejecting the dialog, which opens with
 // the Designed client area.
-void LayOutSelectAction(QDialog& Dialog, QGroupBox& Actions, std::initializer_list<QRadioButton*> ActionButtons,
-                        QGroupBox& Submips, QPushButton*& Ok, QPushButton*& Cancel, const QSize& Designed);
+void LayOutSelectAction(QDialog& Dialog, QGroupBox& Actions,
+                        std::initializer_list<QRadioButton*> ActionButtons, QGroupBox& Submips,
+                        QPushButton*& Ok, QPushButton*& Cancel, const QSize& Designed);

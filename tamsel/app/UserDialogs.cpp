@@ -15,8 +15,8 @@ QString ShownText(const QString& text) {
     return shown;
 }
 
-// "Text|pattern;pattern|Text|pattern" becomes Qt's "Text (pattern pattern);;Text (pattern)". The texts already
-// name their patterns, so the dialog is told to hide the part it reads them from.
+// "Text|pattern;pattern|Text|pattern" becomes Qt's "Text (pattern pattern);;Text (pattern)". The texts
+// already name their patterns, so the dialog is told to hide the part it reads them from.
 QStringList QtFilters(const QString& filter) {
     const QStringList parts = filter.split('|');
     QStringList result;

@@ -6,8 +6,8 @@
 class QDialog;
 class QWidget;
 
-// What a file dialog asks of its user: the title, the proposed name, the filter in the "Text|pattern|..." form,
-// the entry selected at first (from 1), and whether it saves or opens.
+// What a file dialog asks of its user: the title, the proposed name, the filter in the "Text|pattern|..."
+// form, the entry selected at first (from 1), and whether it saves or opens.
 struct TFileNameRequest {
     bool Save = false;
     QString Title;
@@ -41,7 +41,8 @@ public:
                                             QMessageBox::Icon Icon, QMessageBox::StandardButtons Buttons,
                                             QMessageBox::StandardButton DefaultButton) = 0;
     // The one-line input box; false when cancelled, Value unchanged then.
-    virtual bool InputQuery(QWidget* Owner, const QString& Caption, const QString& Prompt, QString& Value) = 0;
+    virtual bool InputQuery(QWidget* Owner, const QString& Caption, const QString& Prompt,
+                            QString& Value) = 0;
     // A file dialog; false when cancelled.
     virtual bool AskFileName(QWidget* Owner, const TFileNameRequest& Request, TFileNameAnswer& Answer) = 0;
     // Runs one of the program's own dialogs modally and returns its result (QDialog::Accepted or Rejected).

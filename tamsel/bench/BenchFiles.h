@@ -25,11 +25,13 @@ constexpr std::int32_t kMipSize =
 
 inline void AppendI32(TBytes& bytes, std::int32_t value) {
     const auto v = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
 inline void AppendName16(TBytes& bytes, const std::string& name) {
-    for (std::size_t i = 0; i < 16; ++i) bytes.push_back(i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0);
+    for (std::size_t i = 0; i < 16; ++i)
+        bytes.push_back(i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0);
 }
 
 inline std::string TextureName(int index) {
@@ -49,7 +51,8 @@ inline TBytes MipTexture(int index, std::int32_t width = kSide, std::int32_t hei
         AppendI32(bytes, offset);
         offset += (width >> level) * (height >> level);
     }
-    for (std::int32_t i = 40; i < offset; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 31 + index));
+    for (std::int32_t i = 40; i < offset; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(i * 31 + index));
     return bytes;
 }
 
@@ -64,7 +67,8 @@ public:
     TOutFile& operator=(const TOutFile&) = delete;
 
     void Write(const TBytes& bytes) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), FFile) != bytes.size()) throw std::runtime_error("write failed");
+        if (std::fwrite(bytes.data(), 1, bytes.size(), FFile) != bytes.size())
+            throw std::runtime_error("write failed");
         FSize += bytes.size();
     }
     std::size_t Size() const { return FSize; }
@@ -75,9 +79,10 @@ private:
 };
 
 // A WAD2 library of count mip textures, texture i of the sides given for it; returns the file's size.
-inline std::size_t MakeWad(const fs::path& path, int count,
-                           const std::function<std::int32_t(int)>& width = [](int) { return kSide; },
-                           const std::function<std::int32_t(int)>& height = [](int) { return kSide; }) {
+inline std::size_t MakeWad(
+    const fs::path& path, int count,
+    const std::function<std::int32_t(int)>& width = [](int) { return kSide; },
+    const std::function<std::int32_t(int)>& height = [](int) { return kSide; }) {
     TOutFile out(path);
     std::vector<std::int32_t> positions, sizes;
     std::int32_t at = 12;
@@ -91,7 +96,8 @@ inline std::size_t MakeWad(const fs::path& path, int count,
     AppendI32(header, count);
     AppendI32(header, at);
     out.Write(header);
-    for (int i = 0; i < count; ++i) out.Write(MipTexture(i, width(i), height(i)));
+    for (int i = 0; i < count; ++i)
+        out.Write(MipTexture(i, width(i), height(i)));
     TBytes directory;
     for (std::size_t i = 0; i < positions.size(); ++i) {
         AppendI32(directory, positions[i]);

@@ -22,7 +22,6 @@
 
 namespace {
 
-
 using namespace bench;
 
 constexpr int kWadTextures = 4000;
@@ -30,8 +29,12 @@ constexpr int kBspTextures = 1000;
 
 // Sides of the large textures: 256 x 256 to 512 x 512, as in libraries of terrain textures.
 constexpr int kLargeTextures = 64;
-std::int32_t LargeWidth(int index) { return index % 2 == 0 ? 512 : 256; }
-std::int32_t LargeHeight(int index) { return index % 4 < 2 ? 512 : 256; }
+std::int32_t LargeWidth(int index) {
+    return index % 2 == 0 ? 512 : 256;
+}
+std::int32_t LargeHeight(int index) {
+    return index % 4 < 2 ? 512 : 256;
+}
 
 // A level whose texture lump holds kBspTextures textures; the other lumps are filler of level-like sizes.
 std::size_t MakeBsp(const fs::path& path) {
@@ -51,15 +54,18 @@ std::size_t MakeBsp(const fs::path& path) {
     for (int lump = 0; lump < 15; ++lump) {
         if (lump != 2) {
             TBytes filler(static_cast<std::size_t>(lumpLength(lump)));
-            for (std::size_t i = 0; i < filler.size(); ++i) filler[i] = static_cast<std::uint8_t>(i ^ static_cast<std::size_t>(lump));
+            for (std::size_t i = 0; i < filler.size(); ++i)
+                filler[i] = static_cast<std::uint8_t>(i ^ static_cast<std::size_t>(lump));
             out.Write(filler);
             continue;
         }
         TBytes table;
         AppendI32(table, kBspTextures);
-        for (int i = 0; i < kBspTextures; ++i) AppendI32(table, 4 + 4 * kBspTextures + i * kMipSize);
+        for (int i = 0; i < kBspTextures; ++i)
+            AppendI32(table, 4 + 4 * kBspTextures + i * kMipSize);
         out.Write(table);
-        for (int i = 0; i < kBspTextures; ++i) out.Write(MipTexture(i));
+        for (int i = 0; i < kBspTextures; ++i)
+            out.Write(MipTexture(i));
     }
     return out.Size();
 }
@@ -130,7 +136,9 @@ const fs::path& InputPath(const benchmark::State& state) {
     return state.range(0) == 0 ? Files().Wad : state.range(0) == 1 ? Files().Bsp : Files().LargeWad;
 }
 std::size_t InputSize(const benchmark::State& state) {
-    return state.range(0) == 0 ? Files().WadSize : state.range(0) == 1 ? Files().BspSize : Files().LargeWadSize;
+    return state.range(0) == 0   ? Files().WadSize
+           : state.range(0) == 1 ? Files().BspSize
+                                 : Files().LargeWadSize;
 }
 
 // The most memory one more run of load held at once, as a share of the file's size.
@@ -210,7 +218,8 @@ void BM_WadSave(benchmark::State& state) {
     wad.LoadFromFile(files.Wad.string());
     const std::string target = (files.Dir / "out.wad").string();
     wad.SaveToFile(target);
-    for (auto _ : state) wad.SaveToFile(target);
+    for (auto _ : state)
+        wad.SaveToFile(target);
     SetBytes(state, files.WadSize);
 }
 
@@ -236,13 +245,20 @@ void BM_BspSave(benchmark::State& state) {
     bsp.LoadFromFile(files.Bsp.string());
     const std::string target = (files.Dir / "out.bsp").string();
     bsp.SaveToFile(target);
-    for (auto _ : state) bsp.SaveToFile(target);
+    for (auto _ : state)
+        bsp.SaveToFile(target);
     SetBytes(state, files.BspSize);
 }
 
 } // namespace
 
-BENCHMARK(BM_FileReadRaw)->ArgName("file")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileReadRaw)
+    ->ArgName("file")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_FileWriteRaw)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WadLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WadLoadLargeEntries)->Unit(benchmark::kMillisecond)->UseRealTime();

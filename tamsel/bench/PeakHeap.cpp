@@ -33,13 +33,31 @@ void Free(void* p) noexcept {
 
 } // namespace
 
-std::int64_t HeapBytesNow() { return gNow.load(std::memory_order_relaxed); }
-std::int64_t HeapBytesPeak() { return gPeak.load(std::memory_order_relaxed); }
-void ResetHeapPeak() { gPeak.store(gNow.load(std::memory_order_relaxed), std::memory_order_relaxed); }
+std::int64_t HeapBytesNow() {
+    return gNow.load(std::memory_order_relaxed);
+}
+std::int64_t HeapBytesPeak() {
+    return gPeak.load(std::memory_order_relaxed);
+}
+void ResetHeapPeak() {
+    gPeak.store(gNow.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Free(p); }
-void operator delete[](void* p) noexcept { Free(p); }
-void operator delete(void* p, std::size_t) noexcept { Free(p); }
-void operator delete[](void* p, std::size_t) noexcept { Free(p); }
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+    Free(p);
+}
+void operator delete[](void* p) noexcept {
+    Free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    Free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    Free(p);
+}

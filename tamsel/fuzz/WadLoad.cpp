@@ -29,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto* b = static_cast<TQuickWadEntryInfo*>(again.Entries[i]);
         const auto bytesA = a->Stream->Bytes();
         const auto bytesB = b->Stream->Bytes();
-        if (a->Id != b->Id || a->Size != b->Size || a->WadType != b->WadType || a->Compression != b->Compression ||
-            a->UncompressedSize != b->UncompressedSize || !std::equal(bytesA.begin(), bytesA.end(), bytesB.begin(), bytesB.end()))
+        if (a->Id != b->Id || a->Size != b->Size || a->WadType != b->WadType ||
+            a->Compression != b->Compression || a->UncompressedSize != b->UncompressedSize ||
+            !std::equal(bytesA.begin(), bytesA.end(), bytesB.begin(), bytesB.end()))
             __builtin_trap();
     }
     return 0;

@@ -89,7 +89,7 @@ std::vector<TSlot> ReadSlots(std::span<const std::uint8_t> lump) {
     std::vector<std::int64_t> sorted(offsets.begin(), offsets.end());
     std::sort(sorted.begin(), sorted.end());
     std::vector<TSlot> slots(n);
-    std::int64_t nextTexture = -1;  // offset of the nearest later slot with a texture
+    std::int64_t nextTexture = -1; // offset of the nearest later slot with a texture
     for (std::size_t i = n; i-- > 0;) {
         const std::int64_t begin = offsets[i];
         if (begin == 0) continue;
@@ -113,8 +113,8 @@ void WriteZeros(TWriter& writer, std::size_t count) {
 
 std::string_view BspLumpName(int lump) {
     static constexpr std::string_view kNames[kBspLumpCount] = {
-        "entities", "planes", "textures", "vertexes", "visibility", "nodes", "texinfo", "faces",
-        "lighting", "clipnodes", "leafs", "marksurfaces", "edges", "surfedges", "models"};
+        "entities", "planes",    "textures", "vertexes",     "visibility", "nodes",     "texinfo", "faces",
+        "lighting", "clipnodes", "leafs",    "marksurfaces", "edges",      "surfedges", "models"};
     return lump >= 0 && lump < kBspLumpCount ? kNames[lump] : std::string_view();
 }
 
@@ -128,7 +128,9 @@ void TBspMipEntryInfo::Assign(const TPersistent* source) {
     TPersistent::Assign(source); // NOLINT(bugprone-parent-virtual-call)
 }
 
-TQuickBspFile::~TQuickBspFile() { ClearAll(); }
+TQuickBspFile::~TQuickBspFile() {
+    ClearAll();
+}
 
 void TQuickBspFile::ClearAll() {
     Lumps.FreeItems();
@@ -141,15 +143,19 @@ void TQuickBspFile::ClearAll() {
 TMemoryStream* TQuickBspFile::GetStream(const std::string& id) {
     const std::ptrdiff_t index = IndexOf(id);
     if (index < 0) return nullptr;
-    TMemoryStream* stream = static_cast<TBspMipEntryInfo*>(Entries[static_cast<std::size_t>(index)])->Stream.get();
+    TMemoryStream* stream =
+        static_cast<TBspMipEntryInfo*>(Entries[static_cast<std::size_t>(index)])->Stream.get();
     stream->SetPosition(0);
     return stream;
 }
 
-void TQuickBspFile::Replace(const std::string& id, std::int32_t entryType, std::unique_ptr<TMemoryStream>& stream) {
+void TQuickBspFile::Replace(const std::string& id, std::int32_t entryType,
+                            std::unique_ptr<TMemoryStream>& stream) {
     const std::ptrdiff_t index = IndexOf(id);
-    if (index < 0) throw Exception("TQucikBspFile.Replace error : File does not contains an entry with id : " + id);
-    if (entryType != etMipMap) throw Exception("TQucikBspFile.Replace error : Can only replace with entries of type MipMap");
+    if (index < 0)
+        throw Exception("TQucikBspFile.Replace error : File does not contains an entry with id : " + id);
+    if (entryType != etMipMap)
+        throw Exception("TQucikBspFile.Replace error : Can only replace with entries of type MipMap");
     const auto size = RangeCast<std::int32_t>(stream->Size());
     auto* entry = static_cast<TBspMipEntryInfo*>(Entries[static_cast<std::size_t>(index)]);
     entry->Size = size;
@@ -212,7 +218,8 @@ void TQuickBspFile::LoadFromStream(TStream& stream) {
         for (const TSlot& slot : slots) {
             auto entry = std::make_unique<TBspMipEntryInfo>();
             if (slot.HasData) {
-                entry->Stream = std::make_shared<TMemoryStream>(block, lumpStart + slot.Begin, slot.End - slot.Begin);
+                entry->Stream =
+                    std::make_shared<TMemoryStream>(block, lumpStart + slot.Begin, slot.End - slot.Begin);
                 const std::span<const std::uint8_t> data = entry->Stream->Bytes();
                 const auto name = data.first(std::min<std::size_t>(16, data.size()));
                 entry->Id.assign(name.begin(), std::find(name.begin(), name.end(), std::uint8_t{0}));
@@ -272,7 +279,8 @@ void TQuickBspFile::ReadTail(const TSharedBlock& block, std::size_t size, std::s
 void TQuickBspFile::SaveToStream(TStream& stream) {
     const std::int64_t base = stream.Position();
     try {
-        if (Lumps.Count() != kBspLumpCount) throw Exception("TQuickBspFile.SaveToStream error : No level loaded");
+        if (Lumps.Count() != kBspLumpCount)
+            throw Exception("TQuickBspFile.SaveToStream error : No level loaded");
         TBspHeader header = Header;
         std::uint8_t bytes[kHeaderSize];
         WriteHeader(bytes, header);
@@ -280,9 +288,12 @@ void TQuickBspFile::SaveToStream(TStream& stream) {
         // Many textures go to a file in large writes; positions are counted here for the same reason.
         std::int64_t total = static_cast<std::int64_t>(kHeaderSize + kMinTextureLump) +
                              4 * static_cast<std::int64_t>(Entries.Count()) + std::int64_t{4} * kBspLumpCount;
-        for (std::size_t i = 0; i < Lumps.Count(); ++i) total += Lumps[i]->Size();
-        for (std::size_t e = 0; e < Entries.Count(); ++e) total += Entries[e]->Size;
-        for (const TBspxLump& lump : BspxLumps) total += static_cast<std::int64_t>(kBspxRecordSize) + 4 + lump.Data->Size();
+        for (std::size_t i = 0; i < Lumps.Count(); ++i)
+            total += Lumps[i]->Size();
+        for (std::size_t e = 0; e < Entries.Count(); ++e)
+            total += Entries[e]->Size;
+        for (const TBspxLump& lump : BspxLumps)
+            total += static_cast<std::int64_t>(kBspxRecordSize) + 4 + lump.Data->Size();
         total += 12 + (TrailingData ? TrailingData->Size() : 0);
         TWriter writer(stream, static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 20)));
         writer.Write(bytes, sizeof bytes);
@@ -360,7 +371,8 @@ std::int64_t TQuickBspFile::WriteTextureLump(TWriter& writer) const {
     // A lump too short for the loader would make the saved level unreadable: the gap goes between the
     // offset table and the textures, where nothing reads it.
     const std::int64_t tableSize = 4 + 4 * static_cast<std::int64_t>(n);
-    const std::int64_t pad = std::max<std::int64_t>(0, static_cast<std::int64_t>(kMinTextureLump) - tableSize - dataSize);
+    const std::int64_t pad =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(kMinTextureLump) - tableSize - dataSize);
     std::vector<std::uint8_t> table(static_cast<std::size_t>(tableSize + pad), 0);
     PutLE32(table.data(), RangeCast<std::int32_t>(n));
     std::int64_t running = tableSize + pad;

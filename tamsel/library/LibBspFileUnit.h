@@ -56,7 +56,8 @@ struct TBspHeader {
 class TQuickBspFile : public TLibInternalDirFile {
 public:
     static constexpr std::string_view StaticClassName = "TQuickBspFile";
-    static constexpr TLibFileCapabilities ClassCapabilities = lfcSaveToFile | lfcDirectory | lfcGetStream | lfcReplace;
+    static constexpr TLibFileCapabilities ClassCapabilities =
+        lfcSaveToFile | lfcDirectory | lfcGetStream | lfcReplace;
 
     TQuickBspFile() = default;
     ~TQuickBspFile() override;
@@ -68,7 +69,8 @@ public:
     TMemoryStream* GetStream(const std::string& id) override;
     // Throws Exception "TQucikBspFile.Replace error : File does not contains an entry with id : <id>" or
     // "TQucikBspFile.Replace error : Can only replace with entries of type MipMap".
-    void Replace(const std::string& id, std::int32_t entryType, std::unique_ptr<TMemoryStream>& stream) override;
+    void Replace(const std::string& id, std::int32_t entryType,
+                 std::unique_ptr<TMemoryStream>& stream) override;
     // Replaces the whole contents and leaves the stream at the end of the lump that ends last. Throws
     // Exception for a wrong version, a header, lump or texture cut short or out of place, and a missing or
     // damaged texture lump, naming the lump or texture slot; the library is then empty and the stream back

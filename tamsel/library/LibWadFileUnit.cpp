@@ -129,28 +129,33 @@ std::unique_ptr<TLibFileEntryInfo> TQuickWadFile::GetEntryInfo(const std::string
 TMemoryStream* TQuickWadFile::GetStream(const std::string& id) {
     const std::ptrdiff_t index = IndexOf(id);
     if (index < 0) return nullptr;
-    TMemoryStream* stream = static_cast<TQuickWadEntryInfo*>(Entries[static_cast<std::size_t>(index)])->Stream.get();
+    TMemoryStream* stream =
+        static_cast<TQuickWadEntryInfo*>(Entries[static_cast<std::size_t>(index)])->Stream.get();
     stream->SetPosition(0);
     return stream;
 }
 
 void TQuickWadFile::Remove(const std::string& id) {
     const std::ptrdiff_t index = IndexOf(id);
-    if (index < 0) throw Exception("TQuickWadFile.Remove error : File does not contains an entry with id : " + id);
+    if (index < 0)
+        throw Exception("TQuickWadFile.Remove error : File does not contains an entry with id : " + id);
     Entries.Delete(static_cast<std::size_t>(index));
 }
 
 void TQuickWadFile::Add(std::string& id, std::int32_t entryType, std::unique_ptr<TMemoryStream>& stream) {
     NormalizeId(id);
-    if (Exists(id)) throw Exception("TQuickWadFile.Add error : File already contains an entry with id : " + id);
+    if (Exists(id))
+        throw Exception("TQuickWadFile.Add error : File already contains an entry with id : " + id);
     std::unique_ptr<TQuickWadEntryInfo> entry = NewEntry(id, entryType, stream);
     Entries.Add(std::move(entry));
     static_cast<TQuickWadEntryInfo*>(Entries[Entries.Count() - 1])->Stream = std::move(stream);
 }
 
-void TQuickWadFile::Replace(const std::string& id, std::int32_t entryType, std::unique_ptr<TMemoryStream>& stream) {
+void TQuickWadFile::Replace(const std::string& id, std::int32_t entryType,
+                            std::unique_ptr<TMemoryStream>& stream) {
     const std::ptrdiff_t index = IndexOf(id);
-    if (index < 0) throw Exception("TQuickWadFile.Replace error : File does not contains an entry with id : " + id);
+    if (index < 0)
+        throw Exception("TQuickWadFile.Replace error : File does not contains an entry with id : " + id);
     std::unique_ptr<TQuickWadEntryInfo> fresh = NewEntry(id, entryType, stream);
     auto* entry = static_cast<TQuickWadEntryInfo*>(Entries[static_cast<std::size_t>(index)]);
     entry->Size = fresh->Size;
@@ -163,7 +168,9 @@ void TQuickWadFile::Replace(const std::string& id, std::int32_t entryType, std::
     entry->Stream = std::move(stream);
 }
 
-void TQuickWadFile::LoadFromStream(TStream& stream) { Load(stream); }
+void TQuickWadFile::LoadFromStream(TStream& stream) {
+    Load(stream);
+}
 
 void TQuickWadFile::Load(TStream& stream) {
     const std::int64_t base = stream.Position();
@@ -187,7 +194,8 @@ void TQuickWadFile::ReadDirectory(TStream& stream, std::int64_t base, std::int32
                             std::to_string(count));
         const std::int64_t streamSize = stream.Size();
         const std::int64_t available = std::max<std::int64_t>(0, streamSize - stream.Position());
-        const auto whole = static_cast<std::int32_t>(std::min<std::int64_t>(count, available / static_cast<std::int64_t>(kRecordSize)));
+        const auto whole = static_cast<std::int32_t>(
+            std::min<std::int64_t>(count, available / static_cast<std::int64_t>(kRecordSize)));
         if (whole < count) {
             // Records that cannot be read whole: one cut by the end of the stream, the rest wholly past it.
             const bool cut = available % static_cast<std::int64_t>(kRecordSize) != 0;
@@ -259,8 +267,9 @@ void TQuickWadFile::ReadEntryData(TStream& stream, std::int64_t base) {
         if (entry->Size == 0)
             entry->Stream = std::make_shared<TMemoryStream>();
         else
-            entry->Stream = std::make_shared<TMemoryStream>(block, static_cast<std::size_t>(base + entry->FilePos - first),
-                                                            static_cast<std::size_t>(entry->Size));
+            entry->Stream = std::make_shared<TMemoryStream>(
+                block, static_cast<std::size_t>(base + entry->FilePos - first),
+                static_cast<std::size_t>(entry->Size));
     }
 }
 
@@ -272,7 +281,8 @@ void TQuickWadFile::SaveToStream(TStream& stream) {
 
     // Many small entries go to a file in large writes; positions are counted here for the same reason.
     std::int64_t total = 0;
-    for (std::size_t i = 0; i < Entries.Count(); ++i) total += Entries[i]->Size + 3;
+    for (std::size_t i = 0; i < Entries.Count(); ++i)
+        total += Entries[i]->Size + 3;
     TWriter writer(stream, static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 20)));
     static constexpr std::uint8_t kPad[4] = {0, 1, 2, 3};
     std::int64_t offset = kHeaderSize;

@@ -15,7 +15,7 @@ public:
     // Takes every field from a TWadEntryInfo or descendant; throws EConvertError for anything else.
     void Assign(const TPersistent* source) override;
 
-    std::int32_t FilePos = 0;  // from the base of the library
+    std::int32_t FilePos = 0; // from the base of the library
     std::int32_t UncompressedSize = 0;
     char WadType = 0;
     std::uint8_t Compression = 0;
@@ -55,7 +55,8 @@ public:
     // Throws Exception "TQuickWadFile.Add error : File already contains an entry with id : <id>".
     void Add(std::string& id, std::int32_t entryType, std::unique_ptr<TMemoryStream>& stream) override;
     // Throws Exception "TQuickWadFile.Replace error : File does not contains an entry with id : <id>".
-    void Replace(const std::string& id, std::int32_t entryType, std::unique_ptr<TMemoryStream>& stream) override;
+    void Replace(const std::string& id, std::int32_t entryType,
+                 std::unique_ptr<TMemoryStream>& stream) override;
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
 

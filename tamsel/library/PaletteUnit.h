@@ -81,7 +81,8 @@ public:
         assert(out.size() >= colors.size());
         const HPALETTE& handle = GetHandle();
         if (handle->Count() <= 256) return handle->NearestIndices(colors, out.data());
-        for (std::size_t i = 0; i < colors.size(); ++i) out[i] = NearestIndex(colors[i]);
+        for (std::size_t i = 0; i < colors.size(); ++i)
+            out[i] = NearestIndex(colors[i]);
     }
 
     TRGBQuad GetRGBQuad(std::uint8_t index) const {

@@ -6,7 +6,7 @@
 #include <new>
 
 std::unique_ptr<TBitmap> TBitmap::CreateDIBSection(std::int32_t width, std::int32_t height,
-                                                    const TColorTable& colorTable) {
+                                                   const TColorTable& colorTable) {
     if (width < 1 || height < 1) return nullptr;
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) + 3) / 4 * 4;
     const std::uint64_t bytes = stride * static_cast<std::uint64_t>(height);
@@ -25,6 +25,7 @@ std::unique_ptr<TBitmap> TBitmap::CreateDIBSection(std::int32_t width, std::int3
 }
 
 TBitmap::TBitmap(std::int32_t width, std::int32_t height)
-    : FPixelFormat(TPixelFormat::pf32bit), FWidth(CheckRange(width, 0, std::numeric_limits<std::int32_t>::max())),
+    : FPixelFormat(TPixelFormat::pf32bit),
+      FWidth(CheckRange(width, 0, std::numeric_limits<std::int32_t>::max())),
       FHeight(CheckRange(height, 0, std::numeric_limits<std::int32_t>::max())),
       FColors(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight), 0) {}

@@ -47,7 +47,9 @@ public:
         return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
     }
     // Rows of a true-colour bitmap.
-    TColor* ColorLine(std::int32_t y) { return FColors.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(FWidth); }
+    TColor* ColorLine(std::int32_t y) {
+        return FColors.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(FWidth);
+    }
     const TColor* ColorLine(std::int32_t y) const {
         return FColors.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(FWidth);
     }

@@ -6,15 +6,13 @@ namespace {
 TMessageSink* GSink = nullptr;
 }
 
-TMessageSink* SetMessageSink(TMessageSink* sink)
-{
+TMessageSink* SetMessageSink(TMessageSink* sink) {
     TMessageSink* previous = GSink;
     GSink = sink;
     return previous;
 }
 
-void ShowMessage(const std::string& text)
-{
+void ShowMessage(const std::string& text) {
     if (GSink)
         GSink->ShowMessage(text);
     else
@@ -23,6 +21,10 @@ void ShowMessage(const std::string& text)
 
 TMessageLog::TMessageLog() : FPrevious(SetMessageSink(this)) {}
 
-TMessageLog::~TMessageLog() { SetMessageSink(FPrevious); }
+TMessageLog::~TMessageLog() {
+    SetMessageSink(FPrevious);
+}
 
-void TMessageLog::ShowMessage(const std::string& text) { FMessages.push_back(text); }
+void TMessageLog::ShowMessage(const std::string& text) {
+    FMessages.push_back(text);
+}

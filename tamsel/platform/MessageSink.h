@@ -11,7 +11,8 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
 };
 
-// Installs the sink that ShowMessage hands messages to and returns the one it replaces; the sink is not owned.
+// Installs the sink that ShowMessage hands messages to and returns the one it replaces; the sink is not
+// owned.
 TMessageSink* SetMessageSink(TMessageSink* sink);
 
 // Shows a plain message through the installed sink; with none installed the text goes to standard error.

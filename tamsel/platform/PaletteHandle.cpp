@@ -70,7 +70,8 @@ void DropBeaten(const TBox& box, const std::vector<TPaletteEntry>& entries, std:
         const TPaletteEntry& e = entries[list[j]];
         c[j] = {e.peRed, e.peGreen, e.peBlue};
         k[j] = 0;
-        for (int axis = 0; axis < 3; ++axis) k[j] += c[j][axis] * (c[j][axis] - 2 * box.Lo[axis]);
+        for (int axis = 0; axis < 3; ++axis)
+            k[j] += c[j][axis] * (c[j][axis] - 2 * box.Lo[axis]);
     }
     const int reach = 2 * (box.Span - 1);
     std::uint64_t beaten[4] = {};
@@ -112,8 +113,8 @@ struct TLogicalPalette::TGridBuilder {
             std::vector<std::uint8_t>& mine = children[static_cast<std::size_t>(child)];
             // in large boxes one entry seldom beats another everywhere: not worth the pairs' cost there
             if (half <= 64) DropBeaten(sub, Entries, mine);
-            // Down to single cells, so that every cell of one nearest entry names that entry alone: a lookup of
-            // many colours answers those with one table read.
+            // Down to single cells, so that every cell of one nearest entry names that entry alone: a lookup
+            // of many colours answers those with one table read.
             if (mine.size() <= 1 || (half == 4 && mine.size() <= SlotCount))
                 Fill(sub, mine);
             else if (half > 4)
@@ -130,7 +131,7 @@ struct TLogicalPalette::TGridBuilder {
     }
 
     std::unordered_map<std::uint32_t, std::uint16_t> RecordIds; // by the record's entry indexes
-    std::unordered_map<std::string, std::uint16_t> RunIds;    // by the list's bytes
+    std::unordered_map<std::string, std::uint16_t> RunIds;      // by the list's bytes
 
     // Up to SlotCount entries of the list from first on, a short record repeating its first slot.
     TNearestGrid::TCell RecordOf(const std::vector<std::uint8_t>& list, std::size_t first) const {
@@ -220,7 +221,8 @@ std::uint32_t TLogicalPalette::NearestIndexFirst(TColor color) const {
     grid->CellIds.resize((std::size_t{1} << 18) + 1);
     TGridBuilder builder{FEntries, *grid, {}, {}, {}, {}};
     for (std::size_t i = 0; i < TNearestGrid::kSingles; ++i)
-        grid->Records.push_back(builder.RecordOf({static_cast<std::uint8_t>(i < FEntries.size() ? i : 0)}, 0));
+        grid->Records.push_back(
+            builder.RecordOf({static_cast<std::uint8_t>(i < FEntries.size() ? i : 0)}, 0));
     // An entry of the same colour as an earlier one never wins (equal distance, higher index); leaving it
     // out keeps a palette of many equal entries from making every list long.
     for (std::size_t i = 0; i < FEntries.size(); ++i) {
@@ -234,8 +236,9 @@ std::uint32_t TLogicalPalette::NearestIndexFirst(TColor color) const {
     grid->Slots.reserve(grid->Records.size() * SlotCount);
     for (const TNearestGrid::TCell& record : grid->Records)
         for (std::size_t i = 0; i < SlotCount; ++i)
-            grid->Slots.push_back(std::uint32_t{record.RedGreen[2 * i]} | (std::uint32_t{record.RedGreen[2 * i + 1]} << 8) |
-                                  (std::uint32_t{record.Blue[i]} << 16) | (std::uint32_t{record.Index[i]} << 24));
+            grid->Slots.push_back(
+                std::uint32_t{record.RedGreen[2 * i]} | (std::uint32_t{record.RedGreen[2 * i + 1]} << 8) |
+                (std::uint32_t{record.Blue[i]} << 16) | (std::uint32_t{record.Index[i]} << 24));
     FGrid = std::move(grid);
     FCellIds = FGrid->CellIds.data();
     FRecords = FGrid->Records.data();
@@ -283,12 +286,9 @@ constexpr std::array<std::uint64_t, 256> kPackedLanes = [] {
 
 bool TLogicalPalette::PathPresent(TNearestPath path) {
     switch (path) {
-    case TNearestPath::Portable:
-        return true;
-    case TNearestPath::Avx2:
-        return VectorUnits().Avx2;
-    case TNearestPath::Avx512:
-        return VectorUnits().Avx512;
+    case TNearestPath::Portable: return true;
+    case TNearestPath::Avx2: return VectorUnits().Avx2;
+    case TNearestPath::Avx512: return VectorUnits().Avx512;
     }
     return false;
 }
@@ -426,8 +426,10 @@ TLogicalPalette::NearestIndicesAvx512(std::span<const TColor> colors, std::uint8
     const std::uint32_t* slots = FGrid->Slots.data();
     constexpr std::size_t kChunk = 2048, kLanes = 16;
     // room for a whole register written past the last colour kept
-    alignas(64) std::uint32_t pendingAt[kChunk + kLanes], pendingColor[kChunk + kLanes], pendingId[kChunk + kLanes];
-    const __m512i red = _mm512_set1_epi32(0xFC), green = _mm512_set1_epi32(0xFC00), blue = _mm512_set1_epi32(0xFC0000);
+    alignas(64) std::uint32_t pendingAt[kChunk + kLanes], pendingColor[kChunk + kLanes],
+        pendingId[kChunk + kLanes];
+    const __m512i red = _mm512_set1_epi32(0xFC), green = _mm512_set1_epi32(0xFC00),
+                  blue = _mm512_set1_epi32(0xFC0000);
     const __m512i idMask = _mm512_set1_epi32(0xFFFF), singles = _mm512_set1_epi32(TNearestGrid::kSingles);
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i redBlue = _mm512_set1_epi32(0x00FF00FF), low = _mm512_set1_epi32(0xFF);
@@ -440,10 +442,10 @@ TLogicalPalette::NearestIndicesAvx512(std::span<const TColor> colors, std::uint8
         for (std::size_t i = 0; i < n; i += kLanes) {
             const __mmask16 live = n - i >= kLanes ? __mmask16(0xFFFF) : __mmask16((1u << (n - i)) - 1);
             const __m512i c = _mm512_maskz_loadu_epi32(live, in + i);
-            const __m512i cell = _mm512_or_si512(
-                _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(c, red), 10),
-                                _mm512_srli_epi32(_mm512_and_si512(c, green), 4)),
-                _mm512_srli_epi32(_mm512_and_si512(c, blue), 18));
+            const __m512i cell =
+                _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(c, red), 10),
+                                                _mm512_srli_epi32(_mm512_and_si512(c, green), 4)),
+                                _mm512_srli_epi32(_mm512_and_si512(c, blue), 18));
             const __m512i id = _mm512_and_si512(
                 _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, cell, cells, 2), idMask);
             // a byte-narrowing store straight to memory is slow on some processors: narrow, then store
@@ -454,14 +456,16 @@ TLogicalPalette::NearestIndicesAvx512(std::span<const TColor> colors, std::uint8
                 _mm_mask_storeu_epi8(to + i, live, bytes);
             // the register forms of compress: storing a compressed register is slow on some processors
             const __mmask16 unsure = _mm512_mask_cmpge_epu32_mask(live, id, singles);
-            _mm512_storeu_si512(pendingAt + count,
-                                _mm512_maskz_compress_epi32(unsure, _mm512_add_epi32(lanes, _mm512_set1_epi32(int(i)))));
+            _mm512_storeu_si512(
+                pendingAt + count,
+                _mm512_maskz_compress_epi32(unsure, _mm512_add_epi32(lanes, _mm512_set1_epi32(int(i)))));
             _mm512_storeu_si512(pendingColor + count, _mm512_maskz_compress_epi32(unsure, c));
             _mm512_storeu_si512(pendingId + count, _mm512_maskz_compress_epi32(unsure, id));
             count += static_cast<std::size_t>(__builtin_popcount(unsure));
         }
         for (std::size_t k = 0; k < count; k += kLanes) {
-            const __mmask16 live = count - k >= kLanes ? __mmask16(0xFFFF) : __mmask16((1u << (count - k)) - 1);
+            const __mmask16 live =
+                count - k >= kLanes ? __mmask16(0xFFFF) : __mmask16((1u << (count - k)) - 1);
             const __m512i c = _mm512_load_si512(pendingColor + k);
             const __m512i id = _mm512_load_si512(pendingId + k);
             // runs are measured one colour at a time, below
@@ -472,7 +476,8 @@ TLogicalPalette::NearestIndicesAvx512(std::span<const TColor> colors, std::uint8
             alignas(64) std::uint32_t recordOf[kLanes];
             _mm512_store_si512(recordOf, _mm512_maskz_mov_epi32(records, id));
             const auto row = [&](std::size_t j) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(slots + std::size_t{recordOf[j]} * SlotCount));
+                return _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(slots + std::size_t{recordOf[j]} * SlotCount));
             };
             __m512i rows[4];
             for (std::size_t a = 0; a < 4; ++a) {
@@ -481,8 +486,10 @@ TLogicalPalette::NearestIndicesAvx512(std::span<const TColor> colors, std::uint8
                 v = _mm512_inserti32x4(v, row(a + 8), 2);
                 rows[a] = _mm512_inserti32x4(v, row(a + 12), 3);
             }
-            const __m512i t0 = _mm512_unpacklo_epi32(rows[0], rows[1]), t1 = _mm512_unpacklo_epi32(rows[2], rows[3]);
-            const __m512i t2 = _mm512_unpackhi_epi32(rows[0], rows[1]), t3 = _mm512_unpackhi_epi32(rows[2], rows[3]);
+            const __m512i t0 = _mm512_unpacklo_epi32(rows[0], rows[1]),
+                          t1 = _mm512_unpacklo_epi32(rows[2], rows[3]);
+            const __m512i t2 = _mm512_unpackhi_epi32(rows[0], rows[1]),
+                          t3 = _mm512_unpackhi_epi32(rows[2], rows[3]);
             const __m512i slot[SlotCount] = {_mm512_unpacklo_epi64(t0, t1), _mm512_unpackhi_epi64(t0, t1),
                                              _mm512_unpacklo_epi64(t2, t3), _mm512_unpackhi_epi64(t2, t3)};
             const __m512i colourRedBlue = _mm512_and_si512(c, redBlue);
@@ -494,15 +501,16 @@ TLogicalPalette::NearestIndicesAvx512(std::span<const TColor> colors, std::uint8
                 const __m512i dRedBlue = _mm512_sub_epi16(_mm512_and_si512(slot[s], redBlue), colourRedBlue);
                 const __m512i dGreen =
                     _mm512_sub_epi16(_mm512_and_si512(_mm512_srli_epi32(slot[s], 8), low), colourGreen);
-                const __m512i distance =
-                    _mm512_add_epi32(_mm512_madd_epi16(dRedBlue, dRedBlue), _mm512_madd_epi16(dGreen, dGreen));
-                best = _mm512_min_epu32(best,
-                                        _mm512_or_si512(_mm512_slli_epi32(distance, 8), _mm512_srli_epi32(slot[s], 24)));
+                const __m512i distance = _mm512_add_epi32(_mm512_madd_epi16(dRedBlue, dRedBlue),
+                                                          _mm512_madd_epi16(dGreen, dGreen));
+                best = _mm512_min_epu32(
+                    best, _mm512_or_si512(_mm512_slli_epi32(distance, 8), _mm512_srli_epi32(slot[s], 24)));
             }
             alignas(16) std::uint8_t nearest[kLanes];
             _mm_store_si128(reinterpret_cast<__m128i*>(nearest), _mm512_cvtepi32_epi8(best));
             const std::size_t m = std::min(kLanes, count - k);
-            for (std::size_t j = 0; j < m; ++j) to[pendingAt[k + j]] = nearest[j];
+            for (std::size_t j = 0; j < m; ++j)
+                to[pendingAt[k + j]] = nearest[j];
             for (unsigned rest = runs; rest != 0; rest &= rest - 1) {
                 const std::size_t j = k + static_cast<std::size_t>(__builtin_ctz(rest));
                 to[pendingAt[j]] = static_cast<std::uint8_t>(
@@ -529,7 +537,8 @@ void TLogicalPalette::NearestIndices(std::span<const TColor> colors, std::uint8_
     if (colors.empty()) return;
     if (FCellIds == nullptr) out[0] = static_cast<std::uint8_t>(NearestIndexFirst(colors[0]));
     if (FCellIds == nullptr) {
-        for (std::size_t i = 0; i < colors.size(); ++i) out[i] = static_cast<std::uint8_t>(NearestIndex(colors[i]));
+        for (std::size_t i = 0; i < colors.size(); ++i)
+            out[i] = static_cast<std::uint8_t>(NearestIndex(colors[i]));
         return;
     }
 #if KIT_WIDE_VECTORS
@@ -556,18 +565,21 @@ void TLogicalPalette::NearestIndices(std::span<const TColor> colors, std::uint8_
             count += id >= TNearestGrid::kSingles;
         };
 #if defined(__SSE2__)
-        const __m128i red = _mm_set1_epi32(0xFC), green = _mm_set1_epi32(0xFC00), blue = _mm_set1_epi32(0xFC0000);
+        const __m128i red = _mm_set1_epi32(0xFC), green = _mm_set1_epi32(0xFC00),
+                      blue = _mm_set1_epi32(0xFC0000);
         for (; i + 4 <= n; i += 4) {
             const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            const __m128i cell = _mm_or_si128(
-                _mm_or_si128(_mm_slli_epi32(_mm_and_si128(c, red), 10), _mm_srli_epi32(_mm_and_si128(c, green), 4)),
-                _mm_srli_epi32(_mm_and_si128(c, blue), 18));
+            const __m128i cell = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(c, red), 10),
+                                                           _mm_srli_epi32(_mm_and_si128(c, green), 4)),
+                                              _mm_srli_epi32(_mm_and_si128(c, blue), 18));
             alignas(16) std::uint32_t at[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(at), cell);
-            for (std::size_t k = 0; k < 4; ++k) first(i + k, at[k]);
+            for (std::size_t k = 0; k < 4; ++k)
+                first(i + k, at[k]);
         }
 #endif
-        for (; i < n; ++i) first(i, TNearestGrid::CellOf(in[i]));
+        for (; i < n; ++i)
+            first(i, TNearestGrid::CellOf(in[i]));
         std::size_t k = 0;
 #if defined(__SSE2__)
         // Four colours at once, each lane one colour and its record: the least key is found lane by lane
@@ -586,24 +598,26 @@ void TLogicalPalette::NearestIndices(std::span<const TColor> colors, std::uint8_
             if ((id[0] | id[1] | id[2] | id[3]) & TNearestGrid::kLong) {
                 for (std::size_t j = 0; j < 4; ++j)
                     to[at[j]] = static_cast<std::uint8_t>(
-                        id[j] & TNearestGrid::kLong
-                            ? NearestIndexLong(id[j], c[j])
-                            : TNearestGrid::KeyOf(records[id[j]], GetRValue(c[j]), GetGValue(c[j]), GetBValue(c[j])));
+                        id[j] & TNearestGrid::kLong ? NearestIndexLong(id[j], c[j])
+                                                    : TNearestGrid::KeyOf(records[id[j]], GetRValue(c[j]),
+                                                                          GetGValue(c[j]), GetBValue(c[j])));
                 continue;
             }
             const auto record = [&](std::size_t j) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(slots + std::size_t{id[j]} * SlotCount));
+                return _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(slots + std::size_t{id[j]} * SlotCount));
             };
             const __m128i r0 = record(0), r1 = record(1), r2 = record(2), r3 = record(3);
             const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
             const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
-            const __m128i slot[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1), _mm_unpacklo_epi64(t2, t3),
-                                     _mm_unpackhi_epi64(t2, t3)};
+            const __m128i slot[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                                     _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
             const __m128i colour =
-                _mm_and_si128(_mm_set_epi32(static_cast<int>(c[3]), static_cast<int>(c[2]), static_cast<int>(c[1]),
-                                            static_cast<int>(c[0])),
+                _mm_and_si128(_mm_set_epi32(static_cast<int>(c[3]), static_cast<int>(c[2]),
+                                            static_cast<int>(c[1]), static_cast<int>(c[0])),
                               rgbMask);
-            const __m128i colourLo = _mm_unpacklo_epi8(colour, zero), colourHi = _mm_unpackhi_epi8(colour, zero);
+            const __m128i colourLo = _mm_unpacklo_epi8(colour, zero),
+                          colourHi = _mm_unpackhi_epi8(colour, zero);
             __m128i best = _mm_setzero_si128();
             for (std::size_t s = 0; s < SlotCount; ++s) {
                 const __m128i entry = _mm_and_si128(slot[s], rgbMask);
@@ -611,9 +625,9 @@ void TLogicalPalette::NearestIndices(std::span<const TColor> colors, std::uint8_
                 const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(entry, zero), colourHi);
                 const __m128 squaresLo = _mm_castsi128_ps(_mm_madd_epi16(lo, lo));
                 const __m128 squaresHi = _mm_castsi128_ps(_mm_madd_epi16(hi, hi));
-                const __m128i distance =
-                    _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(squaresLo, squaresHi, _MM_SHUFFLE(2, 0, 2, 0))),
-                                  _mm_castps_si128(_mm_shuffle_ps(squaresLo, squaresHi, _MM_SHUFFLE(3, 1, 3, 1))));
+                const __m128i distance = _mm_add_epi32(
+                    _mm_castps_si128(_mm_shuffle_ps(squaresLo, squaresHi, _MM_SHUFFLE(2, 0, 2, 0))),
+                    _mm_castps_si128(_mm_shuffle_ps(squaresLo, squaresHi, _MM_SHUFFLE(3, 1, 3, 1))));
                 const __m128i key = _mm_or_si128(_mm_slli_epi32(distance, 8), _mm_srli_epi32(slot[s], 24));
                 if (s == 0) {
                     best = key;
@@ -624,7 +638,8 @@ void TLogicalPalette::NearestIndices(std::span<const TColor> colors, std::uint8_
             }
             alignas(16) std::uint32_t keys[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(keys), best);
-            for (std::size_t j = 0; j < 4; ++j) to[at[j]] = static_cast<std::uint8_t>(keys[j]);
+            for (std::size_t j = 0; j < 4; ++j)
+                to[at[j]] = static_cast<std::uint8_t>(keys[j]);
         }
 #endif
         for (; k < count; ++k) {
@@ -632,8 +647,9 @@ void TLogicalPalette::NearestIndices(std::span<const TColor> colors, std::uint8_
             const TColor c = in[at];
             const std::uint16_t id = cells[TNearestGrid::CellOf(c)];
             to[at] = static_cast<std::uint8_t>(
-                id & TNearestGrid::kLong ? NearestIndexLong(id, c)
-                                         : TNearestGrid::KeyOf(records[id], GetRValue(c), GetGValue(c), GetBValue(c)));
+                id & TNearestGrid::kLong
+                    ? NearestIndexLong(id, c)
+                    : TNearestGrid::KeyOf(records[id], GetRValue(c), GetGValue(c), GetBValue(c)));
         }
     }
 }

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -110,7 +110,8 @@ std::shared_ptr<std::uint8_t[]> MapLargeBlock(std::size_t count) {
         ::madvise(bytes, length, MADV_HUGEPAGE); // a kernel without huge pages still gives a usable mapping
     }
     try {
-        return std::shared_ptr<std::uint8_t[]>(bytes, [length](std::uint8_t* p) { ReleaseMapping(p, length); });
+        return std::shared_ptr<std::uint8_t[]>(bytes,
+                                               [length](std::uint8_t* p) { ReleaseMapping(p, length); });
     } catch (...) {
         ::munmap(bytes, length);
         throw;
@@ -356,7 +357,8 @@ void TFileStream::SetSize(std::int64_t newSize) {
     DropReadAhead();
     FSize = -1;
     if (newSize < 0) throw EWriteError(FileErrorDetail(FFileName, EINVAL));
-    if (::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) throw EWriteError(FileErrorDetail(FFileName, errno));
+    if (::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0)
+        throw EWriteError(FileErrorDetail(FFileName, errno));
 }
 
 void SaveFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write) {
@@ -392,7 +394,8 @@ void SaveFileReplacing(const std::string& fileName, const std::function<void(TSt
         try {
             write(stream);
             stream.DropReadAhead();
-            if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) throw EWriteError(FileErrorDetail(fileName, errno));
+            if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+                throw EWriteError(FileErrorDetail(fileName, errno));
         } catch (...) {
             ::unlink(pattern.c_str());
             throw;

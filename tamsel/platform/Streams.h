@@ -76,7 +76,9 @@ public:
     // The bytes, for changing in place: a stream over a shared block takes its own copy first.
     std::uint8_t* Memory();
     // The bytes, for reading; valid until the stream is next changed.
-    std::span<const std::uint8_t> Bytes() const { return FShared ? FWindow : std::span<const std::uint8_t>(FData); }
+    std::span<const std::uint8_t> Bytes() const {
+        return FShared ? FWindow : std::span<const std::uint8_t>(FData);
+    }
     // The stream reads a shared block (it has made no copy of its own).
     bool IsShared() const { return FShared != nullptr; }
 

@@ -42,14 +42,16 @@ std::vector<TSlotView> ViewOf(TQuickBspFile& bsp) {
     std::vector<TSlotView> view;
     for (std::size_t i = 0; i < bsp.Entries.Count(); ++i) {
         const auto& e = *static_cast<TBspMipEntryInfo*>(bsp.Entries[i]);
-        view.push_back({e.Id, e.Size, e.EntryType, TBytes(e.Stream->Bytes().begin(), e.Stream->Bytes().end())});
+        view.push_back(
+            {e.Id, e.Size, e.EntryType, TBytes(e.Stream->Bytes().begin(), e.Stream->Bytes().end())});
     }
     return view;
 }
 
 std::vector<std::int32_t> SlotOffsets(const TBytes& textureLump) {
     std::vector<std::int32_t> offsets;
-    for (std::int32_t i = 0; i < GetI32(textureLump, 0); ++i) offsets.push_back(GetI32(textureLump, 4 + 4 * static_cast<std::size_t>(i)));
+    for (std::int32_t i = 0; i < GetI32(textureLump, 0); ++i)
+        offsets.push_back(GetI32(textureLump, 4 + 4 * static_cast<std::size_t>(i)));
     return offsets;
 }
 
@@ -63,14 +65,16 @@ std::vector<TBspxView> BspxOf(const TQuickBspFile& bsp) {
     std::vector<TBspxView> view;
     for (const TBspxLump& lump : bsp.BspxLumps) {
         const auto name = std::find(lump.Name.begin(), lump.Name.end(), std::uint8_t{0});
-        view.push_back({std::string(lump.Name.begin(), name), TBytes(lump.Data->Bytes().begin(), lump.Data->Bytes().end())});
+        view.push_back({std::string(lump.Name.begin(), name),
+                        TBytes(lump.Data->Bytes().begin(), lump.Data->Bytes().end())});
     }
     return view;
 }
 
 std::vector<TBspxView> ViewOf(const std::vector<TBspxItem>& items) {
     std::vector<TBspxView> view;
-    for (const TBspxItem& item : items) view.push_back({item.Name, item.Data});
+    for (const TBspxItem& item : items)
+        view.push_back({item.Name, item.Data});
     return view;
 }
 
@@ -79,7 +83,9 @@ TBytes TrailingOf(const TQuickBspFile& bsp) {
     return {bsp.TrailingData->Bytes().begin(), bsp.TrailingData->Bytes().end()};
 }
 
-std::size_t AlignedUp(std::size_t n) { return (n + 3) / 4 * 4; }
+std::size_t AlignedUp(std::size_t n) {
+    return (n + 3) / 4 * 4;
+}
 
 const TBytes kBrick = MipTexture("brick", 8, 8, 1);
 const TBytes kSky = MipTexture("sky4", 16, 8, 2);
@@ -92,11 +98,15 @@ TEST(QuickBspFile, FailedLoadsLeaveTheLibraryEmptyAndTheStreamAtTheBase) {
     } cases[] = {
         {"Version30", [] { return BuildBsp(SampleLumps(TextureLumpOf({kBrick})), {}, 30); },
          "TQuickBspFile.LoadFromStream error : Wrong bsp version, expected version 29 found 30"},
-        {"TextureLumpOf39Bytes", [] { return BuildBsp(SampleLumps(TextureLump({-1, -1, -1, -1, -1, -1, -1, -1}, {0, 0, 0}))); },
+        {"TextureLumpOf39Bytes",
+         [] {
+             return BuildBsp(SampleLumps(TextureLump({-1, -1, -1, -1, -1, -1, -1, -1}, {0, 0, 0})));
+         },
          "TQuickBspFile.LoadFromStream error : BSP file does not contain texture info"},
         {"NoTextureLump", [] { return BuildBsp(SampleLumps({})); },
          "TQuickBspFile.LoadFromStream error : BSP file does not contain texture info"},
-        {"Slots1025", [] { return BuildBsp(SampleLumps(TextureLump(std::vector<std::int32_t>(1025, -1), {}))); },
+        {"Slots1025",
+         [] { return BuildBsp(SampleLumps(TextureLump(std::vector<std::int32_t>(1025, -1), {}))); },
          "TQuickBspFile.LoadFromStream error : NumberOfTextures > 1024 - unable to handle."},
         {"NegativeSlotCount",
          [] {
@@ -191,11 +201,13 @@ TEST(QuickBspFile, LoadsUpTo1024Slots) {
 TEST(QuickBspFile, SlotsBecomeEntriesAndTheOffsetTableIsRebuilt) {
     const TBytes lump = TextureLumpOf({{}, kBrick, kSky});
     auto bsp = LoadBsp(BuildBsp(SampleLumps(lump)));
-    EXPECT_EQ(ViewOf(*bsp), (std::vector<TSlotView>{{"dummy_entry", 0, etUnknown, {}},
-                                                    {"brick", static_cast<std::int32_t>(kBrick.size()), etMipMap, kBrick},
-                                                    {"sky4", static_cast<std::int32_t>(kSky.size()), etMipMap, kSky}}));
+    EXPECT_EQ(ViewOf(*bsp),
+              (std::vector<TSlotView>{{"dummy_entry", 0, etUnknown, {}},
+                                      {"brick", static_cast<std::int32_t>(kBrick.size()), etMipMap, kBrick},
+                                      {"sky4", static_cast<std::int32_t>(kSky.size()), etMipMap, kSky}}));
     const TBytes saved = LumpOf(SaveBsp(*bsp), kTextureLump);
-    EXPECT_EQ(SlotOffsets(saved), (std::vector<std::int32_t>{-1, 16, 16 + static_cast<std::int32_t>(kBrick.size())}));
+    EXPECT_EQ(SlotOffsets(saved),
+              (std::vector<std::int32_t>{-1, 16, 16 + static_cast<std::int32_t>(kBrick.size())}));
     EXPECT_EQ(saved, lump);
 }
 
@@ -209,16 +221,30 @@ TEST(QuickBspFile, TextureExtents) {
         std::vector<TSlotView> Slots;
     } cases[] = {
         // The writer marks every slot without texture -1, also one that follows a texture.
-        {"TextureBeforeAnEmptySlot", {16, -1, 16 + brick},
-         {{"brick", brick, etMipMap, kBrick}, {"dummy_entry", 0, etUnknown, {}}, {"sky4", static_cast<std::int32_t>(kSky.size()), etMipMap, kSky}}},
-        {"LaterTextureFirst", {12 + brick, 12},
-         {{"sky4", static_cast<std::int32_t>(kSky.size()), etMipMap, kSky}, {"brick", brick, etMipMap, kBrick}}},
-        {"EmptyTextureBeforeAnEmptySlot", {16, -1, 16},
-         {{"", 0, etMipMap, {}}, {"dummy_entry", 0, etUnknown, {}}, {"brick", static_cast<std::int32_t>(both.size()), etMipMap, both}}},
-        {"SharedOffset", {12, 12}, {{"", 0, etMipMap, {}}, {"brick", static_cast<std::int32_t>(both.size()), etMipMap, both}}},
-        {"TextureAtTheLumpsEnd", {12, 12 + static_cast<std::int32_t>(both.size())},
+        {"TextureBeforeAnEmptySlot",
+         {16, -1, 16 + brick},
+         {{"brick", brick, etMipMap, kBrick},
+          {"dummy_entry", 0, etUnknown, {}},
+          {"sky4", static_cast<std::int32_t>(kSky.size()), etMipMap, kSky}}},
+        {"LaterTextureFirst",
+         {12 + brick, 12},
+         {{"sky4", static_cast<std::int32_t>(kSky.size()), etMipMap, kSky},
+          {"brick", brick, etMipMap, kBrick}}},
+        {"EmptyTextureBeforeAnEmptySlot",
+         {16, -1, 16},
+         {{"", 0, etMipMap, {}},
+          {"dummy_entry", 0, etUnknown, {}},
+          {"brick", static_cast<std::int32_t>(both.size()), etMipMap, both}}},
+        {"SharedOffset",
+         {12, 12},
+         {{"", 0, etMipMap, {}}, {"brick", static_cast<std::int32_t>(both.size()), etMipMap, both}}},
+        {"TextureAtTheLumpsEnd",
+         {12, 12 + static_cast<std::int32_t>(both.size())},
          {{"brick", static_cast<std::int32_t>(both.size()), etMipMap, both}, {"", 0, etMipMap, {}}}},
-        {"OffsetZeroIsEmpty", {0, 12}, {{"dummy_entry", 0, etUnknown, {}}, {"brick", static_cast<std::int32_t>(both.size()), etMipMap, both}}},
+        {"OffsetZeroIsEmpty",
+         {0, 12},
+         {{"dummy_entry", 0, etUnknown, {}},
+          {"brick", static_cast<std::int32_t>(both.size()), etMipMap, both}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -231,8 +257,11 @@ TEST(QuickBspFile, TextureExtents) {
 
 TEST(QuickBspFile, TexturesAreReadWhereverTheyLie) {
     // Sizes around the loader's read window of 1 MiB; each texture's data end where the next one up begins.
-    const std::vector<TBytes> textures = {MipTexture("small", 8, 8, 1), MipTexture("huge", 1024, 1024, 2),
-                                          MipTexture("wide", 512, 256, 3), {}, MipTexture("last", 16, 16, 4)};
+    const std::vector<TBytes> textures = {MipTexture("small", 8, 8, 1),
+                                          MipTexture("huge", 1024, 1024, 2),
+                                          MipTexture("wide", 512, 256, 3),
+                                          {},
+                                          MipTexture("last", 16, 16, 4)};
     TBytes data;
     std::vector<std::int32_t> offsets(textures.size(), -1);
     for (std::size_t i : {2, 1, 0, 4}) {
@@ -268,7 +297,8 @@ TEST(QuickBspFile, LumpsAreWrittenInIndexOrderEachAtAMultipleOf4) {
         next = (next + 3) / 4 * 4;
         EXPECT_EQ(GetI32(saved, LumpOffsetAt(i)), next);
         EXPECT_EQ(bsp->Header.Lumps[static_cast<std::size_t>(i)].Offset, next);
-        for (std::int32_t pad = GetI32(saved, LumpOffsetAt(i)) + GetI32(saved, LumpLengthAt(i)); pad % 4 != 0 && pad < std::ssize(saved); ++pad)
+        for (std::int32_t pad = GetI32(saved, LumpOffsetAt(i)) + GetI32(saved, LumpLengthAt(i));
+             pad % 4 != 0 && pad < std::ssize(saved); ++pad)
             EXPECT_EQ(saved[static_cast<std::size_t>(pad)], 0);
         next += GetI32(saved, LumpLengthAt(i));
         if (i != kTextureLump) {
@@ -280,7 +310,8 @@ TEST(QuickBspFile, LumpsAreWrittenInIndexOrderEachAtAMultipleOf4) {
 }
 
 TEST(QuickBspFile, LoadLeavesTheStreamAtTheEndOfTheLastLump) {
-    const TBytes level = BuildBsp(SampleLumps(TextureLumpOf({kBrick})), {3, 2, 1, 0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+    const TBytes level =
+        BuildBsp(SampleLumps(TextureLumpOf({kBrick})), {3, 2, 1, 0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
     TBytes bytes = {1, 2};
     AppendBytes(bytes, level);
     AppendBytes(bytes, TBytes(10, 0xAB));
@@ -295,7 +326,8 @@ TEST(QuickBspFile, LoadLeavesTheStreamAtTheEndOfTheLastLump) {
     out.SetPosition(3);
     bsp.SaveToStream(out);
     EXPECT_EQ(out.Position(), out.Size());
-    EXPECT_EQ(TBytes(out.Bytes().begin() + 3, out.Bytes().end()), AlignedBsp(SampleLumps(TextureLumpOf({kBrick})), TBytes(10, 0xAB)))
+    EXPECT_EQ(TBytes(out.Bytes().begin() + 3, out.Bytes().end()),
+              AlignedBsp(SampleLumps(TextureLumpOf({kBrick})), TBytes(10, 0xAB)))
         << "offsets count from where the level starts; what followed the lumps stays after them";
 }
 
@@ -316,7 +348,8 @@ TEST(QuickBspFile, EmptyLumpsMayPointAnywhere) {
 
 TEST(QuickBspFile, BspxLumpsAreKeptByteForByteAfterTheLumps) {
     const TLumps lumps = SampleLumps(TextureLumpOf({kBrick}));
-    const std::vector<TBspxItem> items = {{"RGBLIGHTING", Filled(13, 100)}, {"LIGHTGRID_OCTREE", Filled(7, 200)}};
+    const std::vector<TBspxItem> items = {{"RGBLIGHTING", Filled(13, 100)},
+                                          {"LIGHTGRID_OCTREE", Filled(7, 200)}};
     const TBytes after = {9, 8, 7, 6, 5};
     // as a compiler leaves it: the lumps in its own order, the block at the next multiple of 4, each of its
     // lumps at a multiple of 4; then other data
@@ -393,12 +426,17 @@ TEST(QuickBspFile, CompilersBrushListSurvivesLoadAndSave) {
     const TBytes original = ReadFileBytes(path);
     std::size_t lumpsEnd = 0;
     for (int i = 0; i < kLumpCount; ++i)
-        lumpsEnd = std::max<std::size_t>(lumpsEnd, static_cast<std::size_t>(GetI32(original, LumpOffsetAt(i)) + GetI32(original, LumpLengthAt(i))));
+        lumpsEnd =
+            std::max<std::size_t>(lumpsEnd, static_cast<std::size_t>(GetI32(original, LumpOffsetAt(i)) +
+                                                                     GetI32(original, LumpLengthAt(i))));
     const std::size_t block = AlignedUp(lumpsEnd);
-    ASSERT_EQ(TBytes(original.begin() + static_cast<std::ptrdiff_t>(block), original.begin() + static_cast<std::ptrdiff_t>(block) + 4), (TBytes{'B', 'S', 'P', 'X'}));
+    ASSERT_EQ(TBytes(original.begin() + static_cast<std::ptrdiff_t>(block),
+                     original.begin() + static_cast<std::ptrdiff_t>(block) + 4),
+              (TBytes{'B', 'S', 'P', 'X'}));
     const auto offset = static_cast<std::size_t>(GetI32(original, block + 8 + 24));
     const auto length = static_cast<std::size_t>(GetI32(original, block + 8 + 28));
-    const TBytes brushes(original.begin() + static_cast<std::ptrdiff_t>(offset), original.begin() + static_cast<std::ptrdiff_t>(offset + length));
+    const TBytes brushes(original.begin() + static_cast<std::ptrdiff_t>(offset),
+                         original.begin() + static_cast<std::ptrdiff_t>(offset + length));
     ASSERT_EQ(brushes.size(), 44u);
 
     TQuickBspFile bsp;
@@ -416,7 +454,8 @@ TEST(QuickBspFile, CompilersBrushListSurvivesLoadAndSave) {
         EXPECT_EQ(GetI32(bytes, LumpOffsetAt(i)) % 4, 0);
     }
     EXPECT_EQ(bytes.size() % 4, 0u);
-    EXPECT_EQ(bytes.size(), original.size()) << "the cube's lumps need no more padding than the compiler gave them";
+    EXPECT_EQ(bytes.size(), original.size())
+        << "the cube's lumps need no more padding than the compiler gave them";
 }
 
 TEST(QuickBspFile, ReplaceTakesOnlyMipTextures) {
@@ -493,7 +532,8 @@ std::vector<std::string> SampleLevels() {
     std::vector<std::string> files;
     std::error_code ec;
     for (const auto& item : std::filesystem::recursive_directory_iterator(TAMSEL_FIXTURES_DIR, ec))
-        if (item.is_regular_file() && item.path().extension() == ".bsp") files.push_back(item.path().string());
+        if (item.is_regular_file() && item.path().extension() == ".bsp")
+            files.push_back(item.path().string());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -545,7 +585,9 @@ TEST(QuickBspFile, ReplacingATextureOfAStartLevelChangesOnlyTheTextureLump) {
         }
     const TBytes lump = LumpOf(bytes, kTextureLump);
     const auto offset = static_cast<std::size_t>(GetI32(lump, 4 + 4 * target));
-    EXPECT_EQ(TBytes(lump.begin() + static_cast<std::ptrdiff_t>(offset), lump.begin() + static_cast<std::ptrdiff_t>(offset + newBytes.size())), newBytes);
+    EXPECT_EQ(TBytes(lump.begin() + static_cast<std::ptrdiff_t>(offset),
+                     lump.begin() + static_cast<std::ptrdiff_t>(offset + newBytes.size())),
+              newBytes);
 
     TQuickBspFile reloaded;
     reloaded.LoadFromFile(saved);

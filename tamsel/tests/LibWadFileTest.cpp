@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
-#include <tuple>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -38,7 +38,9 @@ std::vector<std::string> IdsOf(TLibFile& lib) {
     return {ids->begin(), ids->end()};
 }
 
-std::unique_ptr<TMemoryStream> StreamOf(const TBytes& bytes) { return std::make_unique<TMemoryStream>(bytes); }
+std::unique_ptr<TMemoryStream> StreamOf(const TBytes& bytes) {
+    return std::make_unique<TMemoryStream>(bytes);
+}
 
 TQuickWadEntryInfo& EntryAt(TQuickWadFile& wad, std::size_t index) {
     return *static_cast<TQuickWadEntryInfo*>(wad.Entries[index]);
@@ -46,7 +48,8 @@ TQuickWadEntryInfo& EntryAt(TQuickWadFile& wad, std::size_t index) {
 
 std::string Warning(const std::vector<std::string>& lines) {
     std::string text = "Warning!\n\rSome entries were discarded due to directory errors";
-    for (const std::string& line : lines) text += "\n\r" + line;
+    for (const std::string& line : lines)
+        text += "\n\r" + line;
     return text;
 }
 
@@ -85,7 +88,8 @@ TEST(QuickWadFile, OneEntrySavesAsFiftyTwoBytesAndLoadsBackToTheSameBytes) {
     AppendI32(expected, 12);
     AppendI32(expected, 5);
     AppendI32(expected, 5);
-    for (int b : {int{'D'}, 0, 0xFF, 0xFF}) expected.push_back(static_cast<std::uint8_t>(b));
+    for (int b : {int{'D'}, 0, 0xFF, 0xFF})
+        expected.push_back(static_cast<std::uint8_t>(b));
     AppendName16(expected, "abc");
     ASSERT_EQ(expected.size(), 52u);
 
@@ -132,8 +136,8 @@ TEST(QuickWadFile, LoadKeepsEveryRecordFieldAndSavesItBack) {
     const struct {
         std::int32_t EntryType;
         char WadType;
-    } types[] = {{etMipMap, 'D'}, {etFlatSizeGraphic, 'B'}, {etUnknown, 'A'},
-                 {etPalette, '@'}, {etConsolePicture, 'E'}, {etFlatSizeGraphic, 'B'}};
+    } types[] = {{etMipMap, 'D'},  {etFlatSizeGraphic, 'B'}, {etUnknown, 'A'},
+                 {etPalette, '@'}, {etConsolePicture, 'E'},  {etFlatSizeGraphic, 'B'}};
     for (std::size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(EntryAt(*wad, i).EntryType, types[i].EntryType);
@@ -145,7 +149,8 @@ TEST(QuickWadFile, LoadKeepsEveryRecordFieldAndSavesItBack) {
     EXPECT_TRUE(DataOf(*wad, "empty").empty());
 
     const TBytes saved = SaveWad(*wad);
-    EXPECT_EQ(saved.at(WadRecordAt(saved, 0) + kRecName + 15), 'd') << "a 16-character id has no terminating zero";
+    EXPECT_EQ(saved.at(WadRecordAt(saved, 0) + kRecName + 15), 'd')
+        << "a 16-character id has no terminating zero";
     EXPECT_EQ(EntryAt(*wad, 2).FilePos, EntryAt(*wad, 1).FilePos) << "an empty entry takes no data bytes";
     auto again = LoadWad(saved);
     EXPECT_EQ(ViewOf(*again), ViewOf(*wad));
@@ -153,45 +158,73 @@ TEST(QuickWadFile, LoadKeepsEveryRecordFieldAndSavesItBack) {
 }
 
 TEST(QuickWadFile, DropsDamagedRecordsAndCountsThemInOneWarning) {
-    const std::vector<TWadItem> items = {{"WALL", 'D', Filled(8, 1)}, {"floor", 'D', Filled(5, 2)}, {"sky", 'D', Filled(3, 3)}};
-    const auto at = [](TBytes& b, std::size_t record, std::size_t field) { return WadRecordAt(b, record) + field; };
+    const std::vector<TWadItem> items = {
+        {"WALL", 'D', Filled(8, 1)}, {"floor", 'D', Filled(5, 2)}, {"sky", 'D', Filled(3, 3)}};
+    const auto at = [](TBytes& b, std::size_t record, std::size_t field) {
+        return WadRecordAt(b, record) + field;
+    };
     const auto fileSize = [](const TBytes& b) { return static_cast<std::int32_t>(b.size()); };
     const struct {
         const char* Name;
         std::function<void(TBytes&)> Damage;
         std::vector<std::string> Ids;
-        std::vector<std::string> Lines;  // of the warning; none when nothing was dropped
+        std::vector<std::string> Lines; // of the warning; none when nothing was dropped
     } cases[] = {
-        {"DuplicateInOtherCase", [&](TBytes& b) { b.at(at(b, 2, kRecName)) = 'w', b.at(at(b, 2, kRecName) + 1) = 'a',
-                                                  b.at(at(b, 2, kRecName) + 2) = 'l', b.at(at(b, 2, kRecName) + 3) = 'l'; },
-         {"WALL", "floor"}, {"Duplicate id           : 1"}},
-        {"NegativeSize", [&](TBytes& b) { PutI32(b, at(b, 1, kRecSize), -1); }, {"WALL", "sky"},
+        {"DuplicateInOtherCase",
+         [&](TBytes& b) {
+             b.at(at(b, 2, kRecName)) = 'w', b.at(at(b, 2, kRecName) + 1) = 'a',
+                           b.at(at(b, 2, kRecName) + 2) = 'l', b.at(at(b, 2, kRecName) + 3) = 'l';
+         },
+         {"WALL", "floor"},
+         {"Duplicate id           : 1"}},
+        {"NegativeSize",
+         [&](TBytes& b) { PutI32(b, at(b, 1, kRecSize), -1); },
+         {"WALL", "sky"},
          {"Negative size          : 1"}},
-        {"BeginsAfterTheEnd", [&](TBytes& b) { PutI32(b, at(b, 1, kRecPos), fileSize(b) + 1); }, {"WALL", "sky"},
+        {"BeginsAfterTheEnd",
+         [&](TBytes& b) { PutI32(b, at(b, 1, kRecPos), fileSize(b) + 1); },
+         {"WALL", "sky"},
          {"Beginning outside file : 1"}},
-        {"BeginsBeforeTheBase", [&](TBytes& b) { PutI32(b, at(b, 1, kRecPos), -4); }, {"WALL", "sky"},
+        {"BeginsBeforeTheBase",
+         [&](TBytes& b) { PutI32(b, at(b, 1, kRecPos), -4); },
+         {"WALL", "sky"},
          {"Beginning outside file : 1"}},
-        {"EndsAfterTheEnd", [&](TBytes& b) { PutI32(b, at(b, 1, kRecSize), fileSize(b) - GetI32(b, at(b, 1, kRecPos)) + 1); },
-         {"WALL", "sky"}, {"End outside file       : 1"}},
-        {"EndsExactlyAtTheEnd", [&](TBytes& b) { PutI32(b, at(b, 1, kRecSize), fileSize(b) - GetI32(b, at(b, 1, kRecPos))); },
-         {"WALL", "floor", "sky"}, {}},
+        {"EndsAfterTheEnd",
+         [&](TBytes& b) { PutI32(b, at(b, 1, kRecSize), fileSize(b) - GetI32(b, at(b, 1, kRecPos)) + 1); },
+         {"WALL", "sky"},
+         {"End outside file       : 1"}},
+        {"EndsExactlyAtTheEnd",
+         [&](TBytes& b) { PutI32(b, at(b, 1, kRecSize), fileSize(b) - GetI32(b, at(b, 1, kRecPos))); },
+         {"WALL", "floor", "sky"},
+         {}},
         {"NegativeSizeCountsBeforeBeginningOutside",
          [&](TBytes& b) { PutI32(b, at(b, 1, kRecSize), -1), PutI32(b, at(b, 1, kRecPos), fileSize(b) + 1); },
-         {"WALL", "sky"}, {"Negative size          : 1"}},
+         {"WALL", "sky"},
+         {"Negative size          : 1"}},
         {"EachKindInTheFixedOrder",
          [&](TBytes& b) {
              PutI32(b, at(b, 0, kRecSize), fileSize(b));
              PutI32(b, at(b, 1, kRecPos), fileSize(b) + 1);
              PutI32(b, at(b, 2, kRecSize), -7);
          },
-         {}, {"Negative size          : 1", "Beginning outside file : 1", "End outside file       : 1"}},
-        {"CountPastTheDirectory", [](TBytes& b) { PutI32(b, 4, 5); }, {"WALL", "floor", "sky"},
+         {},
+         {"Negative size          : 1", "Beginning outside file : 1", "End outside file       : 1"}},
+        {"CountPastTheDirectory",
+         [](TBytes& b) { PutI32(b, 4, 5); },
+         {"WALL", "floor", "sky"},
          {"Beginning outside file : 2"}},
-        {"LastRecordCutShort", [](TBytes& b) { PutI32(b, 4, 4), b.resize(b.size() - 20); }, {"WALL", "floor"},
+        {"LastRecordCutShort",
+         [](TBytes& b) { PutI32(b, 4, 4), b.resize(b.size() - 20); },
+         {"WALL", "floor"},
          {"Beginning outside file : 1", "End outside file       : 1"}},
-        {"HugeCount", [](TBytes& b) { PutI32(b, 4, 0x7FFFFFFF); }, {"WALL", "floor", "sky"},
+        {"HugeCount",
+         [](TBytes& b) { PutI32(b, 4, 0x7FFFFFFF); },
+         {"WALL", "floor", "sky"},
          {"Beginning outside file : 2147483644"}},
-        {"DirectoryPastTheEnd", [](TBytes& b) { PutI32(b, 8, 0x7FFFFFFF); }, {}, {"Beginning outside file : 3"}},
+        {"DirectoryPastTheEnd",
+         [](TBytes& b) { PutI32(b, 8, 0x7FFFFFFF); },
+         {},
+         {"Beginning outside file : 3"}},
         {"DirectoryAtMinusOne", [](TBytes& b) { PutI32(b, 8, -1); }, {}, {"Beginning outside file : 3"}},
     };
     for (const auto& c : cases) {
@@ -203,7 +236,8 @@ TEST(QuickWadFile, DropsDamagedRecordsAndCountsThemInOneWarning) {
         EXPECT_EQ(IdsOf(*wad), c.Ids);
         for (const std::string& id : c.Ids) {
             const TQuickWadEntryInfo& kept = EntryAt(*wad, static_cast<std::size_t>(wad->IndexOf(id)));
-            EXPECT_EQ(DataOf(*wad, id), TBytes(bytes.begin() + kept.FilePos, bytes.begin() + kept.FilePos + kept.Size));
+            EXPECT_EQ(DataOf(*wad, id),
+                      TBytes(bytes.begin() + kept.FilePos, bytes.begin() + kept.FilePos + kept.Size));
         }
         if (c.Lines.empty())
             EXPECT_TRUE(log.Messages().empty());
@@ -223,8 +257,9 @@ TEST(QuickWadFile, EntryDataAreReadWhereverTheyLie) {
     const std::size_t directory = WadRecordAt(bytes, 0);
     TBytes records(bytes.begin() + static_cast<std::ptrdiff_t>(directory), bytes.end());
     bytes.resize(directory);
-    for (std::size_t i : {4, 2, 0, 3, 1}) AppendBytes(bytes, TBytes(records.begin() + static_cast<std::ptrdiff_t>(32 * i),
-                                                                    records.begin() + static_cast<std::ptrdiff_t>(32 * i + 32)));
+    for (std::size_t i : {4, 2, 0, 3, 1})
+        AppendBytes(bytes, TBytes(records.begin() + static_cast<std::ptrdiff_t>(32 * i),
+                                  records.begin() + static_cast<std::ptrdiff_t>(32 * i + 32)));
     AppendBytes(bytes, TBytes(records.begin() + 32 * 2, records.begin() + 32 * 3));
     bytes.resize(bytes.size() - 16);
     AppendName16(bytes, "shared");
@@ -232,7 +267,8 @@ TEST(QuickWadFile, EntryDataAreReadWhereverTheyLie) {
 
     auto wad = LoadWad(bytes);
     EXPECT_EQ(IdsOf(*wad), (std::vector<std::string>{"tail", "middle", "small", "large", "big", "shared"}));
-    for (const TWadItem& item : items) EXPECT_EQ(DataOf(*wad, item.Name), item.Data) << item.Name;
+    for (const TWadItem& item : items)
+        EXPECT_EQ(DataOf(*wad, item.Name), item.Data) << item.Name;
     EXPECT_EQ(DataOf(*wad, "shared"), items[2].Data);
 }
 
@@ -244,14 +280,15 @@ TEST(QuickWadFile, FailedLoads) {
         std::string Error;
         bool KeepsEntries;
     } cases[] = {
-        {"OtherMagic", [](TBytes& b) { b[3] = '3'; }, "TQuickWadFile.Load error : Stream not wad2 file", true},
-        {"ShorterThanMagic", [](TBytes& b) { b.resize(3); }, "TQuickWadFile.Load error : Stream not wad2 file", true},
+        {"OtherMagic", [](TBytes& b) { b[3] = '3'; }, "TQuickWadFile.Load error : Stream not wad2 file",
+         true},
+        {"ShorterThanMagic", [](TBytes& b) { b.resize(3); },
+         "TQuickWadFile.Load error : Stream not wad2 file", true},
         {"Empty", [](TBytes& b) { b.clear(); }, "TQuickWadFile.Load error : Stream not wad2 file", true},
         {"HeaderCutShort", [](TBytes& b) { b.resize(11); }, "Stream read error", true},
         {"NegativeCount", [](TBytes& b) { PutI32(b, 4, -1); },
          "TQuickWadFile.ReadDirectory error : Negative number of directory entries -1", false},
-        {"PositionPlusSizeOverflows",
-         [](TBytes& b) { PutI32(b, WadRecordAt(b, 1) + kRecSize, 0x7FFFFFFF); },
+        {"PositionPlusSizeOverflows", [](TBytes& b) { PutI32(b, WadRecordAt(b, 1) + kRecSize, 0x7FFFFFFF); },
          "Integer overflow", false},
     };
     for (const auto& c : cases) {
@@ -262,7 +299,8 @@ TEST(QuickWadFile, FailedLoads) {
         TMemoryStream stream(bytes);
         TMessageLog log;
         EXPECT_EQ(MESSAGE_OF(wad->LoadFromStream(stream)), c.Error);
-        EXPECT_EQ(IdsOf(*wad), c.KeepsEntries ? std::vector<std::string>{"kept"} : std::vector<std::string>{});
+        EXPECT_EQ(IdsOf(*wad),
+                  c.KeepsEntries ? std::vector<std::string>{"kept"} : std::vector<std::string>{});
         EXPECT_TRUE(log.Messages().empty());
     }
 }
@@ -283,7 +321,7 @@ TEST(QuickWadFile, LoadsAndSavesFromTheStreamsPosition) {
     EXPECT_EQ(stream.Position(), stream.Size());
     TBytes expected = prefix;
     AppendBytes(expected, alone);
-    PutI32(expected, 5 + 8, GetI32(alone, 8) + 5);  // the directory position is absolute
+    PutI32(expected, 5 + 8, GetI32(alone, 8) + 5); // the directory position is absolute
     EXPECT_EQ(TBytes(stream.Bytes().begin(), stream.Bytes().end()), expected);
 
     stream.SetPosition(5);
@@ -318,8 +356,11 @@ TEST(QuickWadFile, TypeCharacterFollowsTheEntryTypeOfAddedEntries) {
         std::int32_t EntryType;
         std::uint8_t Written;
         std::int32_t Loaded;
-    } cases[] = {{etConsolePicture, 'E', etConsolePicture}, {etFlatSizeGraphic, 'B', etFlatSizeGraphic},
-                 {etMipMap, 'D', etMipMap}, {etPalette, '@', etPalette}, {etUnknown, 0, etUnknown},
+    } cases[] = {{etConsolePicture, 'E', etConsolePicture},
+                 {etFlatSizeGraphic, 'B', etFlatSizeGraphic},
+                 {etMipMap, 'D', etMipMap},
+                 {etPalette, '@', etPalette},
+                 {etUnknown, 0, etUnknown},
                  {0x12345, 0, etUnknown}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.EntryType);
@@ -345,7 +386,8 @@ TEST(QuickWadFile, ReplaceGivesTheEntryNewDataInItsPlace) {
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(IdsOf(*wad), (std::vector<std::string>{"wall", "sky"}));
     const TQuickWadEntryInfo& wall = EntryAt(*wad, 0);
-    EXPECT_EQ(std::tie(wall.Size, wall.UncompressedSize, wall.FilePos, wall.EntryType, wall.WadType, wall.Compression),
+    EXPECT_EQ(std::tie(wall.Size, wall.UncompressedSize, wall.FilePos, wall.EntryType, wall.WadType,
+                       wall.Compression),
               std::make_tuple(10, 10, 0, etPalette, '@', std::uint8_t{0}));
     EXPECT_NE(wad->GetStream("wall"), old);
     EXPECT_EQ(DataOf(*wad, "WALL"), Filled(10, 30));
@@ -357,10 +399,12 @@ TEST(QuickWadFile, ReplaceGivesTheEntryNewDataInItsPlace) {
 }
 
 TEST(QuickWadFile, RemoveTakesOutOneEntryAndKeepsTheOrder) {
-    auto wad = LoadWad(BuildWad({{"a", 'D', Filled(1, 1)}, {"b", 'D', Filled(2, 2)}, {"c", 'D', Filled(3, 3)}}));
+    auto wad =
+        LoadWad(BuildWad({{"a", 'D', Filled(1, 1)}, {"b", 'D', Filled(2, 2)}, {"c", 'D', Filled(3, 3)}}));
     wad->Remove("B");
     EXPECT_EQ(IdsOf(*wad), (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(MESSAGE_OF(wad->Remove("b")), "TQuickWadFile.Remove error : File does not contains an entry with id : b");
+    EXPECT_EQ(MESSAGE_OF(wad->Remove("b")),
+              "TQuickWadFile.Remove error : File does not contains an entry with id : b");
     EXPECT_EQ(DataOf(*wad, "c"), Filled(3, 3));
 }
 
@@ -389,7 +433,8 @@ TEST(QuickWadFile, CopiesCarryTheEntrysOwnStream) {
 
 // The entries of a loaded library read one block of the file; no change to one entry reaches another.
 TEST(QuickWadFile, EntriesOfOneFileNeverChangeEachOther) {
-    auto wad = LoadWad(BuildWad({{"a", 'D', Filled(6, 1)}, {"b", 'D', Filled(5, 20)}, {"c", 'D', Filled(7, 40)}}));
+    auto wad =
+        LoadWad(BuildWad({{"a", 'D', Filled(6, 1)}, {"b", 'D', Filled(5, 20)}, {"c", 'D', Filled(7, 40)}}));
     auto copies = wad->GetEntryInfoList();
     TMemoryStream* a = wad->GetStream("a");
     a->SetPosition(2);
@@ -434,7 +479,7 @@ TEST(QuickWadFile, FailedSaveToFileLeavesTheOldFile) {
     auto wad = LoadWad(BuildWad({{"a", 'D', Filled(6, 1)}}));
     wad->SaveToFile(path);
     const std::vector<std::uint8_t> before = ReadFileBytes(path);
-    EntryAt(*wad, 0).Size = 100;  // more than its stream holds: the save must fail part way
+    EntryAt(*wad, 0).Size = 100; // more than its stream holds: the save must fail part way
     EXPECT_EQ(MESSAGE_OF(wad->SaveToFile(path)), "Stream read error");
     EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_EQ(dir.FileCount(), 1u);
@@ -444,7 +489,8 @@ std::vector<std::string> FixtureFiles(const std::string& extension) {
     std::vector<std::string> files;
     std::error_code ec;
     for (const auto& item : std::filesystem::recursive_directory_iterator(TAMSEL_FIXTURES_DIR, ec))
-        if (item.is_regular_file() && item.path().extension() == extension) files.push_back(item.path().string());
+        if (item.is_regular_file() && item.path().extension() == extension)
+            files.push_back(item.path().string());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -466,8 +512,9 @@ TEST(QuickWadFile, SampleLibrariesLoadWhole) {
             const std::size_t record = static_cast<std::size_t>(GetI32(bytes, 8)) + 32 * i;
             const auto pos = static_cast<std::size_t>(GetI32(bytes, record));
             const auto size = static_cast<std::size_t>(GetI32(bytes, record + 4));
-            EXPECT_EQ(DataOf(wad, EntryAt(wad, i).Id), TBytes(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
-                                                               bytes.begin() + static_cast<std::ptrdiff_t>(pos + size)));
+            EXPECT_EQ(DataOf(wad, EntryAt(wad, i).Id),
+                      TBytes(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(pos + size)));
         }
         auto again = LoadWad(SaveWad(wad));
         EXPECT_EQ(ViewOf(*again), ViewOf(wad));

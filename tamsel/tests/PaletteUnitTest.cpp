@@ -352,8 +352,9 @@ std::vector<TPaletteCase> PaletteCases() {
         game.LoadFromFile(lmp);
         cases.push_back({"GamePalette", EntriesOf(RgbOf(game))});
     } else {
-        std::printf("sample file librequake/palette.lmp is absent from %s: the game palette case is not run\n",
-                    TAMSEL_FIXTURES_DIR);
+        std::printf(
+            "sample file librequake/palette.lmp is absent from %s: the game palette case is not run\n",
+            TAMSEL_FIXTURES_DIR);
     }
     return cases;
 }
@@ -401,12 +402,9 @@ TEST(Palette, NearestIndexEqualsAPlainScan) {
 
 const char* PathName(TNearestPath path) {
     switch (path) {
-    case TNearestPath::Portable:
-        return "Portable";
-    case TNearestPath::Avx2:
-        return "Avx2";
-    case TNearestPath::Avx512:
-        return "Avx512";
+    case TNearestPath::Portable: return "Portable";
+    case TNearestPath::Avx2: return "Avx2";
+    case TNearestPath::Avx512: return "Avx512";
     }
     return "?";
 }
@@ -438,7 +436,8 @@ TEST_P(NearestIndicesByPath, EqualAPlainScan) {
     if (const std::string absent = AbsenceOf(path); !absent.empty()) GTEST_SKIP() << absent;
     const std::vector<TColor> colors = SampleColors();
     std::vector<TColor> marked = colors; // the highest byte is ignored
-    for (TColor& color : marked) color |= 0xAB000000;
+    for (TColor& color : marked)
+        color |= 0xAB000000;
     const auto mismatchesOf = [](const std::vector<TPaletteEntry>& entries, const std::vector<TColor>& asked,
                                  const std::vector<std::uint8_t>& answers) {
         std::size_t mismatches = 0;

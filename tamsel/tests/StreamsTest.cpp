@@ -50,8 +50,18 @@ TEST(Streams, SharedWindowsNeverChangeEachOther) {
         void (*Change)(TMemoryStream&);
         std::string After;
     } cases[] = {
-        {"Write", [](TMemoryStream& s) { s.SetPosition(1); s.WriteBuffer("xy", 2); }, "2xy5"},
-        {"WritePastTheEnd", [](TMemoryStream& s) { s.SetPosition(5); s.WriteBuffer("z", 1); }, std::string("2345\0z", 6)},
+        {"Write",
+         [](TMemoryStream& s) {
+             s.SetPosition(1);
+             s.WriteBuffer("xy", 2);
+         },
+         "2xy5"},
+        {"WritePastTheEnd",
+         [](TMemoryStream& s) {
+             s.SetPosition(5);
+             s.WriteBuffer("z", 1);
+         },
+         std::string("2345\0z", 6)},
         {"Grow", [](TMemoryStream& s) { s.SetSize(6); }, std::string("2345\0\0", 6)},
         {"Shrink", [](TMemoryStream& s) { s.SetSize(2); }, "23"},
         {"Memory", [](TMemoryStream& s) { s.Memory()[3] = 'm'; }, "234m"},
@@ -140,18 +150,22 @@ TEST(Streams, FileReadAndWriteErrorsNameTheFileAndTheReason) {
     char c[8];
     {
         TFileStream stream(empty, TFileMode::fmOpenRead);
-        EXPECT_EQ(MESSAGE_OF(stream.ReadBuffer(c, 1)), "Stream read error : " + empty + " : unexpected end of file");
+        EXPECT_EQ(MESSAGE_OF(stream.ReadBuffer(c, 1)),
+                  "Stream read error : " + empty + " : unexpected end of file");
         TReader reader(stream, 4096);
-        EXPECT_EQ(MESSAGE_OF(reader.Read(c, 1)), "Stream read error : " + empty + " : unexpected end of file");
+        EXPECT_EQ(MESSAGE_OF(reader.Read(c, 1)),
+                  "Stream read error : " + empty + " : unexpected end of file");
     }
     const std::string target = dir.File("lib.wad");
     EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(target, [&c](TStream& s) { s.ReadBuffer(c, 1); })),
               "Stream read error : " + target + " : unexpected end of file");
 
     // /dev/full takes no byte, as a full disk does.
-    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is missing, so no write can find the disk full";
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "/dev/full is missing, so no write can find the disk full";
     TFileStream full("/dev/full", TFileMode::fmOpenReadWrite);
-    EXPECT_EQ(MESSAGE_OF(full.WriteBuffer("abc", 3)), "Stream write error : /dev/full : No space left on device");
+    EXPECT_EQ(MESSAGE_OF(full.WriteBuffer("abc", 3)),
+              "Stream write error : /dev/full : No space left on device");
     TWriter writer(full, 4096);
     writer.Write("abc", 3);
     EXPECT_EQ(MESSAGE_OF(writer.FlushBuffer()), "Stream write error : /dev/full : No space left on device");
@@ -221,7 +235,8 @@ TEST_F(SaveFileReplacingTest, RefusesMissingFoldersAndReadOnlyTargets) {
     if (::geteuid() == 0) GTEST_SKIP() << "read-only files are writable for root";
     WriteFileBytes(Target, "keep");
     ::chmod(Target.c_str(), 0444);
-    EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(Target, write)), "Cannot create file " + Target + " : Permission denied");
+    EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(Target, write)),
+              "Cannot create file " + Target + " : Permission denied");
     EXPECT_EQ(AsText(ReadFileBytes(Target)), "keep");
 }
 

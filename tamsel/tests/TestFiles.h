@@ -60,7 +60,7 @@ inline std::string FixturePath(const std::string& relative) {
 }
 
 #define REQUIRE_FIXTURE(var, relative)                                                                       \
-    const std::string var = FixturePath(relative);                                                         \
+    const std::string var = FixturePath(relative);                                                           \
     if (var.empty()) GTEST_SKIP() << "sample file " << (relative) << " is absent from " << TAMSEL_FIXTURES_DIR
 
 // Runs the statement and returns the message of the Exception it throws ("" when it throws none).

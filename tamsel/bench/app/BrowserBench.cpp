@@ -29,7 +29,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 using namespace bench;
@@ -84,7 +83,6 @@ TMainForm& Main() {
     return *main;
 }
 
-
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
@@ -120,8 +118,8 @@ std::unique_ptr<TFormBrowser> OpenBrowser(TMy256Palette* Palette, TOpenTimes* Ti
 }
 
 // With kept:1 freed memory stays with the process and one untimed open goes first, as in the library
-// benchmarks: handing out fresh pages costs this virtual machine so much, and so unevenly, that it would swamp
-// the work itself. kept:0 is a process that gets its memory fresh.
+// benchmarks: handing out fresh pages costs this virtual machine so much, and so unevenly, that it would
+// swamp the work itself. kept:0 is a process that gets its memory fresh.
 class TKeepFreedMemory {
 public:
     explicit TKeepFreedMemory(bool Keep) : FKeep(Keep) {
@@ -154,7 +152,8 @@ void BM_BrowserOpen(benchmark::State& state) {
         std::unique_ptr<TFormBrowser> browser = OpenBrowser(palette.Get(), &times);
         state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
         benchmark::DoNotOptimize(browser.get());
-        if (browser->Grid()->ColCount() < 2 || !browser->Grid()->isVisible()) state.SkipWithError("no grid shown");
+        if (browser->Grid()->ColCount() < 2 || !browser->Grid()->isVisible())
+            state.SkipWithError("no grid shown");
     }
     state.counters["items"] = kTextures;
     const double n = static_cast<double>(state.iterations());
@@ -162,13 +161,20 @@ void BM_BrowserOpen(benchmark::State& state) {
     state.counters["fill_ms"] = times.Fill / n;
     state.counters["paint_ms"] = times.Paint / n;
 }
-BENCHMARK(BM_BrowserOpen)->Arg(0)->Arg(1)->ArgNames({"kept"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_BrowserOpen)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"kept"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(15);
 
 // The progress texts of an open as the main window gets them when nothing holds them back: one per item.
 void BM_BrowserBuildItemTexts(benchmark::State& state) {
     TMainForm& main = Main();
     for (auto _ : state) {
-        for (int i = 1; i <= kTextures; ++i) main.ShowStatus("Build item " + QString::number(i));
+        for (int i = 1; i <= kTextures; ++i)
+            main.ShowStatus("Build item " + QString::number(i));
     }
     state.counters["texts"] = kTextures;
 }
@@ -198,9 +204,16 @@ void BM_BrowserScroll(benchmark::State& state) {
         state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
     }
     state.counters["cols"] = grid.ColCount();
-    state.counters["cells"] = grid.ColCount() * ((grid.viewport()->height() + grid.DefaultRowHeight() - 1) / grid.DefaultRowHeight());
+    state.counters["cells"] = grid.ColCount() * ((grid.viewport()->height() + grid.DefaultRowHeight() - 1) /
+                                                 grid.DefaultRowHeight());
 }
-BENCHMARK(BM_BrowserScroll)->Arg(0)->Arg(1)->ArgNames({"again"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+BENCHMARK(BM_BrowserScroll)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"again"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(40);
 
 // Peak memory of the process after scrolling through all 4,000 thumbnails, against the file's size. Run it on
 // its own (--benchmark_filter=BM_BrowserPeakMemory): the peak is the process's.

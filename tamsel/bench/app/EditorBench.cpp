@@ -20,7 +20,8 @@ std::unique_ptr<TMipMapGraphic> BenchTexture() {
     constexpr std::int32_t size = 512;
     std::vector<std::uint8_t> bytes(16, 0);
     auto put = [&bytes](std::int32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
     };
     put(size);
     put(size);
@@ -31,7 +32,8 @@ std::unique_ptr<TMipMapGraphic> BenchTexture() {
     }
     for (int level = 0; level < 4; ++level)
         for (int y = 0; y < (size >> level); ++y)
-            for (int x = 0; x < (size >> level); ++x) bytes.push_back(static_cast<std::uint8_t>(x * 3 + y * 17 + level));
+            for (int x = 0; x < (size >> level); ++x)
+                bytes.push_back(static_cast<std::uint8_t>(x * 3 + y * 17 + level));
     auto mip = std::make_unique<TMipMapGraphic>();
     TMemoryStream stream(bytes);
     mip->LoadFromStream(stream);

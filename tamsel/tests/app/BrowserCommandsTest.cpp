@@ -22,7 +22,8 @@ namespace {
 
 class BrowserCommands : public TBrowserFixture {
 protected:
-    static std::unique_ptr<TSubFlatGraphic> Mip(const std::string& Name, std::int32_t Size = 8, std::uint8_t Fill = 7) {
+    static std::unique_ptr<TSubFlatGraphic> Mip(const std::string& Name, std::int32_t Size = 8,
+                                                std::uint8_t Fill = 7) {
         const TBytes bytes = libfile_test::MipTexture(Name, Size, Size, Fill);
         TMemoryStream stream(bytes);
         auto mip = std::make_unique<TMipMapGraphic>();
@@ -68,11 +69,13 @@ TEST_F(BrowserCommands, AddEntryMakesNamesUnique) {
     for (const TAddCase& c : cases) {
         SCOPED_TRACE(c.Title);
         std::vector<TWadItem> items;
-        for (const std::string& id : c.Existing) items.push_back({id, 'D', libfile_test::MipTexture(id, 8, 8)});
+        for (const std::string& id : c.Existing)
+            items.push_back({id, 'D', libfile_test::MipTexture(id, 8, 8)});
         TFormBrowser* b = Open(WadOf(items));
         std::unique_ptr<TSubFlatGraphic> g = Mip("x");
         if (c.Stored.empty()) {
-            ExpectMessage([&] { b->AddEntry(g, QString::fromStdString(c.Name)); }, GeneralFault("TFormBrowser.AddEntry"));
+            ExpectMessage([&] { b->AddEntry(g, QString::fromStdString(c.Name)); },
+                          GeneralFault("TFormBrowser.AddEntry"));
             EXPECT_NE(g, nullptr);
             EXPECT_EQ(b->EntryInfos()->Count(), c.Existing.size());
             EXPECT_EQ(b->Graphics()->Count(), c.Existing.size());
@@ -94,7 +97,8 @@ TEST_F(BrowserCommands, AddEntryMakesNamesUnique) {
 TEST_F(BrowserCommands, AddEntryRefusesPlaceholders) {
     TFormBrowser* b = Open(std::make_unique<TQuickWadFile>());
     std::unique_ptr<TSubFlatGraphic> g = std::make_unique<TUnknownGraphic>();
-    ExpectMessage([&] { b->AddEntry(g, "x"); }, "TFormBrowser.AddEntry error : Can't add entry of type TUnknownGraphic");
+    ExpectMessage([&] { b->AddEntry(g, "x"); },
+                  "TFormBrowser.AddEntry error : Can't add entry of type TUnknownGraphic");
     EXPECT_NE(g, nullptr);
 }
 
@@ -166,7 +170,8 @@ TEST_F(BrowserCommands, PasteTakesTheFormatsInOrder) {
         b->UpdateCommandState();
         EXPECT_EQ(Enabled(*b, bcEditPaste), c.Class != nullptr);
         if (!c.Class) {
-            ExpectMessage([&] { b->EditPasteClick(); }, "TFormBrowser.PasteFromClipBoard error : can't handle Clipboardformat.");
+            ExpectMessage([&] { b->EditPasteClick(); },
+                          "TFormBrowser.PasteFromClipBoard error : can't handle Clipboardformat.");
             continue;
         }
         b->EditPasteClick();
@@ -181,7 +186,8 @@ TEST_F(BrowserCommands, PasteTakesTheFormatsInOrder) {
             const TBytes stored = libfile_test::DataOf(*b->LibFile(), "Unnamed");
             ASSERT_EQ(stored.size(), 8u + 6u + 2u);
             EXPECT_EQ(stored[8], Palette->NearestIndex(RGB(255, 0, 0)));
-            EXPECT_EQ(flat.GetBitmap().PixelFormat(), c.Discard ? TPixelFormat::pf8bit : TPixelFormat::pf32bit);
+            EXPECT_EQ(flat.GetBitmap().PixelFormat(),
+                      c.Discard ? TPixelFormat::pf8bit : TPixelFormat::pf32bit);
         }
     }
     MainFormProperties = previous;
@@ -192,7 +198,8 @@ TEST_F(BrowserCommands, CopyPutsTheItemInItsOwnFormat) {
     TFormBrowser* b = Open(WadOf({{"brick", 'D', libfile_test::MipTexture("brick", 8, 8)},
                                   {"pic", 'B', Picture(4, 4)},
                                   {"pal", '@', RawPalette(3)}}));
-    const std::pair<int, TClipboardFormat> cases[] = {{0, CF_MIPMAPGRAPHIC}, {1, CF_FLATSIZEGRAPHIC}, {2, CF_PALETTEGRAPHIC}};
+    const std::pair<int, TClipboardFormat> cases[] = {
+        {0, CF_MIPMAPGRAPHIC}, {1, CF_FLATSIZEGRAPHIC}, {2, CF_PALETTEGRAPHIC}};
     for (const auto& [index, format] : cases) {
         SCOPED_TRACE(index);
         Clip.Clear();
@@ -208,8 +215,8 @@ TEST_F(BrowserCommands, CopyPutsTheItemInItsOwnFormat) {
 }
 
 TEST_F(BrowserCommands, DeleteTakesTheItemOut) {
-    TFormBrowser* b = Open(WadOf({{"a", 'D', libfile_test::MipTexture("a", 8, 8)},
-                                  {"b", 'D', libfile_test::MipTexture("b", 8, 8)}}));
+    TFormBrowser* b = Open(WadOf(
+        {{"a", 'D', libfile_test::MipTexture("a", 8, 8)}, {"b", 'D', libfile_test::MipTexture("b", 8, 8)}}));
     Select(*b, 0);
     b->EditDeleteClick();
     EXPECT_EQ(BrowserIds(*b), std::vector<std::string>{"b"});
@@ -222,14 +229,15 @@ TEST_F(BrowserCommands, DeleteTakesTheItemOut) {
 }
 
 TEST_F(BrowserCommands, RenameFollowsInsideTheTexture) {
-    TFormBrowser* b = Open(WadOf({{"Brick", 'D', libfile_test::MipTexture("Brick", 8, 8)},
-                                  {"pic", 'B', Picture(2, 2)}}));
+    TFormBrowser* b =
+        Open(WadOf({{"Brick", 'D', libfile_test::MipTexture("Brick", 8, 8)}, {"pic", 'B', Picture(2, 2)}}));
     // the library ignores case: nothing changes
     ExpectMessage([&] { b->RenameGraphic("Brick", "brick"); },
                   "TLibInternalDirFile.Rename error : File already contain an entry with id : brick");
     EXPECT_EQ(BrowserIds(*b)[0], "Brick");
     EXPECT_FALSE(b->Modified());
-    ExpectMessage([&] { b->RenameGraphic("none", "x"); }, "TFormBrowser.RenameGraphic error : Could not find item to rename");
+    ExpectMessage([&] { b->RenameGraphic("none", "x"); },
+                  "TFormBrowser.RenameGraphic error : Could not find item to rename");
     ExpectMessage([&] { b->RenameGraphic("Brick", "pic"); },
                   "TFormBrowser.RenameGraphic error : Rename would cause duplicate names");
 
@@ -278,7 +286,9 @@ TEST_F(BrowserCommands, RenameInALevelChangesTheTextureData) {
 // A library that cannot replace keeps the old name inside the data, and says so.
 TEST_F(BrowserCommands, RenameWithoutReplaceWarns) {
     struct TNoReplace : TQuickWadFile {
-        TLibFileCapabilities Capabilities() const override { return TQuickWadFile::ClassCapabilities & ~lfcReplace; }
+        TLibFileCapabilities Capabilities() const override {
+            return TQuickWadFile::ClassCapabilities & ~lfcReplace;
+        }
     };
     TFormBrowser* b = Open(WadOf<TNoReplace>({{"brick", 'D', libfile_test::MipTexture("brick", 8, 8)}}));
     b->RenameGraphic("brick", "stone");
@@ -306,13 +316,29 @@ std::unique_ptr<TSubFlatGraphic> NewMip(const char* Name, std::uint8_t Fill) {
 TEST_F(BrowserCommands, FailuresUndoWhatTheyChanged) {
     const TFaultCase cases[] = {
         {"add refused", [](TFaultyWad& l) { l.FailAdd = true; },
-         [](TFormBrowser& b) { auto g = NewMip("new", 1); b.AddEntry(g, "new"); }, GeneralFault("TFormBrowser.AddEntry")},
+         [](TFormBrowser& b) {
+             auto g = NewMip("new", 1);
+             b.AddEntry(g, "new");
+         },
+         GeneralFault("TFormBrowser.AddEntry")},
         {"add without description", [](TFaultyWad& l) { l.FailGetEntryInfo = true; },
-         [](TFormBrowser& b) { auto g = NewMip("new", 1); b.AddEntry(g, "new"); }, GeneralFault("TFormBrowser.AddEntry")},
+         [](TFormBrowser& b) {
+             auto g = NewMip("new", 1);
+             b.AddEntry(g, "new");
+         },
+         GeneralFault("TFormBrowser.AddEntry")},
         {"replace refused", [](TFaultyWad& l) { l.FailReplace = true; },
-         [](TFormBrowser& b) { auto g = NewMip("a", 1); b.ReplaceGraphic("a", g); }, GeneralFault("TFormBrowser.ReplaceGraphic")},
+         [](TFormBrowser& b) {
+             auto g = NewMip("a", 1);
+             b.ReplaceGraphic("a", g);
+         },
+         GeneralFault("TFormBrowser.ReplaceGraphic")},
         {"replace without description", [](TFaultyWad& l) { l.FailGetEntryInfo = true; },
-         [](TFormBrowser& b) { auto g = NewMip("a", 1); b.ReplaceGraphic("a", g); }, GeneralFault("TFormBrowser.ReplaceGraphic")},
+         [](TFormBrowser& b) {
+             auto g = NewMip("a", 1);
+             b.ReplaceGraphic("a", g);
+         },
+         GeneralFault("TFormBrowser.ReplaceGraphic")},
         {"rename without description", [](TFaultyWad& l) { l.FailGetEntryInfo = true; },
          [](TFormBrowser& b) { b.RenameGraphic("a", "c"); }, GeneralFault("TFormBrowser.RenameGraphic")},
         {"rename, texture data refused", [](TFaultyWad& l) { l.FailReplace = true; },
@@ -320,11 +346,16 @@ TEST_F(BrowserCommands, FailuresUndoWhatTheyChanged) {
         {"rename refused by the library", [](TFaultyWad& l) { l.FailRename = true; },
          [](TFormBrowser& b) { b.RenameGraphic("a", "c"); }, "injected Rename failure"},
         {"delete refused", [](TFaultyWad& l) { l.FailRemove = true; },
-         [](TFormBrowser& b) { b.Grid()->SelectCell(0, 0); b.EditDeleteClick(); }, GeneralFault("TFormBrowser.EditDeleteClick")},
+         [](TFormBrowser& b) {
+             b.Grid()->SelectCell(0, 0);
+             b.EditDeleteClick();
+         },
+         GeneralFault("TFormBrowser.EditDeleteClick")},
     };
     for (const TFaultCase& c : cases) {
         SCOPED_TRACE(c.Title);
-        // 16 x 16: its record needs no padding, so a texture saved again gives the very bytes it was read from
+        // 16 x 16: its record needs no padding, so a texture saved again gives the very bytes it was read
+        // from
         auto owned = WadOf<TFaultyWad>({{"a", 'D', libfile_test::MipTexture("a", 16, 16, 5)},
                                         {"b", 'D', libfile_test::MipTexture("b", 16, 16, 6)}});
         TFaultyWad& lib = *owned;
@@ -419,20 +450,23 @@ TEST_F(BrowserCommands, CloseQuestion) {
         TFormBrowser* b = Open(WadOf({{"a", 'D', libfile_test::MipTexture("a", 8, 8)}}));
         if (c.Named) b->SetFileName(dir.filePath("x.wad"));
         if (!c.Answers.empty()) b->SetModified(true);
-        for (auto a : c.Answers) Dialogs.Answers.push_back(a);
-        if (c.CancelSaveAs) Dialogs.FileNames.push_back([](const TFileNameRequest&, TFileNameAnswer&) { return false; });
+        for (auto a : c.Answers)
+            Dialogs.Answers.push_back(a);
+        if (c.CancelSaveAs)
+            Dialogs.FileNames.push_back([](const TFileNameRequest&, TFileNameAnswer&) { return false; });
         Dialogs.Questions.clear();
         EXPECT_EQ(b->FormCloseQuery(), c.Closes);
         EXPECT_EQ(b->Modified(), c.StaysModified);
         if (!c.Answers.empty()) {
             ASSERT_EQ(Dialogs.Questions.size(), 1);
-            EXPECT_EQ(Dialogs.Questions[0], c.Named ? "Save changes to x.wad?" : "Save changes to Unnamed.wad?");
+            EXPECT_EQ(Dialogs.Questions[0],
+                      c.Named ? "Save changes to x.wad?" : "Save changes to Unnamed.wad?");
         }
     }
 }
 
 TEST_F(BrowserCommands, EditorsOnItems) {
-    Dialogs.Answers.push_back(QMessageBox::No); // the palette item's offer
+    Dialogs.Answers.push_back(QMessageBox::No);                                 // the palette item's offer
     Dialogs.Dialogs.push_back([](QDialog&) { return int(QDialog::Accepted); }); // the console picture's size
     TFormBrowser* b = Open(WadOf({{"brick", 'D', libfile_test::MipTexture("brick", 16, 16)},
                                   {"con", 'E', libfile_test::Filled(64, 0)},
@@ -455,10 +489,12 @@ TEST_F(BrowserCommands, EditorsOnItems) {
     // cut copies, then refuses the delete
     b->EditCutClick();
     EXPECT_TRUE(Clip.HasFormat(CF_MIPMAPGRAPHIC));
-    EXPECT_EQ(Dialogs.Messages, QStringList{"You cannot delete an entry that are open for editing. Please close first"});
+    EXPECT_EQ(Dialogs.Messages,
+              QStringList{"You cannot delete an entry that are open for editing. Please close first"});
     EXPECT_EQ(b->Graphics()->Count(), 3u);
     b->EditSaveAsClick();
-    EXPECT_EQ(Dialogs.Messages.back(), "You cannot save an entry that are open for editing. Please close first");
+    EXPECT_EQ(Dialogs.Messages.back(),
+              "You cannot save an entry that are open for editing. Please close first");
 
     // the editor's Update replaces the item with a copy of its graphic
     editor->SetMyGraphic(NewMip("brick", 9));
@@ -504,8 +540,8 @@ TEST_F(BrowserCommands, SaveItemToAFile) {
 // Dragging copies the focused item into another browser; its own grid and a level refuse it.
 TEST_F(BrowserCommands, DropCopiesFromAnotherBrowser) {
     Dialogs.Answers.push_back(QMessageBox::No); // the palette item's offer
-    TFormBrowser* source = Open(WadOf({{"brick", 'D', libfile_test::MipTexture("brick", 8, 8)},
-                                       {"pal", '@', RawPalette(4)}}));
+    TFormBrowser* source =
+        Open(WadOf({{"brick", 'D', libfile_test::MipTexture("brick", 8, 8)}, {"pal", '@', RawPalette(4)}}));
     Dialogs.Questions.clear();
     TFormBrowser* target = Open(WadOf({{"brick", 'D', libfile_test::MipTexture("brick", 8, 8)}}));
     Select(*source, 0);
@@ -555,8 +591,10 @@ TEST_F(BrowserCommands, TypedNamesAreStoredAsLatin1OrRefused) {
     const TTypedNameCase cases[] = {
         {"accented letter", QString::fromUtf8("caf\xc3\xa9"), "caf\xe9", {}},
         {"last Latin-1 character", QString::fromUtf8("y\xc3\xbf"), "y\xff", {}},
-        {"euro sign", QString::fromUtf8("\xe2\x82\xac" "uro"), "",
-         QString::fromUtf8("A name cannot hold the character \"\xe2\x82\xac\"")},
+        {"euro sign",
+         QString::fromUtf8("\xe2\x82\xac"
+                           "uro"),
+         "", QString::fromUtf8("A name cannot hold the character \"\xe2\x82\xac\"")},
         {"beyond the basic plane", QString::fromUtf8("a\xf0\x9f\x98\x80"), "",
          QString::fromUtf8("A name cannot hold the character \"\xf0\x9f\x98\x80\"")},
     };
@@ -608,7 +646,8 @@ TEST_F(BrowserCommands, NamesFromAFileKeepTheirBytes) {
     QTemporaryDir dir;
     const QString path = dir.filePath("names.wad");
     std::vector<TWadItem> items;
-    for (const std::string& n : names) items.push_back({n, 'D', libfile_test::MipTexture(n, 16, 16)});
+    for (const std::string& n : names)
+        items.push_back({n, 'D', libfile_test::MipTexture(n, 16, 16)});
     {
         const TBytes bytes = libfile_test::BuildWad(items);
         QFile f(path);
@@ -662,5 +701,6 @@ TEST_F(BrowserCommands, NamesFromAFileKeepTheirBytes) {
     auto reread = std::make_unique<TQuickWadFile>();
     reread->LoadFromFile(path.toStdString());
     EXPECT_EQ(Ids(*reread), stored);
-    for (const std::string& n : names) EXPECT_EQ(NameInside(*reread, n), n);
+    for (const std::string& n : names)
+        EXPECT_EQ(NameInside(*reread, n), n);
 }

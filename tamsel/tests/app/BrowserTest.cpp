@@ -31,7 +31,8 @@ TEST_F(BrowserDisplay, CommandsFollowTheLibraryCapabilities) {
         for (TBrowserCommand c : {bcFileSave, bcEditCut, bcEditCopy, bcEditDelete, bcEditRename, bcEditSaveAs,
                                   bcEditViewDetailed, bcEditPaste})
             EXPECT_FALSE(Enabled(*b, c)) << c;
-        for (TBrowserCommand c : {bcFileSaveAs, bcFileClose, bcEditNew, bcEditLoad, bcAcceptDrop, bcEditImport})
+        for (TBrowserCommand c :
+             {bcFileSaveAs, bcFileClose, bcEditNew, bcEditLoad, bcAcceptDrop, bcEditImport})
             EXPECT_TRUE(Enabled(*b, c)) << c;
         EXPECT_EQ(b->Grid()->ColCount(), 1);
         EXPECT_EQ(b->Grid()->RowCount(), 1);
@@ -42,7 +43,8 @@ TEST_F(BrowserDisplay, CommandsFollowTheLibraryCapabilities) {
         SCOPED_TRACE("a new browser before any library");
         TFormBrowser* b = New();
         // shown, the command state leaves the two menus: the item commands wait for a focused item
-        EXPECT_EQ(b->EnabledCommands() & 0x1FFFEu, BrowserCommand(bcFileMenu) | BrowserCommand(bcEditEntryMenu));
+        EXPECT_EQ(b->EnabledCommands() & 0x1FFFEu,
+                  BrowserCommand(bcFileMenu) | BrowserCommand(bcEditEntryMenu));
         EXPECT_FALSE(b->Grid()->isVisible());
         EXPECT_EQ(b->windowTitle(), "Unnamed.wad");
     }
@@ -77,8 +79,11 @@ TEST_F(BrowserDisplay, LqDevShowsEveryTextureAndItsSize) {
         ASSERT_EQ((*b->Graphics())[i]->ClassName(), "TMipMapGraphic") << (*b->EntryInfos())[i]->Id;
     Select(*b, 0);
     auto* mip = static_cast<TMipMapGraphic*>(b->FocusedGraphic());
-    EXPECT_EQ(b->PanelText(2), QString("MipMap texture (%1,%2)").arg(mip->GetFlat(0).GetWidth()).arg(mip->GetFlat(0).GetHeight()));
-    for (TBrowserCommand c : {bcEditCut, bcEditCopy, bcEditDelete, bcEditRename, bcEditSaveAs, bcEditViewDetailed})
+    EXPECT_EQ(
+        b->PanelText(2),
+        QString("MipMap texture (%1,%2)").arg(mip->GetFlat(0).GetWidth()).arg(mip->GetFlat(0).GetHeight()));
+    for (TBrowserCommand c :
+         {bcEditCut, bcEditCopy, bcEditDelete, bcEditRename, bcEditSaveAs, bcEditViewDetailed})
         EXPECT_TRUE(Enabled(*b, c)) << c;
     EXPECT_FALSE(Enabled(*b, bcFileSave));
 }
@@ -86,7 +91,8 @@ TEST_F(BrowserDisplay, LqDevShowsEveryTextureAndItsSize) {
 // The thumbnail of a texture is its level 0 in the palette's colours, fitted into the box and centred.
 TEST_F(BrowserDisplay, ThumbnailShowsLevelZeroInPaletteColours) {
     TBytes pixels = libfile_test::MipTexture("grid", 16, 16);
-    for (std::size_t i = 0; i < 256; ++i) pixels[40 + i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < 256; ++i)
+        pixels[40 + i] = static_cast<std::uint8_t>(i);
     TFormBrowser* b = Open(WadOf({{"grid", 'D', pixels}}));
     QImage shot = b->Grid()->viewport()->grab().toImage();
     // a 16 x 16 texture plus a pixel of spacing each side is 18 wide: 3 times at most, 54 x 54 in the
@@ -150,7 +156,8 @@ TEST_F(BrowserDisplay, BspCommandsStayOff) {
     EXPECT_EQ(b->UnavailableCommands(), 0x1EB40u);
     ASSERT_GT(b->EntryInfos()->Count(), 0u);
     Select(*b, 0);
-    for (TBrowserCommand c : {bcEditCut, bcEditPaste, bcEditNew, bcEditDelete, bcEditLoad, bcEditRename, bcAcceptDrop})
+    for (TBrowserCommand c :
+         {bcEditCut, bcEditPaste, bcEditNew, bcEditDelete, bcEditLoad, bcEditRename, bcAcceptDrop})
         EXPECT_FALSE(Enabled(*b, c)) << c;
     EXPECT_TRUE(Enabled(*b, bcEditViewDetailed));
     EXPECT_TRUE(Enabled(*b, bcEditCopy));
@@ -170,10 +177,10 @@ TEST_F(BrowserDisplay, FitRectExamples) {
         {16, 16, 3, {0, 0, 128, 128}, {40, 40, 88, 88}},
         {256, 3, 3, {0, 0, 128, 128}, {0, 63, 128, 65}},
         {128, 128, 3, {10, 20, 138, 148}, {10, 20, 138, 148}},
-        {5, 2, 1, {0, 0, 3, 3}, {0, 1, 3, 2}},  // 0.6 x 5 = 3, 0.6 x 2 = 1.2 -> 1
-        {4, 4, 3, {0, 0, 10, 10}, {0, 0, 10, 10}}, // 2.5 x 4 = 10
-        {8, 3, 1, {0, 0, 4, 4}, {0, 1, 4, 3}},   // 0.5 x 3 = 1.5 -> 2
-        {8, 5, 1, {0, 0, 4, 4}, {0, 1, 4, 3}},   // 0.5 x 5 = 2.5 -> 2
+        {5, 2, 1, {0, 0, 3, 3}, {0, 1, 3, 2}},              // 0.6 x 5 = 3, 0.6 x 2 = 1.2 -> 1
+        {4, 4, 3, {0, 0, 10, 10}, {0, 0, 10, 10}},          // 2.5 x 4 = 10
+        {8, 3, 1, {0, 0, 4, 4}, {0, 1, 4, 3}},              // 0.5 x 3 = 1.5 -> 2
+        {8, 5, 1, {0, 0, 4, 4}, {0, 1, 4, 3}},              // 0.5 x 5 = 2.5 -> 2
         {16, 16, -500, {0, 0, 128, 128}, {64, 64, 64, 64}}, // a zoom below 0 draws nothing
     };
     for (const TCase& c : cases) {
@@ -198,7 +205,8 @@ TEST_F(BrowserDisplay, GridLayoutAndSelectableCells) {
         SCOPED_TRACE(testing::Message() << c.Items << " items, " << c.CellsAcross << " across");
         std::vector<TWadItem> items;
         for (int i = 0; i < c.Items; ++i)
-            items.push_back({"t" + std::to_string(i), 'D', libfile_test::MipTexture("t" + std::to_string(i), 8, 8)});
+            items.push_back(
+                {"t" + std::to_string(i), 'D', libfile_test::MipTexture("t" + std::to_string(i), 8, 8)});
         TFormBrowser* b = New();
         b->SetPalette(Palette.Get());
         std::unique_ptr<TLibFile> lib = WadOf(items);
@@ -225,7 +233,8 @@ TEST_F(BrowserDisplay, GridLayoutAndSelectableCells) {
 
 // A size header of 0 x 7 has no area: the cell shows the name alone instead of dividing by zero.
 TEST_F(BrowserDisplay, GraphicWithoutAreaShowsItsNameOnly) {
-    TFormBrowser* b = Open(WadOf({{"flat", 'B', Picture(0, 7)}, {"mip", 'D', libfile_test::MipTexture("mip", 8, 8)}}));
+    TFormBrowser* b =
+        Open(WadOf({{"flat", 'B', Picture(0, 7)}, {"mip", 'D', libfile_test::MipTexture("mip", 8, 8)}}));
     ASSERT_EQ((*b->Graphics())[0]->ClassName(), "TFlatSizeGraphic");
     EXPECT_EQ((*b->Graphics())[0]->GetWidth(), 0);
     const QImage shot = b->Grid()->viewport()->grab().toImage();
@@ -236,7 +245,8 @@ TEST_F(BrowserDisplay, GraphicWithoutAreaShowsItsNameOnly) {
 // Scrolling back over pictures already drawn takes their thumbnails from the cache; a new palette drops them.
 TEST_F(BrowserDisplay, ThumbnailsAreKeptUntilThePaletteChanges) {
     std::vector<TWadItem> items;
-    for (int i = 0; i < 40; ++i) items.push_back({"t" + std::to_string(i), 'B', Picture(16, 16)});
+    for (int i = 0; i < 40; ++i)
+        items.push_back({"t" + std::to_string(i), 'B', Picture(16, 16)});
     TFormBrowser* b = Open(WadOf(items), 600, 400);
     b->Grid()->viewport()->grab();
     const qsizetype first = b->Grid()->ThumbnailCount();
@@ -256,8 +266,9 @@ TEST_F(BrowserDisplay, ThumbnailsAreKeptUntilThePaletteChanges) {
     EXPECT_EQ((*b->Graphics())[39]->GetPalette256(), other.Get());
 }
 
-// Thumbnail settings from a hand-edited settings file, however absurd, give a grid whose sums hold, that paints
-// and that can be used: a box too large is drawn 1024 pixels each way, one below 0 leaves each cell its name.
+// Thumbnail settings from a hand-edited settings file, however absurd, give a grid whose sums hold, that
+// paints and that can be used: a box too large is drawn 1024 pixels each way, one below 0 leaves each cell
+// its name.
 TEST_F(BrowserDisplay, AbsurdThumbnailSettingsStillShowTheLibrary) {
     BROWSER_SAMPLE_OR_SKIP(path, "lq_dev.wad");
     struct TCase {
@@ -303,7 +314,8 @@ TEST_F(BrowserDisplay, AbsurdThumbnailSettingsStillShowTheLibrary) {
         const auto drawn = [&shot, &background](const QRect& Area) {
             int n = 0;
             for (int y = Area.top(); y <= Area.bottom(); ++y)
-                for (int x = Area.left(); x <= Area.right(); ++x) n += shot.pixelColor(x, y) != background;
+                for (int x = Area.left(); x <= Area.right(); ++x)
+                    n += shot.pixelColor(x, y) != background;
             return n;
         };
         if (c.DrawnBox > 0) {
@@ -312,8 +324,8 @@ TEST_F(BrowserDisplay, AbsurdThumbnailSettingsStillShowTheLibrary) {
             TRect r{2, 2, 2 + c.DrawnBox, 2 + c.DrawnBox};
             FitRect(r, first.GetWidth(), first.GetHeight(), true, QString(c.Zoom).toInt());
             EXPECT_EQ(std::max(r.Right - r.Left, r.Bottom - r.Top), c.DrawnBox);
-            const QRect seen = QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top).adjusted(8, 8, -8, -8) &
-                               shot.rect();
+            const QRect seen =
+                QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top).adjusted(8, 8, -8, -8) & shot.rect();
             ASSERT_FALSE(seen.isEmpty());
             EXPECT_GT(drawn(seen), seen.width() * seen.height() * 9 / 10);
         } else {
@@ -336,13 +348,14 @@ TEST_F(BrowserDisplay, AbsurdThumbnailSettingsStillShowTheLibrary) {
 // One notch of the wheel moves one row of thumbnails; finer steps add up to a notch.
 TEST_F(BrowserDisplay, OneWheelNotchMovesOneRow) {
     std::vector<TWadItem> items;
-    for (int i = 0; i < 60; ++i) items.push_back({"t" + std::to_string(i), 'B', Picture(8, 8)});
+    for (int i = 0; i < 60; ++i)
+        items.push_back({"t" + std::to_string(i), 'B', Picture(8, 8)});
     TFormBrowser* b = Open(WadOf(items), 400, 400);
     ASSERT_GT(b->Grid()->verticalScrollBar()->maximum(), 3);
     const auto turn = [b](int Delta) {
         const QPointF at(10, 10);
-        QWheelEvent wheel(at, b->Grid()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, Delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, b->Grid()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, Delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(b->Grid()->viewport(), &wheel);
         return b->Grid()->TopRow();
     };
@@ -353,7 +366,8 @@ TEST_F(BrowserDisplay, OneWheelNotchMovesOneRow) {
     EXPECT_EQ(turn(-60), 2);
 }
 
-// While a library is being read the grid is hidden, but it keeps its place: the status bar stays at the bottom.
+// While a library is being read the grid is hidden, but it keeps its place: the status bar stays at the
+// bottom.
 TEST_F(BrowserDisplay, HiddenGridKeepsItsPlace) {
     TFormBrowser* b = New(396, 298);
     QApplication::processEvents();
@@ -398,14 +412,16 @@ TEST_P(BrowserPaletteOffer, AsksPerPaletteItemUntilOneIsTaken) {
     SettingsRegistry = previousRegistry;
     values.UseWadPalette = c.UseWadPalette;
     BrowserProperties = &values;
-    for (QMessageBox::StandardButton a : c.Answers) Dialogs.Answers.push_back(a);
+    for (QMessageBox::StandardButton a : c.Answers)
+        Dialogs.Answers.push_back(a);
     TFormBrowser* b = Open(WadOf({{"first", '@', RawPalette(11)},
                                   {"mip", 'D', libfile_test::MipTexture("mip", 8, 8)},
                                   {"second", '@', RawPalette(22)}}));
     BrowserProperties = previous;
     EXPECT_EQ(Dialogs.Questions.size(), c.Answers.size());
     for (const QString& q : Dialogs.Questions)
-        EXPECT_EQ(q, "The file contains a palette item. Would you like to use this for the color information?");
+        EXPECT_EQ(q,
+                  "The file contains a palette item. Would you like to use this for the color information?");
     if (c.ChosenSeed < 0) {
         EXPECT_EQ(b->Palette(), Palette.Get());
     } else {
@@ -416,13 +432,13 @@ TEST_P(BrowserPaletteOffer, AsksPerPaletteItemUntilOneIsTaken) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BrowserPaletteOffer,
-                         testing::Values(TPaletteOfferCase{"Never", 0, {}, -1},
-                                         TPaletteOfferCase{"Always", 1, {}, 11},
-                                         TPaletteOfferCase{"AskYes", 2, {QMessageBox::Yes}, 11},
-                                         TPaletteOfferCase{"AskNoThenYes", 2, {QMessageBox::No, QMessageBox::Yes}, 22},
-                                         TPaletteOfferCase{"AskNoNo", 7, {QMessageBox::No, QMessageBox::No}, -1}),
-                         [](const testing::TestParamInfo<TPaletteOfferCase>& p) { return p.param.Name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrowserPaletteOffer,
+    testing::Values(TPaletteOfferCase{"Never", 0, {}, -1}, TPaletteOfferCase{"Always", 1, {}, 11},
+                    TPaletteOfferCase{"AskYes", 2, {QMessageBox::Yes}, 11},
+                    TPaletteOfferCase{"AskNoThenYes", 2, {QMessageBox::No, QMessageBox::Yes}, 22},
+                    TPaletteOfferCase{"AskNoNo", 7, {QMessageBox::No, QMessageBox::No}, -1}),
+    [](const testing::TestParamInfo<TPaletteOfferCase>& p) { return p.param.Name; });
 
 TEST_F(BrowserDisplay, ConsolePictureTakesTheSizeFromTheDialog) {
     Dialogs.Dialogs.push_back([](QDialog& d) {
@@ -444,11 +460,13 @@ TEST_F(BrowserDisplay, ConsolePictureTakesTheSizeFromTheDialog) {
     EXPECT_TRUE(Enabled(*b, bcEditViewDetailed));
 }
 
-// An empty console picture fails the size dialog: the lists are emptied and the library goes back to its giver.
+// An empty console picture fails the size dialog: the lists are emptied and the library goes back to its
+// giver.
 TEST_F(BrowserDisplay, EmptyConsolePictureHandsTheLibraryBack) {
     TFormBrowser* b = New();
     b->SetPalette(Palette.Get());
-    std::unique_ptr<TLibFile> lib = WadOf({{"a", 'D', libfile_test::MipTexture("a", 8, 8)}, {"conback", 'E', {}}});
+    std::unique_ptr<TLibFile> lib =
+        WadOf({{"a", 'D', libfile_test::MipTexture("a", 8, 8)}, {"conback", 'E', {}}});
     TLibFile* raw = lib.get();
     try {
         b->SetLibFile(lib);

@@ -36,17 +36,18 @@ inline std::string SamplePath(const std::string& Name) {
     return std::filesystem::exists(path) ? path : std::string();
 }
 
-#define BROWSER_SAMPLE_OR_SKIP(var, name)                                                                   \
-    const std::string var = browser_test::SamplePath(name);                                                \
-    if (var.empty()) {                                                                                      \
+#define BROWSER_SAMPLE_OR_SKIP(var, name)                                                                    \
+    const std::string var = browser_test::SamplePath(name);                                                  \
+    if (var.empty()) {                                                                                       \
         GTEST_SKIP() << "sample file librequake/" << name << " is absent from TAMSEL_FIXTURES_DIR";          \
-    }                                                                                                       \
+    }                                                                                                        \
     static_cast<void>(0)
 
 // The line break of the program's messages: a line feed, then a carriage return.
 inline std::string GeneralFault(const std::string& Where) {
-    return Where + " error : \n\rAn exception occured in this procedure.\n\rIt is recommended that you save your "
-                   "work under another name, and restart Tamsel.";
+    return Where +
+           " error : \n\rAn exception occured in this procedure.\n\rIt is recommended that you save your "
+           "work under another name, and restart Tamsel.";
 }
 
 // A WAD2 library whose operations can be made to fail, to reach the undo paths.
@@ -67,7 +68,8 @@ public:
         if (FailAdd) throw Exception("injected Add failure");
         TQuickWadFile::Add(id, entryType, stream);
     }
-    void Replace(const std::string& id, std::int32_t entryType, std::unique_ptr<TMemoryStream>& stream) override {
+    void Replace(const std::string& id, std::int32_t entryType,
+                 std::unique_ptr<TMemoryStream>& stream) override {
         if (FailReplace) throw Exception("injected Replace failure");
         TQuickWadFile::Replace(id, entryType, stream);
     }
@@ -102,7 +104,8 @@ inline TBytes Picture(std::int32_t W, std::int32_t H, std::uint8_t First = 0) {
     TBytes bytes;
     libfile_test::AppendI32(bytes, W);
     libfile_test::AppendI32(bytes, H);
-    libfile_test::AppendBytes(bytes, libfile_test::Filled(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), First));
+    libfile_test::AppendBytes(
+        bytes, libfile_test::Filled(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), First));
     return bytes;
 }
 
@@ -128,7 +131,8 @@ protected:
         FPreviousClipboard = SetClipboard(&Clip);
     }
     ~TBrowserFixture() override {
-        for (auto& b : FBrowsers) delete b.data();
+        for (auto& b : FBrowsers)
+            delete b.data();
         SetClipboard(FPreviousClipboard);
     }
 
@@ -158,12 +162,14 @@ protected:
     static std::vector<std::string> Ids(TLibFile& Lib) {
         std::vector<std::string> ids;
         auto list = Lib.GetIdList();
-        for (std::size_t i = 0; i < list->Count(); ++i) ids.push_back((*list)[i]);
+        for (std::size_t i = 0; i < list->Count(); ++i)
+            ids.push_back((*list)[i]);
         return ids;
     }
     static std::vector<std::string> BrowserIds(const TFormBrowser& Browser) {
         std::vector<std::string> ids;
-        for (std::size_t i = 0; i < Browser.EntryInfos()->Count(); ++i) ids.push_back((*Browser.EntryInfos())[i]->Id);
+        for (std::size_t i = 0; i < Browser.EntryInfos()->Count(); ++i)
+            ids.push_back((*Browser.EntryInfos())[i]->Id);
         return ids;
     }
 

@@ -31,13 +31,15 @@ inline const bool kFormatsRegistered = [] {
 }();
 
 inline void PutLE32(TBytes& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
 inline TBytes PixelPattern(std::int32_t width, std::int32_t height, int seed) {
     TBytes pixels;
     for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x) pixels.push_back(static_cast<std::uint8_t>(x * 3 + y * 17 + seed));
+        for (std::int32_t x = 0; x < width; ++x)
+            pixels.push_back(static_cast<std::uint8_t>(x * 3 + y * 17 + seed));
     return pixels;
 }
 
@@ -145,7 +147,8 @@ inline const TCase* FindCase(const std::string& name) {
 
 // Every format id the tests look at.
 inline std::vector<TClipboardFormat> AllFormats() {
-    return {CF_SUBFLATGRAPHIC, CF_FLATGRAPHIC, CF_FLATSIZEGRAPHIC, CF_MIPMAPGRAPHIC, CF_PALETTEGRAPHIC, CF_BITMAP};
+    return {CF_SUBFLATGRAPHIC, CF_FLATGRAPHIC,    CF_FLATSIZEGRAPHIC,
+            CF_MIPMAPGRAPHIC,  CF_PALETTEGRAPHIC, CF_BITMAP};
 }
 
 inline std::vector<TPaletteEntry> EntriesOf(const TClipboardPalette& palette) {
@@ -157,7 +160,8 @@ inline std::vector<TRGBQuad> ColoursOf(TGraphic& graphic) {
     std::vector<TRGBQuad> colours;
     auto* flat = dynamic_cast<TSubFlatGraphic*>(&graphic);
     if (flat == nullptr) return colours;
-    for (int i = 0; i < 256; ++i) colours.push_back(flat->GetPalette256()->GetRGBQuad(static_cast<std::uint8_t>(i)));
+    for (int i = 0; i < 256; ++i)
+        colours.push_back(flat->GetPalette256()->GetRGBQuad(static_cast<std::uint8_t>(i)));
     return colours;
 }
 
@@ -183,13 +187,15 @@ inline std::unique_ptr<TBitmap> CaseBitmap(bool indexed) {
             table[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 77, 0};
         auto bitmap = TBitmap::CreateDIBSection(9, 6, table);
         for (std::int32_t y = 0; y < 6; ++y)
-            for (std::int32_t x = 0; x < 9; ++x) bitmap->ScanLine(y)[x] = static_cast<std::uint8_t>(x * 20 + y);
+            for (std::int32_t x = 0; x < 9; ++x)
+                bitmap->ScanLine(y)[x] = static_cast<std::uint8_t>(x * 20 + y);
         return bitmap;
     }
     auto bitmap = std::make_unique<TBitmap>(7, 5);
     for (std::int32_t y = 0; y < 5; ++y)
         for (std::int32_t x = 0; x < 7; ++x)
-            bitmap->SetPixel(x, y, RGB(static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 60), 200));
+            bitmap->SetPixel(x, y,
+                             RGB(static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 60), 200));
     return bitmap;
 }
 

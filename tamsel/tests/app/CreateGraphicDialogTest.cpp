@@ -55,8 +55,11 @@ TEST_F(CreateItemDialog, LeavingASizeField) {
         {"AboveTheUpperLimit", {}, false, "3000", "2048"},
         {"HeightAsWidth", {}, true, "3000", "2048"},
         {"MipMapClickedLowerLimit16", {&TFormCreateGraphicDialog::rb_MipMap}, false, "0", "16"},
-        {"FlatTakesAnySize", {&TFormCreateGraphicDialog::rb_MipMap, &TFormCreateGraphicDialog::rb_Flat}, false,
-         "20", "20"},
+        {"FlatTakesAnySize",
+         {&TFormCreateGraphicDialog::rb_MipMap, &TFormCreateGraphicDialog::rb_Flat},
+         false,
+         "20",
+         "20"},
         {"ConsoleTakesAnySize", {&TFormCreateGraphicDialog::rb_Console}, true, "7", "7"},
         {"FlatLowerLimit1", {&TFormCreateGraphicDialog::rb_Flat}, false, "0", "1"},
         {"MultipleOf16Stays", {}, false, "2032", "2032"},
@@ -68,7 +71,8 @@ TEST_F(CreateItemDialog, LeavingASizeField) {
         form.show();
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-        for (Click kind : c.Kinds) QTest::mouseClick(form.*kind, Qt::LeftButton);
+        for (Click kind : c.Kinds)
+            QTest::mouseClick(form.*kind, Qt::LeftButton);
         QLineEdit* field = c.Height ? form.me_Height : form.me_Width;
         field->setFocus(Qt::MouseFocusReason);
         field->selectAll();

@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -52,7 +52,8 @@ TEST_F(EditorCommands, CreationDisablesFiveCommandsAndHidesTheMipTextureOnes) {
     const TEditorCommands enabled = editor->EnabledCommands();
     for (TEditorCommand c : {ecEditPaste, ecEditSaveAs, ecEditUpdate, ecEditResample, ecViewSubMips})
         EXPECT_FALSE(enabled.Has(c)) << c;
-    for (TEditorCommand c : {ecFileMenu, ecCopyGraphic, ecEditLoad, ecViewTiled, ecEditProperties, ecViewProperties})
+    for (TEditorCommand c :
+         {ecFileMenu, ecCopyGraphic, ecEditLoad, ecViewTiled, ecEditProperties, ecViewProperties})
         EXPECT_TRUE(enabled.Has(c)) << c;
     EXPECT_FALSE(editor->EditPaste->isEnabled());
     EXPECT_FALSE(editor->pu_EditPaste->isEnabled());
@@ -126,7 +127,8 @@ TEST_F(EditorCommands, StoredZoomOutsideTheRangeIsUsedUnchangedAtFirst) {
         TfEditorForm* editor = NewEditor(Picture(40, 24));
         EXPECT_EQ(editor->PaintBox->size(), QSize(40 * stored, 24 * stored));
         EXPECT_EQ(Panel(*editor, 2), QString::number(stored));
-        for (QAction* item : editor->ZoomRateItems) EXPECT_FALSE(item->isChecked());
+        for (QAction* item : editor->ZoomRateItems)
+            EXPECT_FALSE(item->isChecked());
         EXPECT_TRUE(editor->ViewZoomIn->isEnabled());
         EXPECT_TRUE(editor->ViewZoomOut->isEnabled());
         try {
@@ -205,7 +207,8 @@ TEST_F(EditorCommands, TiledViewOfAMipTexture) {
     editor->ViewTiledClick();
     EXPECT_TRUE(editor->ViewTiled->isChecked());
     EXPECT_EQ(editor->PaintBox->size(), QSize(384, 384));
-    for (QAction* item : editor->SubMipItems) EXPECT_FALSE(item->isEnabled());
+    for (QAction* item : editor->SubMipItems)
+        EXPECT_FALSE(item->isEnabled());
     const QImage image = Painted(*editor, QRect(0, 0, 384, 384));
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
@@ -216,7 +219,8 @@ TEST_F(EditorCommands, TiledViewOfAMipTexture) {
             }
     editor->ViewTiled->trigger();
     EXPECT_FALSE(editor->ViewTiled->isChecked());
-    for (QAction* item : editor->SubMipItems) EXPECT_TRUE(item->isEnabled());
+    for (QAction* item : editor->SubMipItems)
+        EXPECT_TRUE(item->isEnabled());
 }
 
 TEST_F(EditorCommands, TileCountsOfZeroOrLessGiveAnEmptyTiledView) {
@@ -248,7 +252,8 @@ TEST_F(EditorCommands, LevelCheckMarksDecideWhatIsDrawnAndCopied) {
     editor->SetMyGraphic(MipMap(32, 32));
     EXPECT_FALSE(dynamic_cast<TMipMapGraphic&>(editor->GetMyGraphic()).GetSubMipVisible(0));
 
-    for (int tag = 1; tag < 4; ++tag) editor->SubMipItems[static_cast<std::size_t>(tag)]->trigger();
+    for (int tag = 1; tag < 4; ++tag)
+        editor->SubMipItems[static_cast<std::size_t>(tag)]->trigger();
     const TClipboardData before = Clip.GetAsHandle(CF_BITMAP);
     try {
         editor->CopyBitmapClick();
@@ -269,16 +274,18 @@ TEST_F(EditorCommands, PaintsOnlyTheExposedPartAtZoom8) {
     EXPECT_EQ(editor->PaintBox->size(), QSize(514 * 8, 514 * 8));
     const QRect clip(2000, 3000, 300, 200);
     const QImage image = Painted(*editor, clip);
-    for (auto [x, y] : {std::pair{2000, 3000}, std::pair{2007, 3007}, std::pair{2299, 3199}, std::pair{2150, 3111}}) {
+    for (auto [x, y] :
+         {std::pair{2000, 3000}, std::pair{2007, 3007}, std::pair{2299, 3199}, std::pair{2150, 3111}}) {
         const int tx = (x - 8) / 8;
         const int ty = (y - 8) / 8;
-        EXPECT_EQ(image.pixel(x - clip.left(), y - clip.top()), PaletteColour(*Palette, PatternPixel(tx, ty, 0, 2)))
+        EXPECT_EQ(image.pixel(x - clip.left(), y - clip.top()),
+                  PaletteColour(*Palette, PatternPixel(tx, ty, 0, 2)))
             << x << "," << y;
     }
 }
 
-// Handed the palette it holds the last reference to (it has no graphic yet), an editor keeps it and hands it to
-// the graphic it is given next; the sanitizer build sees a use after free otherwise.
+// Handed the palette it holds the last reference to (it has no graphic yet), an editor keeps it and hands it
+// to the graphic it is given next; the sanitizer build sees a use after free otherwise.
 TEST_F(EditorCommands, HandedItsOwnPaletteAgainKeepsIt) {
     TfEditorForm* editor = NewEditor();
     {
@@ -458,8 +465,9 @@ TEST_F(EditorFiles, LoadReplacesPictureAndRefusesPalettes) {
         editor->EditLoadClick();
         ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "TfEditorForm.EditLoadClick error : A palette item can not be loaded into an editor "
-                               "window");
+        EXPECT_EQ(e.Message(),
+                  "TfEditorForm.EditLoadClick error : A palette item can not be loaded into an editor "
+                  "window");
     }
     EXPECT_EQ(PixelsOf(editor->GetMyGraphic()), PatternPixels(8, 8, 0, 4));
 }
@@ -508,11 +516,13 @@ TEST_F(EditorFiles, ResampleAsksFirst) {
     EXPECT_EQ(PixelsOf(editor->GetMyGraphic(), 1), PatternPixels(8, 8, 1, 3));
     Dialogs.Answers.push_back(QMessageBox::Ok);
     editor->EditResampleClick();
-    EXPECT_EQ(Dialogs.Questions.last(), "Are you sure you want to resample this MipMap, using submip1 as the source?");
+    EXPECT_EQ(Dialogs.Questions.last(),
+              "Are you sure you want to resample this MipMap, using submip1 as the source?");
     EXPECT_TRUE(editor->Modified());
     TBytes topLeft;
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) topLeft.push_back(PatternPixel(2 * x, 2 * y, 0, 3));
+        for (int x = 0; x < 8; ++x)
+            topLeft.push_back(PatternPixel(2 * x, 2 * y, 0, 3));
     EXPECT_EQ(PixelsOf(editor->GetMyGraphic(), 1), topLeft);
 }
 
@@ -530,8 +540,9 @@ TEST_F(EditorFiles, TextureMadeTallerThanTheWindowShowsItsTop) {
     EXPECT_EQ(editor->ScrollBox1->horizontalScrollBar()->value(), 0);
 }
 
-// A 64 x 48 picture pasted into a 64 x 64 texture's editor as submip 2 of a new 128 x 96 texture, whose level 1
-// is blank: Resample makes the smaller levels from the picture and leaves the picture and the blank level be.
+// A 64 x 48 picture pasted into a 64 x 64 texture's editor as submip 2 of a new 128 x 96 texture, whose level
+// 1 is blank: Resample makes the smaller levels from the picture and leaves the picture and the blank level
+// be.
 TEST_F(EditorFiles, ResampleOfATextureMadeAroundAPastedPictureKeepsThePicture) {
     TfEditorForm* editor = NewEditor(MipMap(64, 64, 1));
     PasteAsLevelOfANewTexture(*editor, 2);
@@ -547,7 +558,8 @@ TEST_F(EditorFiles, ResampleOfATextureMadeAroundAPastedPictureKeepsThePicture) {
     const auto everyNth = [&picture](int Step) {
         TBytes kept;
         for (int y = 0; y < 48; y += Step)
-            for (int x = 0; x < 64; x += Step) kept.push_back(picture[static_cast<std::size_t>(y * 64 + x)]);
+            for (int x = 0; x < 64; x += Step)
+                kept.push_back(picture[static_cast<std::size_t>(y * 64 + x)]);
         return kept;
     };
     EXPECT_EQ(mip->GetFlat(0).PixelData(), nullptr);
@@ -559,7 +571,8 @@ TEST_F(EditorFiles, ResampleOfATextureMadeAroundAPastedPictureKeepsThePicture) {
     mip->SaveToStream(record);
     const std::span<const std::uint8_t> bytes = record.Bytes();
     ASSERT_GE(bytes.size(), 32u);
-    const std::uint32_t offset = bytes[28] | bytes[29] << 8 | bytes[30] << 16 | static_cast<std::uint32_t>(bytes[31]) << 24;
+    const std::uint32_t offset =
+        bytes[28] | bytes[29] << 8 | bytes[30] << 16 | static_cast<std::uint32_t>(bytes[31]) << 24;
     ASSERT_LE(offset + picture.size(), bytes.size());
     EXPECT_EQ(TBytes(bytes.begin() + offset, bytes.begin() + offset + picture.size()), picture);
 }

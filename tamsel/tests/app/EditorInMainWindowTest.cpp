@@ -48,8 +48,8 @@ protected:
         QApplication::setActiveWindow(Form.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
         LibraryPath = Dir.File("lib.wad");
-        const TBytes wad = libfile_test::BuildWad({{"brick", 'D', MipRecord(32, 32, 1, "brick")},
-                                                   {"pic", 'B', PictureRecord(40, 24, 2)}});
+        const TBytes wad = libfile_test::BuildWad(
+            {{"brick", 'D', MipRecord(32, 32, 1, "brick")}, {"pic", 'B', PictureRecord(40, 24, 2)}});
         WriteFileBytes(LibraryPath, std::string(wad.begin(), wad.end()));
         Form->OpenLibraryPath(QString::fromStdString(LibraryPath));
         Browser = qobject_cast<TFormBrowser*>(Form->ActiveChild());
@@ -72,7 +72,8 @@ protected:
 
     QStringList MenuTitles() const {
         QStringList titles;
-        for (QAction* action : Form->menuBar()->actions()) titles << action->text();
+        for (QAction* action : Form->menuBar()->actions())
+            titles << action->text();
         return titles;
     }
 
@@ -161,7 +162,8 @@ TEST_F(EditorInMainWindow, UpdateSaveAndReloadGiveTheEditedItem) {
     reloaded.LoadFromFile(LibraryPath);
     EXPECT_EQ(libfile_test::DataOf(reloaded, "brick"), graphic_test::Saved(editor->GetMyGraphic()));
     EXPECT_EQ(libfile_test::DataOf(reloaded, "brick"), MipRecord(32, 32, 7, "brick"));
-    EXPECT_EQ(libfile_test::DataOf(reloaded, "pic"), PictureRecord(40, 24, 2)) << "the other item is untouched";
+    EXPECT_EQ(libfile_test::DataOf(reloaded, "pic"), PictureRecord(40, 24, 2))
+        << "the other item is untouched";
 }
 
 TEST_F(EditorInMainWindow, CloseQuestionWithTheBrowser) {
@@ -202,7 +204,8 @@ TEST_F(EditorInMainWindow, CloseQuestionWithTheBrowser) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(third.isNull());
     EXPECT_TRUE(Browser->Modified());
-    EXPECT_EQ(Form->MdiArea()->subWindowList().size(), 2) << "the browser and the first editor, no empty frame";
+    EXPECT_EQ(Form->MdiArea()->subWindowList().size(), 2)
+        << "the browser and the first editor, no empty frame";
     editor->SetModified(false);
 }
 

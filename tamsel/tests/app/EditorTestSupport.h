@@ -31,7 +31,8 @@ inline TBytes MipRecord(std::int32_t Width, std::int32_t Height, int Seed, const
     std::size_t at = 40;
     for (int level = 0; level < 4; ++level)
         for (int y = 0; y < (Height >> level); ++y)
-            for (int x = 0; x < (Width >> level); ++x) bytes[at++] = PatternPixel(x, y, level, Seed);
+            for (int x = 0; x < (Width >> level); ++x)
+                bytes[at++] = PatternPixel(x, y, level, Seed);
     return bytes;
 }
 
@@ -49,7 +50,8 @@ inline TBytes PictureRecord(std::int32_t Width, std::int32_t Height, int Seed) {
     libfile_test::AppendI32(bytes, Width);
     libfile_test::AppendI32(bytes, Height);
     for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x) bytes.push_back(PatternPixel(x, y, 0, Seed));
+        for (int x = 0; x < Width; ++x)
+            bytes.push_back(PatternPixel(x, y, 0, Seed));
     return bytes;
 }
 
@@ -73,20 +75,23 @@ std::unique_ptr<T> Picture(std::int32_t Width, std::int32_t Height, int Seed = 0
 
 // The palette indices of a picture or of one level of a mip texture.
 inline TBytes PixelsOf(TSubFlatGraphic& Graphic, int Level = 0) {
-    if (auto* mip = dynamic_cast<TMipMapGraphic*>(&Graphic)) return graphic_test::PixelsOf(mip->GetFlat(Level));
+    if (auto* mip = dynamic_cast<TMipMapGraphic*>(&Graphic))
+        return graphic_test::PixelsOf(mip->GetFlat(Level));
     return graphic_test::PixelsOf(dynamic_cast<TFlatGraphic&>(Graphic));
 }
 
 inline TBytes PatternPixels(std::int32_t Width, std::int32_t Height, int Level, int Seed) {
     TBytes bytes;
     for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x) bytes.push_back(PatternPixel(x, y, Level, Seed));
+        for (int x = 0; x < Width; ++x)
+            bytes.push_back(PatternPixel(x, y, Level, Seed));
     return bytes;
 }
 
 // Red i, green 255 - i, blue i * 7: every entry differs, so each index has a colour of its own.
 inline std::array<std::uint8_t, 3> DistinctColour(int i) {
-    return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7)};
+    return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+            static_cast<std::uint8_t>(i * 7)};
 }
 
 // Settings objects made from an empty store, so each test sets the values it needs.
@@ -126,13 +131,15 @@ protected:
         Palette = graphic_test::NewPalette(DistinctColour);
     }
     ~EditorFixture() override {
-        for (QPointer<TfEditorForm>& editor : FEditors) delete editor.data();
+        for (QPointer<TfEditorForm>& editor : FEditors)
+            delete editor.data();
         TMy256Palette::Release(Palette);
         SetClipboard(FPreviousClipboard);
     }
 
     // A new editor without a browser owner, given the test palette and, when there is one, Graphic.
-    TfEditorForm* NewEditor(std::unique_ptr<TSubFlatGraphic> Graphic = nullptr, TFormBrowser* Owner = nullptr) {
+    TfEditorForm* NewEditor(std::unique_ptr<TSubFlatGraphic> Graphic = nullptr,
+                            TFormBrowser* Owner = nullptr) {
         auto* editor = new TfEditorForm(Owner);
         FEditors.emplace_back(editor);
         editor->SetPalette(Palette);

@@ -1,16 +1,16 @@
 // The program as a user meets it, on a real X display (ctest runs these under xvfb-run with the xcb
 // platform; elsewhere they skip): the first-time notice, File|Open of a real library, rename, a new item,
-// Save As, then the saved file read back with the model layer and the thumbnails checked on the screen; and an
-// edited texture copied from one tamsel process and pasted into a new library by a second one.
+// Save As, then the saved file read back with the model layer and the thumbnails checked on the screen; and
+// an edited texture copied from one tamsel process and pasted into a new library by a second one.
 #include "app/BrowserForm.h"
 #include "app/BrowserGrid.h"
 #include "app/CreateGraphicDialogForm.h"
+#include "app/EditorForm.h"
 #include "app/FirstTimeForm.h"
 #include "app/Main.h"
-#include "app/EditorForm.h"
 #include "app/MainDataModuleUnit.h"
-#include "app/QtClipboard.h"
 #include "app/PropertiesUnit.h"
+#include "app/QtClipboard.h"
 #include "library/FlatGraphicUnit.h"
 #include "library/LibWadFileUnit.h"
 #include "library/MipMapGraphicUnit.h"
@@ -28,13 +28,13 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -48,8 +48,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <span>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,10 +67,10 @@ bool OnX() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-#define SKIP_UNLESS_ON_X_WITH(fixture)                                                                          \
-    if (!OnX()) GTEST_SKIP() << "needs a real X display: ctest runs it under xvfb-run as tamsel.app.e2e";        \
-    if (!QFile::exists(fixture))                                                                                \
-        GTEST_SKIP() << "fixture " << QString(fixture).toStdString() << " absent (set TAMSEL_FIXTURES_DIR)"
+#define SKIP_UNLESS_ON_X_WITH(fixture)                                                                       \
+    if (!OnX()) GTEST_SKIP() << "needs a real X display: ctest runs it under xvfb-run as tamsel.app.e2e";    \
+    if (!QFile::exists(fixture))                                                                             \
+    GTEST_SKIP() << "fixture " << QString(fixture).toStdString() << " absent (set TAMSEL_FIXTURES_DIR)"
 
 // Sets an environment variable for one test and puts the old value back.
 class TEnvironment {
@@ -113,14 +113,16 @@ template <class T> void WhenModal(std::function<void(T&)> Answer) {
         // the keys and clicks of an answer let this timer run again: one answer at a time
         if (keep->Busy) return;
         auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        const bool up = dialog && dialog->isVisible() && dialog->windowHandle() && dialog->windowHandle()->isExposed();
+        const bool up =
+            dialog && dialog->isVisible() && dialog->windowHandle() && dialog->windowHandle()->isExposed();
         if (keep->AnsweredOnce) {
             if (keep->Answered.isNull() || !keep->Answered->isVisible()) {
                 timer->stop();
                 timer->deleteLater();
                 return;
             }
-            if (!up || dialog != keep->Answered.data() || keep->Clock.elapsed() - keep->AnsweredAt < 2000) return;
+            if (!up || dialog != keep->Answered.data() || keep->Clock.elapsed() - keep->AnsweredAt < 2000)
+                return;
         } else if (!up) {
             return;
         }
@@ -139,7 +141,8 @@ void TypeInto(QLineEdit& Field, const QString& Text) {
     QTest::mouseClick(&Field, Qt::LeftButton);
     QTest::keyClick(&Field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(&Field, Text);
-    if (QCompleter* completer = Field.completer(); completer && completer->popup()) completer->popup()->hide();
+    if (QCompleter* completer = Field.completer(); completer && completer->popup())
+        completer->popup()->hide();
 }
 
 // Types a path into a file dialog's name box and presses Enter.
@@ -177,14 +180,16 @@ TBytes EntryData(TLibFile& Library, const std::string& Id) {
 
 std::int32_t I32(const TBytes& Bytes, std::size_t At) {
     std::uint32_t v = 0;
-    for (std::size_t i = 4; i-- > 0;) v = (v << 8) | Bytes.at(At + i);
+    for (std::size_t i = 4; i-- > 0;)
+        v = (v << 8) | Bytes.at(At + i);
     return static_cast<std::int32_t>(v);
 }
 
 // The name stored inside a mip texture record: up to the first NUL of its 16 bytes.
 std::string MipName(const TBytes& Record) {
     std::string name;
-    for (std::size_t i = 0; i < 16 && i < Record.size() && Record[i] != 0; ++i) name += static_cast<char>(Record[i]);
+    for (std::size_t i = 0; i < 16 && i < Record.size() && Record[i] != 0; ++i)
+        name += static_cast<char>(Record[i]);
     return name;
 }
 
@@ -357,7 +362,8 @@ TEST_F(EndToEnd, OpenRenameCreateAndSaveUnderANewName) {
     TMy256Palette palette;
     palette.LoadFromFile(palettePath.toStdString());
     QTest::qWait(100);
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage screen =
+        QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
     int checked = 0;
     for (int col = 1; col < grid->ColCount() && checked < 3; ++col) {
         const std::string id = (*entries)[static_cast<std::size_t>(col)]->Id;
@@ -375,9 +381,11 @@ TEST_F(EndToEnd, OpenRenameCreateAndSaveUnderANewName) {
         int wrong = 0;
         for (int y = 0; y < nh; ++y)
             for (int x = 0; x < nw; ++x) {
-                const std::uint8_t index = record.at(static_cast<std::size_t>(level0 + (y / scale) * w + x / scale));
+                const std::uint8_t index =
+                    record.at(static_cast<std::size_t>(level0 + (y / scale) * w + x / scale));
                 const TPaletteEntry& e = palette.Entries()[index];
-                if (screen.pixel(origin.x() + x, origin.y() + y) != qRgb(e.peRed, e.peGreen, e.peBlue)) ++wrong;
+                if (screen.pixel(origin.x() + x, origin.y() + y) != qRgb(e.peRed, e.peGreen, e.peBlue))
+                    ++wrong;
             }
         EXPECT_EQ(wrong, 0) << "of " << nw * nh << " pixels at " << origin.x() << "," << origin.y();
         ++checked;
@@ -562,7 +570,8 @@ TEST_F(EndToEnd, EditCopyAndPasteIntoASecondProgram) {
                  {QStringLiteral("--gtest_filter=EndToEnd.DISABLED_PasteIntoANewLibrary"),
                   QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(second.waitForStarted());
-    const bool ended = QTest::qWaitFor([&second] { return second.state() == QProcess::NotRunning; }, 2 * kWaitMs);
+    const bool ended =
+        QTest::qWaitFor([&second] { return second.state() == QProcess::NotRunning; }, 2 * kWaitMs);
     if (!ended) {
         second.kill();
         second.waitForFinished();
@@ -586,7 +595,8 @@ TEST_F(EndToEnd, EditCopyAndPasteIntoASecondProgram) {
         expected.SaveToStream(out);
         want.assign(out.Bytes().begin(), out.Bytes().end());
         ASSERT_EQ(want.size(), before.size());
-        ASSERT_NE(want, before) << "resampling changes nothing in this texture, so the test would show nothing";
+        ASSERT_NE(want, before)
+            << "resampling changes nothing in this texture, so the test would show nothing";
     }
 
     TQuickWadFile edited;

@@ -72,14 +72,16 @@ QByteArray PaletteOrPicture() {
     QByteArray bytes(768, '\0');
     bytes[0] = 16;
     bytes[4] = 16;
-    for (int i = 8; i < 768; ++i) bytes[i] = static_cast<char>(i % 251);
+    for (int i = 8; i < 768; ++i)
+        bytes[i] = static_cast<char>(i % 251);
     return bytes;
 }
 
-const QString LoadFilter = "Graphic (*.mip;*.lmp)|*.mip;*.lmp|MipMap Textures (*.mip)|*.mip|"
-                           "Flat Sized Textures (*.lmp)|*.lmp|Windows Bitmap (*.bmp)|*.bmp|"
-                           "Graphic or Bitmap (*.mip;*.lmp;*.bmp)|*.mip;*.lmp;*.bmp|Raw palette (*.lmp)|*.lmp|"
-                           "Ascii palette (*.asc)|*.asc";
+const QString LoadFilter =
+    "Graphic (*.mip;*.lmp)|*.mip;*.lmp|MipMap Textures (*.mip)|*.mip|"
+    "Flat Sized Textures (*.lmp)|*.lmp|Windows Bitmap (*.bmp)|*.bmp|"
+    "Graphic or Bitmap (*.mip;*.lmp;*.bmp)|*.mip;*.lmp;*.bmp|Raw palette (*.lmp)|*.lmp|"
+    "Ascii palette (*.asc)|*.asc";
 
 } // namespace
 
@@ -98,12 +100,9 @@ TEST_F(DataModule, SaveDialogAddsTheDefaultExtensionAndFlagsAnother) {
         const char* Chosen;
         bool Different;
     } cases[] = {
-        {"brick", "brick.mip", false},
-        {"brick.mip", "brick.mip", false},
-        {"brick.MIP", "brick.MIP", false},
-        {"brick.bmp", "brick.bmp", true},
-        {"brick.", "brick.", true},
-        {"dir.v2/brick", "dir.v2/brick.mip", false},
+        {"brick", "brick.mip", false},     {"brick.mip", "brick.mip", false},
+        {"brick.MIP", "brick.MIP", false}, {"brick.bmp", "brick.bmp", true},
+        {"brick.", "brick.", true},        {"dir.v2/brick", "dir.v2/brick.mip", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Typed);
@@ -164,7 +163,8 @@ TEST_F(DataModule, LoadsByExtensionAndFilterEntry) {
     WriteAll(Path("wall.LMP"), PaletteOrPicture());
     WriteAll(Path("sky.pcx"), "not read");
     QByteArray ascii = "JASC-PAL\r\n0100\r\n256\r\n";
-    for (int i = 0; i < 256; ++i) ascii += "1 2 3\r\n";
+    for (int i = 0; i < 256; ++i)
+        ascii += "1 2 3\r\n";
     WriteAll(Path("colours.asc"), ascii);
     {
         std::unique_ptr<TMipMapGraphic> mipMap = MipMap(16, 8);
@@ -198,7 +198,8 @@ TEST_F(DataModule, LoadsByExtensionAndFilterEntry) {
         EXPECT_EQ(graphic->ClassName(), c.Class);
         EXPECT_EQ(status, c.Status);
         EXPECT_EQ(name, c.ItemName);
-        if (auto* sub = dynamic_cast<TSubFlatGraphic*>(graphic.get()); sub && std::string(c.Class) != "TPaletteGraphic") {
+        if (auto* sub = dynamic_cast<TSubFlatGraphic*>(graphic.get());
+            sub && std::string(c.Class) != "TPaletteGraphic") {
             EXPECT_EQ(sub->GetPalette256(), Palette.Get());
         }
     }
@@ -275,7 +276,8 @@ TEST_F(DataModule, SavesAMipTextureInItsFormOrAsABitmapOfItsFirstVisibleLevel) {
     EXPECT_EQ(status, "Item saved to file");
     EXPECT_EQ(name, Path("brick.mip"));
     EXPECT_EQ(Script.FileRequests.back().Title, "Save graphic as");
-    EXPECT_EQ(Script.FileRequests.back().Filter, "MipMap Textures (*.mip)|*.mip|Windows Bitmap (*.bmp)|*.bmp");
+    EXPECT_EQ(Script.FileRequests.back().Filter,
+              "MipMap Textures (*.mip)|*.mip|Windows Bitmap (*.bmp)|*.bmp");
     TMipMapGraphic reloaded;
     reloaded.LoadFromFile(Local(Path("brick.mip")));
     EXPECT_EQ(reloaded.GetFlat(0).GetWidth(), 32);
@@ -294,7 +296,8 @@ TEST_F(DataModule, SavesAMipTextureInItsFormOrAsABitmapOfItsFirstVisibleLevel) {
 
 TEST_F(DataModule, MipTextureWithNoVisibleLevelIsNotSavedAsBitmap) {
     std::unique_ptr<TMipMapGraphic> mipMap = MipMap(16, 16);
-    for (int level = 0; level < 4; ++level) mipMap->SetSubMipVisible(level, false);
+    for (int level = 0; level < 4; ++level)
+        mipMap->SetSubMipVisible(level, false);
     EXPECT_EQ(Module.ReturnLargestVisibleBitMap(*mipMap), nullptr);
     QString name = "brick";
     QString status;
@@ -320,8 +323,10 @@ TEST_F(DataModule, SavesPicturesByTheirClass) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         std::unique_ptr<TFlatGraphic> flat;
-        if (c.Sized) flat = std::make_unique<TFlatSizeGraphic>();
-        else flat = std::make_unique<TFlatGraphic>();
+        if (c.Sized)
+            flat = std::make_unique<TFlatSizeGraphic>();
+        else
+            flat = std::make_unique<TFlatGraphic>();
         flat->SetPalette256(Palette.Get());
         flat->SetBitmap(TBitmap(4, 3));
         QString name = c.Name;
@@ -467,7 +472,8 @@ TEST_F(DataModule, NewMipTextureIsTheStretchedNewPicture) {
     const auto pixels = level0.PixelData()->Bytes();
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x)
-            ASSERT_EQ(pixels[static_cast<std::size_t>(y * 64 + x)], Palette->NearestIndex(source->Pixel(x / 2, y)))
+            ASSERT_EQ(pixels[static_cast<std::size_t>(y * 64 + x)],
+                      Palette->NearestIndex(source->Pixel(x / 2, y)))
                 << x << "," << y;
     // Level 1 is resampled from level 0.
     const auto level1 = mipMap->GetFlat(1).PixelData()->Bytes();

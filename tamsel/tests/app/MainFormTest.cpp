@@ -42,8 +42,10 @@ using namespace libfile_test;
 class TStubChild final : public TMdiChildForm {
 public:
     TStubChild(const QStringList& Group0, const QStringList& Group1) {
-        for (const QString& title : Group0) FGroups[0] << new QMenu(title, this);
-        for (const QString& title : Group1) FGroups[1] << new QMenu(title, this);
+        for (const QString& title : Group0)
+            FGroups[0] << new QMenu(title, this);
+        for (const QString& title : Group1)
+            FGroups[1] << new QMenu(title, this);
     }
     QList<QMenu*> MenusOfGroup(int Group) const override {
         return Group >= 0 && Group < 2 ? FGroups[Group] : QList<QMenu*>();
@@ -143,7 +145,8 @@ protected:
 
     QStringList MenuTitles() const {
         QStringList titles;
-        for (QAction* action : Form->menuBar()->actions()) titles << action->text();
+        for (QAction* action : Form->menuBar()->actions())
+            titles << action->text();
         return titles;
     }
 
@@ -158,15 +161,9 @@ TEST(MainFormExtension, IsTheLowerCasedTextFromTheLastDotOfTheNameItself) {
         const char* Name;
         const char* Extension;
     } cases[] = {
-        {"TEXTURES.WAD", ".wad"},
-        {"/levels/e1m1.BSP", ".bsp"},
-        {"base.pak", ".pak"},
-        {"/data/noextension", ""},
-        {"/data/maps.wad/level", ""},
-        {"C:\\maps.wad\\level", ""},
-        {"C:level", ""},
-        {"a.b.Wad", ".wad"},
-        {"/data/.wad", ".wad"},
+        {"TEXTURES.WAD", ".wad"},  {"/levels/e1m1.BSP", ".bsp"}, {"base.pak", ".pak"},
+        {"/data/noextension", ""}, {"/data/maps.wad/level", ""}, {"C:\\maps.wad\\level", ""},
+        {"C:level", ""},           {"a.b.Wad", ".wad"},          {"/data/.wad", ".wad"},
         {"trailingdot.", "."},
     };
     for (const auto& c : cases) {
@@ -206,7 +203,8 @@ TEST_F(MainFormTest, CannotBeMadeSmallerThan380By240) {
     const struct {
         int Width, Height, ExpectedWidth, ExpectedHeight;
     } cases[] = {
-        {100, 100, 380, 240}, {379, 500, 380, 500}, {600, 239, 600, 240}, {380, 240, 380, 240}, {800, 600, 800, 600},
+        {100, 100, 380, 240}, {379, 500, 380, 500}, {600, 239, 600, 240},
+        {380, 240, 380, 240}, {800, 600, 800, 600},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height);
@@ -222,13 +220,14 @@ TEST_F(MainFormTest, FileOpenFailuresLeaveNoWindowAndSayWhy) {
     const struct {
         QString Path;
         QString Error;
-        QString Hint;  // what the hint bar holds afterwards
+        QString Hint; // what the hint bar holds afterwards
     } cases[] = {
         {Dir.filePath("base.pak"), unknown, "before"},
         {Dir.filePath("noextension"), unknown, "before"},
         {Dir.filePath("maps.wad/level"), unknown, "before"},
         {notWad, "TQuickWadFile.Load error : Stream not wad2 file", "Opening wad file..."},
-        {Dir.filePath("gone.bsp"), "TLibInternalDirFile.LoadFromFile error : File not found \n\r" + Dir.filePath("gone.bsp"),
+        {Dir.filePath("gone.bsp"),
+         "TLibInternalDirFile.LoadFromFile error : File not found \n\r" + Dir.filePath("gone.bsp"),
          "Opening bsp file..."},
     };
     TScriptedDialogs dialogs;
@@ -257,7 +256,8 @@ TEST_F(MainFormTest, FileOpenOfUpperCaseWadGivesANamedBrowserWithThePalette) {
     Form->FileOpen->trigger();
     EXPECT_TRUE(dialogs.Errors.isEmpty()) << dialogs.Errors.join('\n').toStdString();
     ASSERT_EQ(dialogs.FileRequests.size(), 1u);
-    EXPECT_EQ(dialogs.FileRequests[0].Filter.toStdString(), "WAD2 files (*.wad)|*.wad|BSP files (*.bsp)|*.bsp");
+    EXPECT_EQ(dialogs.FileRequests[0].Filter.toStdString(),
+              "WAD2 files (*.wad)|*.wad|BSP files (*.bsp)|*.bsp");
     const std::vector<TFormBrowser*> browsers = Browsers();
     ASSERT_EQ(browsers.size(), 1u);
     EXPECT_TRUE(browsers[0]->Named());
@@ -345,12 +345,14 @@ TEST_F(MainFormTest, WithoutPaletteFileOneErrorAtStartThenLibrariesOpenWithoutPa
     EXPECT_EQ(dialogs.Errors.size(), 1);
     const std::vector<TFormBrowser*> browsers = Browsers();
     ASSERT_EQ(browsers.size(), 2u);
-    for (TFormBrowser* browser : browsers) EXPECT_EQ(browser->Palette(), nullptr);
+    for (TFormBrowser* browser : browsers)
+        EXPECT_EQ(browser->Palette(), nullptr);
 }
 
 TEST_F(MainFormTest, BrowserThatFailsWhileBeingSetUpIsClosedAndTheLibraryFreedOnce) {
     // A console picture of 0 bytes has no size the size dialog can guess.
-    const QString path = Wad("console.wad", {{"brick", 'D', MipTexture("brick", 16, 16)}, {"conchars", 'E', {}}});
+    const QString path =
+        Wad("console.wad", {{"brick", 'D', MipTexture("brick", 16, 16)}, {"conchars", 'E', {}}});
     TScriptedDialogs dialogs;
     MakeForm();
     dialogs.FileNames.push_back(TScriptedDialogs::Choose(path));
@@ -380,18 +382,22 @@ TEST_F(MainFormTest, ChildToolBarsFollowTheActiveChildAndHideOverAnEmptyWorkspac
     TFormBrowser* active = qobject_cast<TFormBrowser*>(Form->ActiveChild());
     ASSERT_NE(active, nullptr);
     TFormBrowser* other = browsers[0] == active ? browsers[1] : browsers[0];
-    const std::vector<QAction*> buttons = {Form->fb_sb_FileSave,  Form->fb_sb_EditNew,   Form->fb_sb_EditCut,
-                                           Form->fb_sb_EditCopy,  Form->fb_sb_EditPaste, Form->fb_sb_EditViewDetailed};
+    const std::vector<QAction*> buttons = {Form->fb_sb_FileSave,  Form->fb_sb_EditNew,
+                                           Form->fb_sb_EditCut,   Form->fb_sb_EditCopy,
+                                           Form->fb_sb_EditPaste, Form->fb_sb_EditViewDetailed};
     Form->UpdateToolBars(active, {true, false, true, false, true, false});
     Form->UpdateToolBars(other, {false, true, false, true, false, true});
-    for (std::size_t i = 0; i < buttons.size(); ++i) EXPECT_EQ(buttons[i]->isEnabled(), i % 2 == 0) << i;
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(buttons[i]->isEnabled(), i % 2 == 0) << i;
 
     // A mouse move over the empty workspace hides nothing while a child is open...
-    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(Form->MdiArea()->viewport(), &move);
     EXPECT_FALSE(Form->FormBrowserToolBar->isHidden());
     // ...closing the last child leaves its bar up until the mouse moves over the empty workspace.
-    for (QMdiSubWindow* window : Form->MdiArea()->subWindowList()) window->close();
+    for (QMdiSubWindow* window : Form->MdiArea()->subWindowList())
+        window->close();
     QApplication::processEvents();
     ASSERT_TRUE(Form->MdiArea()->subWindowList().isEmpty());
     EXPECT_FALSE(Form->FormBrowserToolBar->isHidden());
@@ -468,7 +474,8 @@ TEST_F(MainFormTest, WindowMenuListsTheOpenChildren) {
     EXPECT_TRUE(shown.startsWith("&3 /home/maker/")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("/last.wad")) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-    EXPECT_LT(Form->WindowMenu->sizeHint().width(), Form->WindowMenu->fontMetrics().horizontalAdvance(longName) / 2);
+    EXPECT_LT(Form->WindowMenu->sizeHint().width(),
+              Form->WindowMenu->fontMetrics().horizontalAdvance(longName) / 2);
 }
 
 TEST_F(MainFormTest, ExitStopsWhenAChildRefusesToClose) {
@@ -510,7 +517,8 @@ TEST_F(MainFormTest, TilingPlacesTheOpenChildrenAndLeavesMinimisedOnesAtTheBotto
     MakeForm();
     Form->resize(800, 600);
     QList<QMdiSubWindow*> windows;
-    for (int i = 0; i < 3; ++i) windows << AddStub(new TStubChild({}, {}));
+    for (int i = 0; i < 3; ++i)
+        windows << AddStub(new TStubChild({}, {}));
     QMdiSubWindow* minimised = AddStub(new TStubChild({}, {}));
     minimised->showMinimized();
     windows[0]->showMaximized();
@@ -526,7 +534,8 @@ TEST_F(MainFormTest, TilingPlacesTheOpenChildrenAndLeavesMinimisedOnesAtTheBotto
         const std::vector<TTileRect> rects = TileRects(3, area.width(), area.height() - iconRow, horizontal);
         for (int i = 0; i < 3; ++i) {
             EXPECT_FALSE(windows[i]->isMaximized());
-            EXPECT_EQ(windows[i]->geometry(), QRect(rects[i].X, rects[i].Y, rects[i].Width, rects[i].Height)) << i;
+            EXPECT_EQ(windows[i]->geometry(), QRect(rects[i].X, rects[i].Y, rects[i].Width, rects[i].Height))
+                << i;
         }
         EXPECT_TRUE(minimised->isMinimized());
     }
@@ -566,7 +575,8 @@ TEST_F(MainFormTest, HintBarShowsTheLongHintAndEndsOnTheLastStatusAtFrameRate) {
         ASSERT_EQ(Form->HintText(), QStringLiteral("Build item %1").arg(i));
     }
     const qint64 elapsed = clock.elapsed();
-    EXPECT_LE(log.Painted.size(), elapsed / 16 + 2) << "painted " << log.Painted.size() << " times in " << elapsed << " ms";
+    EXPECT_LE(log.Painted.size(), elapsed / 16 + 2)
+        << "painted " << log.Painted.size() << " times in " << elapsed << " ms";
     QTest::qWait(40);
     ASSERT_FALSE(log.Painted.isEmpty());
     EXPECT_EQ(log.Painted.last().toStdString(), "Build item 2000");

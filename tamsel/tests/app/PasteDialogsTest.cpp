@@ -42,7 +42,8 @@ TDialogState StateOf(TFormPasteFlatIntoMipMap& Dialog) {
 
 std::array<bool, 4> Levels(const char* Pattern) {
     std::array<bool, 4> levels{};
-    for (std::size_t i = 0; i < 4; ++i) levels[i] = Pattern[i] == '1';
+    for (std::size_t i = 0; i < 4; ++i)
+        levels[i] = Pattern[i] == '1';
     return levels;
 }
 
@@ -54,12 +55,12 @@ TEST_F(PasteFlatIntoMipMap, SizeRuleLevelMatchAndResults) {
     struct TCase {
         const char* Name;
         std::int32_t Width, Height;
-        const char* Allowed;   // levels 1 to 4 the size rule allows
-        int Preselected;       // checked level, 0 for none
+        const char* Allowed; // levels 1 to 4 the size rule allows
+        int Preselected;     // checked level, 0 for none
         bool CreateEnabled;
-        int PasteIntoLevel;    // level of the texture with the picture's size, 0 for none
-        int Action;            // 0 cancels
-        int Level;             // level clicked for action 3, 0 keeps the preselected one
+        int PasteIntoLevel;                     // level of the texture with the picture's size, 0 for none
+        int Action;                             // 0 cancels
+        int Level;                              // level clicked for action 3, 0 keeps the preselected one
         std::int32_t ResultWidth, ResultHeight; // texture size afterwards, 0 when the editor keeps its own
         bool Changed;
     };
@@ -96,16 +97,19 @@ TEST_F(PasteFlatIntoMipMap, SizeRuleLevelMatchAndResults) {
         const bool changed = editor->PasteFlatIntoMipMap(picture);
         ASSERT_TRUE(seen.has_value());
         EXPECT_EQ(seen->LevelEnabled, Levels(c.Allowed));
-        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(seen->LevelChecked[i], c.Preselected == int(i) + 1) << i;
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(seen->LevelChecked[i], c.Preselected == int(i) + 1) << i;
         if (c.Preselected != 0) {
             EXPECT_EQ(seen->SelectedLevel, c.Preselected);
         }
         EXPECT_EQ(seen->CreateEnabled, c.CreateEnabled);
         EXPECT_EQ(seen->PasteIntoEnabled, c.PasteIntoLevel != 0);
-        EXPECT_EQ(seen->PasteIntoCaption,
-                  c.PasteIntoLevel ? "Paste into submip" + QString::number(c.PasteIntoLevel) : "Paste into submip");
+        EXPECT_EQ(seen->PasteIntoCaption, c.PasteIntoLevel
+                                              ? "Paste into submip" + QString::number(c.PasteIntoLevel)
+                                              : "Paste into submip");
         EXPECT_EQ(changed, c.Changed);
-        EXPECT_EQ(picture == nullptr, c.Changed) << "the picture is taken over exactly when the editor changed";
+        EXPECT_EQ(picture == nullptr, c.Changed)
+            << "the picture is taken over exactly when the editor changed";
         EXPECT_TRUE(Dialogs.Errors.isEmpty() && Dialogs.Messages.isEmpty());
         TSubFlatGraphic& now = editor->GetMyGraphic();
         if (!c.Changed) {
@@ -141,11 +145,13 @@ TEST_F(PasteFlatIntoMipMap, SwitchingActionsKeepsTheLevelButtonsEnabledStates) {
         EXPECT_FALSE(dialog.gb_SelectSubmips->isHidden());
         EXPECT_EQ(dialog.SelectedAction, 3);
         const std::array<bool, 4> expected = Levels("0111");
-        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(dialog.rb_submip[i]->isEnabled(), expected[i]) << i;
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(dialog.rb_submip[i]->isEnabled(), expected[i]) << i;
         dialog.rb_ReplaceCurrentGraphic->click();
         EXPECT_TRUE(dialog.gb_SelectSubmips->isHidden());
         EXPECT_EQ(dialog.SelectedAction, 1);
-        for (QRadioButton* button : dialog.rb_submip) EXPECT_FALSE(button->isEnabled());
+        for (QRadioButton* button : dialog.rb_submip)
+            EXPECT_FALSE(button->isEnabled());
     }
     dialog.SetPasteIntoLevel(2);
     EXPECT_EQ(dialog.rb_PasteInto->text(), "Paste into submip2");
@@ -178,7 +184,8 @@ TEST_F(PasteFlatIntoMipMap, BothDialogsOpenAtTheirDesignedSizes) {
         EXPECT_EQ(c.Dialog.height(), c.Designed.height());
         for (QWidget* child : c.Dialog.findChildren<QWidget*>())
             if (child->isVisible()) {
-                EXPECT_TRUE(c.Dialog.rect().contains(QRect(child->mapTo(&c.Dialog, QPoint(0, 0)), child->size())))
+                EXPECT_TRUE(
+                    c.Dialog.rect().contains(QRect(child->mapTo(&c.Dialog, QPoint(0, 0)), child->size())))
                     << child->objectName().toStdString();
                 if (qobject_cast<QRadioButton*>(child)) {
                     EXPECT_GE(child->width(), child->sizeHint().width()) << child->objectName().toStdString();
@@ -215,7 +222,8 @@ TEST_F(PasteMipMapIntoFlat, ActionsAndLevels) {
             if (c.Action == 2) {
                 dialog.rb_CreateFlat->click();
                 EXPECT_TRUE(dialog.rb_submip[0]->isChecked()) << "submip 1 is preselected";
-                for (QRadioButton* button : dialog.rb_submip) EXPECT_TRUE(button->isEnabled());
+                for (QRadioButton* button : dialog.rb_submip)
+                    EXPECT_TRUE(button->isEnabled());
                 if (c.Level) dialog.rb_submip[static_cast<std::size_t>(c.Level - 1)]->click();
             }
             return c.Action == 0 ? QDialog::Rejected : QDialog::Accepted;

@@ -75,7 +75,9 @@ QByteArray DefaultFile() {
            "Version=1.5\n"
            "\n"
            "[Application Properties]\n"
-           "GlobalPalettePath=" + programDir + "palette.lmp\n"
+           "GlobalPalettePath=" +
+           programDir +
+           "palette.lmp\n"
            "DiscardBitmapOnPaste=1\n"
            "\n"
            "[Browser Properties]\n"
@@ -111,7 +113,8 @@ TEST(Settings, FirstStartShowsTheNoticeAndWritesEveryDefault) {
     ReadSettings();
     EXPECT_FALSE(SettingsQuitRequested());
     EXPECT_EQ(ApplicationProperties->Version, "1.5");
-    EXPECT_EQ(MainFormProperties->GlobalPalettePath, QFile::encodeName(QCoreApplication::applicationDirPath()) + "/palette.lmp");
+    EXPECT_EQ(MainFormProperties->GlobalPalettePath,
+              QFile::encodeName(QCoreApplication::applicationDirPath()) + "/palette.lmp");
     EXPECT_TRUE(MainFormProperties->DiscardBitmapOnPaste);
     EXPECT_EQ(BrowserProperties->BackGroundColor, clWindow);
     EXPECT_EQ(EditorProperties->ZoomRate, 2);
@@ -158,7 +161,8 @@ TEST(Settings, StoredTextsReadAndWriteBack) {
     const TCase cases[] = {
         {"VersionZeroAsksAgain", "Application Information", "Version", "0.0", "1.5", true},
         {"OtherVersionStays", "Application Information", "Version", "2.0", "2.0", false},
-        {"HexColourWrittenDecimal", "Browser Properties", "BackGroundColor", "0x80000005", "-2147483643", false},
+        {"HexColourWrittenDecimal", "Browser Properties", "BackGroundColor", "0x80000005", "-2147483643",
+         false},
         {"DollarHex", "Editor Properties", "BackGroundColor", "$FF", "255", false},
         {"NoNumberGivesDefault", "Browser Properties", "DisplayGraphicWidth", "abc", "128", false},
         {"EmptyNumberGivesDefault", "Browser Properties", "DisplayGraphicHeight", "", "128", false},
@@ -189,11 +193,12 @@ TEST(Settings, StoredTextsReadAndWriteBack) {
 
 TEST(Settings, ValuesReachTheSettingsObjects) {
     SettingsFolder folder;
-    folder.Write("[Application Information]\nVersion=1.5\n"
-                 "[Browser Properties]\nBackGroundColor=0x80000005\nDisplayGraphicWidth=abc\nUseWadPalette=7\n"
-                 "DisplayMaxZoomFactor=0x\n"
-                 "[Application Properties]\nGlobalPalettePath=\nDiscardBitmapOnPaste=5\n"
-                 "[Editor Properties]\nBackGroundColor=$0000FF\nTileVerticalCount=-4\n");
+    folder.Write(
+        "[Application Information]\nVersion=1.5\n"
+        "[Browser Properties]\nBackGroundColor=0x80000005\nDisplayGraphicWidth=abc\nUseWadPalette=7\n"
+        "DisplayMaxZoomFactor=0x\n"
+        "[Application Properties]\nGlobalPalettePath=\nDiscardBitmapOnPaste=5\n"
+        "[Editor Properties]\nBackGroundColor=$0000FF\nTileVerticalCount=-4\n");
     TScriptedDialogs script;
     ReadSettings();
     EXPECT_EQ(BrowserProperties->BackGroundColor, clWindow);
@@ -218,12 +223,12 @@ TEST(Settings, IntegerTexts) {
         {"-2147483643", -2147483643},
         {"2147483647", 2147483647},
         {"-2147483648", Min},
-        {"2147483648", 7},   // too large: default
+        {"2147483648", 7}, // too large: default
         {"0x80000005", -2147483643},
         {"0X1f", 31},
         {"0xFFFFFFFF", -1},
-        {"0x100000000", 7},  // more than 32 bits
-        {"0x", 7},           // not longer than 2: decimal, and no number
+        {"0x100000000", 7}, // more than 32 bits
+        {"0x", 7},          // not longer than 2: decimal, and no number
         {"0xG", 7},
         {"$10", 16},
         {"-$10", -16},
@@ -249,7 +254,9 @@ TEST(Settings, HandEditedFileKeepsItsLinesAndBytes) {
                               "[Application Information]\nVersion=1.5\nInstalledBy=me\n\n"
                               "# where the palette lives\n"
                               "[Application Properties]\n"
-                              "  GlobalPalettePath = " + path + " \t\n"
+                              "  GlobalPalettePath = " +
+                              path +
+                              " \t\n"
                               "DiscardBitmapOnPaste = 0\n\n"
                               "[Browser Properties]\n"
                               "DisplayGraphicWidth = 0x40\n"
@@ -269,7 +276,9 @@ TEST(Settings, HandEditedFileKeepsItsLinesAndBytes) {
                              "[Application Information]\nVersion=1.5\nInstalledBy=me\n\n"
                              "# where the palette lives\n"
                              "[Application Properties]\n"
-                             "  GlobalPalettePath = " + path + " \t\n"
+                             "  GlobalPalettePath = " +
+                             path +
+                             " \t\n"
                              "DiscardBitmapOnPaste = 0\n\n"
                              "[Browser Properties]\n"
                              "DisplayGraphicWidth=64\n"
@@ -294,7 +303,8 @@ TEST(Settings, FileEditedOnWindowsReads) {
     ReadSettings();
     EXPECT_EQ(BrowserProperties->DisplayGraphicWidth, 64);
     WriteSettings();
-    EXPECT_TRUE(folder.Read().startsWith("[Browser Properties]\nDisplayGraphicWidth=64\n")) << folder.Read().toStdString();
+    EXPECT_TRUE(folder.Read().startsWith("[Browser Properties]\nDisplayGraphicWidth=64\n"))
+        << folder.Read().toStdString();
 }
 
 TEST(Settings, FileThatIsNoFileIsReportedAndLeftAlone) {
@@ -315,12 +325,15 @@ TEST(Settings, UnreadableFileIsReportedAndNotReplaced) {
     if (geteuid() == 0) {
         // Root reads every file: the check runs in this program again as the ordinary user nobody.
         const QString setpriv = QStandardPaths::findExecutable("setpriv");
-        if (setpriv.isEmpty()) GTEST_SKIP() << "running as root and setpriv is missing, so no file is unreadable";
+        if (setpriv.isEmpty())
+            GTEST_SKIP() << "running as root and setpriv is missing, so no file is unreadable";
         if (!OthersMayRun(QCoreApplication::applicationFilePath()))
-            GTEST_SKIP() << "running as root from a folder an ordinary user cannot enter, so no file is unreadable";
+            GTEST_SKIP()
+                << "running as root from a folder an ordinary user cannot enter, so no file is unreadable";
         QProcess run;
         run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
+        run.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups",
+                            QCoreApplication::applicationFilePath(),
                             "--gtest_filter=Settings.UnreadableFileIsReportedAndNotReplaced"});
         ASSERT_TRUE(run.waitForFinished(60000));
         const QByteArray output = run.readAll();

@@ -73,7 +73,8 @@ void ExpectCase(const std::string& name) {
 
 std::vector<std::string> CaseNames() {
     std::vector<std::string> names;
-    for (const TCase& c : Cases()) names.push_back(c.Name);
+    for (const TCase& c : Cases())
+        names.push_back(c.Name);
     names.push_back("bitmap8");
     names.push_back("bitmap24");
     return names;
@@ -87,9 +88,10 @@ public:
         environment.insert(kCaseVariable, QString::fromStdString(name));
         FProcess.setProcessEnvironment(environment);
         FProcess.setProcessChannelMode(QProcess::MergedChannels);
-        FProcess.start(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--gtest_filter=QtClipboardAcrossProcesses.%1").arg(QLatin1String(test)),
-                        QStringLiteral("--gtest_also_run_disabled_tests")});
+        FProcess.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=QtClipboardAcrossProcesses.%1").arg(QLatin1String(test)),
+             QStringLiteral("--gtest_also_run_disabled_tests")});
     }
     ~TSecondProcess() {
         if (FProcess.state() != QProcess::NotRunning) {
@@ -152,9 +154,9 @@ TEST(QtClipboardAcrossProcesses, CopiedThereIsPastedHere) {
         // the clipboard held before until then, as any program would: so it waits for the change to arrive
         const TClipboardFormat format = IsBitmapCase(name) ? CF_BITMAP : FindCase(name)->Format();
         TSecondProcess copier("DISABLED_CopyAndWait", name);
-        ASSERT_TRUE(copier.WaitUntil(
-            [&] { return copier.Output().contains("clipboard set") && Clipboard().HasFormat(format); }))
-            << copier.Output().toStdString();
+        ASSERT_TRUE(copier.WaitUntil([&] {
+            return copier.Output().contains("clipboard set") && Clipboard().HasFormat(format);
+        })) << copier.Output().toStdString();
         ExpectCase(name);
         copier.Process().write("done\n");
         copier.Process().closeWriteChannel();

@@ -94,7 +94,8 @@ TEST(QtClipboard, BlocksAddUpUntilClearedAndOwnBlocksComeBackAsPut) {
 
     clipboard.Clear();
     for (TClipboard* c : {static_cast<TClipboard*>(&clipboard), static_cast<TClipboard*>(&reader)}) {
-        for (const TClipboardFormat format : AllFormats()) EXPECT_FALSE(c->HasFormat(format)) << format;
+        for (const TClipboardFormat format : AllFormats())
+            EXPECT_FALSE(c->HasFormat(format)) << format;
         EXPECT_FALSE(c->GetPalette());
         EXPECT_FALSE(c->GetAsHandle(CF_MIPMAPGRAPHIC));
     }

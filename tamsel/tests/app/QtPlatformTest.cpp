@@ -44,8 +44,9 @@ TBitmap TrueColorBitmap(std::int32_t width, std::int32_t height) {
     TBitmap bitmap(width, height);
     for (std::int32_t y = 0; y < height; ++y)
         for (std::int32_t x = 0; x < width; ++x)
-            bitmap.SetPixel(x, y, RGB(static_cast<std::uint8_t>(x * 40), static_cast<std::uint8_t>(y * 50),
-                                      static_cast<std::uint8_t>(x * y + 3)));
+            bitmap.SetPixel(x, y,
+                            RGB(static_cast<std::uint8_t>(x * 40), static_cast<std::uint8_t>(y * 50),
+                                static_cast<std::uint8_t>(x * y + 3)));
     return bitmap;
 }
 
@@ -86,7 +87,7 @@ std::uint32_t Get32(const TBytes& b, std::size_t at) {
 // index for up to 8 bits, packed high nibble first for 4 bits; blue, green, red [, x] for 24 and 32).
 template <class F>
 TBytes BuildBmp(int bits, int width, int height, const std::vector<TRGBQuad>& table, F pixel,
-               bool topDown = false) {
+                bool topDown = false) {
     const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
     const std::size_t offset = 14 + 40 + 4 * table.size();
     TBytes b(offset + stride * static_cast<std::size_t>(height), 0);
@@ -106,7 +107,8 @@ TBytes BuildBmp(int bits, int width, int height, const std::vector<TRGBQuad>& ta
         b[56 + 4 * i] = table[i].rgbRed;
     }
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = b.data() + offset + stride * static_cast<std::size_t>(topDown ? y : height - 1 - y);
+        std::uint8_t* row =
+            b.data() + offset + stride * static_cast<std::size_t>(topDown ? y : height - 1 - y);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t v = pixel(x, y);
             if (bits == 4)
@@ -146,11 +148,8 @@ TEST(QtPlatformColors, TColorAndQColorMeetByteForByte) {
         QColor Qt;
     };
     const TCase cases[] = {
-        {0x000000, QColor(0, 0, 0)},
-        {0x0000FF, QColor(255, 0, 0)},
-        {0x00FF00, QColor(0, 255, 0)},
-        {0xFF0000, QColor(0, 0, 255)},
-        {0x123456, QColor(0x56, 0x34, 0x12)},
+        {0x000000, QColor(0, 0, 0)},   {0x0000FF, QColor(255, 0, 0)},        {0x00FF00, QColor(0, 255, 0)},
+        {0xFF0000, QColor(0, 0, 255)}, {0x123456, QColor(0x56, 0x34, 0x12)},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Color);
@@ -216,14 +215,10 @@ TEST(QtPlatformImages, ImagesBecomeBitmapsOfTheirDepth) {
         bool Indexed;
     };
     const TCase cases[] = {
-        {"mono", QImage::Format_Mono, true},
-        {"mono lsb", QImage::Format_MonoLSB, true},
-        {"indexed", QImage::Format_Indexed8, true},
-        {"grayscale", QImage::Format_Grayscale8, true},
-        {"rgb32", QImage::Format_RGB32, false},
-        {"argb32", QImage::Format_ARGB32, false},
-        {"rgb888", QImage::Format_RGB888, false},
-        {"rgbx8888", QImage::Format_RGBX8888, false},
+        {"mono", QImage::Format_Mono, true},        {"mono lsb", QImage::Format_MonoLSB, true},
+        {"indexed", QImage::Format_Indexed8, true}, {"grayscale", QImage::Format_Grayscale8, true},
+        {"rgb32", QImage::Format_RGB32, false},     {"argb32", QImage::Format_ARGB32, false},
+        {"rgb888", QImage::Format_RGB888, false},   {"rgbx8888", QImage::Format_RGBX8888, false},
         {"rgb16", QImage::Format_RGB16, false},
     };
     // four colours that every format holds exactly
@@ -246,7 +241,8 @@ TEST(QtPlatformImages, ImagesBecomeBitmapsOfTheirDepth) {
 
     QImage sixteen(4, 4, QImage::Format_Indexed8);
     QList<QRgb> table;
-    for (int i = 0; i < 16; ++i) table.append(qRgb(i * 16, 255 - i, 7));
+    for (int i = 0; i < 16; ++i)
+        table.append(qRgb(i * 16, 255 - i, 7));
     sixteen.setColorTable(table);
     sixteen.fill(15);
     const auto bitmap = BitmapFromQImage(sixteen);
@@ -313,7 +309,9 @@ TEST_F(QtPlatformFiles, TrueColourSavesAsTwentyFourBitsAndLoadsAsTrueColour) {
 }
 
 TEST_F(QtPlatformFiles, FilesOfOtherProgramsLoadByTheirDepth) {
-    const auto colour = [](int x, int y) { return RGB(static_cast<std::uint8_t>(x * 60), static_cast<std::uint8_t>(y * 90), 17); };
+    const auto colour = [](int x, int y) {
+        return RGB(static_cast<std::uint8_t>(x * 60), static_cast<std::uint8_t>(y * 90), 17);
+    };
     const auto stored = [&](int x, int y) {
         const TColor c = colour(x, y);
         return static_cast<std::uint32_t>(GetBValue(c) | (GetGValue(c) << 8) | (GetRValue(c) << 16));
@@ -331,8 +329,9 @@ TEST_F(QtPlatformFiles, FilesOfOtherProgramsLoadByTheirDepth) {
                 EXPECT_EQ(bitmap->Pixel(x, y), colour(x, y)) << x << "," << y;
     }
 
-    const auto four = LoadBitmapFromFile(
-        Write("four.bmp", BuildBmp(4, 5, 2, sixteen, [](int x, int y) { return static_cast<std::uint32_t>(x + 5 * y); })));
+    const auto four = LoadBitmapFromFile(Write("four.bmp", BuildBmp(4, 5, 2, sixteen, [](int x, int y) {
+                                                   return static_cast<std::uint32_t>(x + 5 * y);
+                                               })));
     ASSERT_EQ(four->PixelFormat(), TPixelFormat::pf8bit);
     EXPECT_EQ(four->ColorTable()[9], sixteen[9]);
     EXPECT_EQ(four->ColorTable()[16], TRGBQuad{});
@@ -404,7 +403,8 @@ constexpr QRgb kSentinel = 0xFF0A0B0C;
 // Draws with TQtCanvas into a true-colour image and with TBitmapCanvas into a bitmap of the same size, so
 // that both results can be compared.
 struct TTwoCanvases {
-    TTwoCanvases(int width, int height) : Image(width, height, QImage::Format_RGB32), Reference(width, height) {
+    TTwoCanvases(int width, int height)
+        : Image(width, height, QImage::Format_RGB32), Reference(width, height) {
         Image.fill(kSentinel);
         TBitmapCanvas canvas(Reference);
         canvas.SetBrushColor(ColorOf(kSentinel));
@@ -433,7 +433,7 @@ TEST(QtPlatformCanvas, FillsWithTheBrushUpToTheExcludedEdges) {
         canvas.FillRect({2, 3, 7, 4});
         canvas.SetBrushColor(RGB(1, 2, 3) | 0x02000000);
         canvas.FillRect({-5, 8, 4, 20});
-        canvas.FillRect({9, 1, 9, 5}); // empty
+        canvas.FillRect({9, 1, 9, 5});   // empty
         canvas.FillRect({11, 5, 10, 7}); // reversed
     });
     ExpectImageShows(two.Image, two.Reference);
@@ -461,8 +461,11 @@ TEST(QtPlatformCanvas, ZoomedBoxDrawsItsExposedPartOnly) {
     const auto bitmap = IndexedBitmap(512, 512);
     TTwoCanvases two(300, 200);
     const QRect exposed(40, 30, 200, 120);
-    two.Draw([&](TCanvas& canvas) { canvas.StretchDraw({-2000, -3000, -2000 + 4096, -3000 + 4096}, *bitmap); },
-             exposed);
+    two.Draw(
+        [&](TCanvas& canvas) {
+            canvas.StretchDraw({-2000, -3000, -2000 + 4096, -3000 + 4096}, *bitmap);
+        },
+        exposed);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x) {
             const QRgb expected = exposed.contains(x, y) ? qRgb(GetRValue(two.Reference.Pixel(x, y)),
@@ -491,8 +494,8 @@ TEST(QtPlatformCanvas, TranslatedPainterDrawsTheRightPartOfAZoomedBox) {
         for (int y = 0; y < part.height(); ++y)
             for (int x = 0; x < part.width(); ++x) {
                 const QPoint at = origin + QPoint(x, y);
-                const TColor expected =
-                    at.x() < 4096 && at.y() < 4096 ? bitmap->Pixel(at.x() / 8, at.y() / 8) : ColorOf(kSentinel);
+                const TColor expected = at.x() < 4096 && at.y() < 4096 ? bitmap->Pixel(at.x() / 8, at.y() / 8)
+                                                                       : ColorOf(kSentinel);
                 ASSERT_EQ(ColorOf(part.pixel(x, y)), expected) << at.x() << "," << at.y();
             }
     }
@@ -526,7 +529,8 @@ TEST(QtPlatformCanvas, AnyStretchTakesPixelsUnblended) {
             painter.setRenderHint(QPainter::SmoothPixmapTransform, true); // the canvas must not smooth anyway
             TQtCanvas canvas(painter);
             canvas.StretchDraw(c.Rect, *bitmap);
-            EXPECT_TRUE(painter.testRenderHint(QPainter::SmoothPixmapTransform)) << "the painter's hint stays";
+            EXPECT_TRUE(painter.testRenderHint(QPainter::SmoothPixmapTransform))
+                << "the painter's hint stays";
         }
         const QRect rect = QRectFromRect(c.Rect);
         for (int y = 0; y < image.height(); ++y)
@@ -580,7 +584,7 @@ TEST(QtPlatformCanvas, TextSitsBelowItsTopLeftCornerWithinItsMeasure) {
         for (int x = 0; x < image.width(); ++x)
             if (image.pixel(x, y) != qRgb(255, 255, 255)) ink |= QRect(x, y, 1, 1);
     ASSERT_FALSE(ink.isNull());
-    EXPECT_TRUE(QRect(10, 30, width, height).contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width()
-                                                          << "x" << ink.height();
+    EXPECT_TRUE(QRect(10, 30, width, height).contains(ink))
+        << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     EXPECT_GT(ink.width(), width / 2);
 }

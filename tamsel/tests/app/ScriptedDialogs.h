@@ -28,14 +28,14 @@ public:
 
     // Queued answers, taken from the front.
     std::deque<QMessageBox::StandardButton> Answers;
-    std::deque<std::function<bool(QString&)>> Inputs;         // false cancels
-    std::deque<std::function<bool(const TFileNameRequest&, TFileNameAnswer&)>> FileNames;  // false cancels
-    std::deque<std::function<int(QDialog&)>> Dialogs;          // drives the dialog, returns its result
+    std::deque<std::function<bool(QString&)>> Inputs;                                     // false cancels
+    std::deque<std::function<bool(const TFileNameRequest&, TFileNameAnswer&)>> FileNames; // false cancels
+    std::deque<std::function<int(QDialog&)>> Dialogs; // drives the dialog, returns its result
 
     // What was shown.
-    QStringList Messages;   // plain message boxes
-    QStringList Errors;     // the error display, without the "." it adds
-    QStringList Questions;  // texts of question boxes
+    QStringList Messages;  // plain message boxes
+    QStringList Errors;    // the error display, without the "." it adds
+    QStringList Questions; // texts of question boxes
     std::vector<TFileNameRequest> FileRequests;
 
     void ShowMessage(QWidget*, const QString& Text) override { Messages << Text; }
@@ -86,7 +86,8 @@ public:
     }
 
     // A file answer that picks Path (and, when given, the filter entry).
-    static std::function<bool(const TFileNameRequest&, TFileNameAnswer&)> Choose(QString Path, int FilterIndex = 0) {
+    static std::function<bool(const TFileNameRequest&, TFileNameAnswer&)> Choose(QString Path,
+                                                                                 int FilterIndex = 0) {
         return [Path, FilterIndex](const TFileNameRequest&, TFileNameAnswer& Answer) {
             Answer.FileName = Path;
             if (FilterIndex > 0) Answer.FilterIndex = FilterIndex;

@@ -32,7 +32,8 @@ TEST(UserDialogs, FileDialogShowsEachPatternOnce) {
         ASSERT_NE(dialog, nullptr);
         auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
         ASSERT_NE(types, nullptr);
-        for (int i = 0; i < types->count(); ++i) shown << types->itemText(i).trimmed();
+        for (int i = 0; i < types->count(); ++i)
+            shown << types->itemText(i).trimmed();
         dialog->reject();
     });
     TFileNameAnswer answer;
