@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 
+#include "tests/AsOrdinaryUser.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,7 @@ TEST(LibFileEntryInfo, AssignFromAnUnsuitableSourceFails) {
 }
 
 TEST(LibInternalDirFile, LoadFromFile) {
+    RUN_AS_ORDINARY_USER();
     TTempDir dir;
     auto lib = LibOf({"keep"});
     const std::string missing = dir.File("none.wad");

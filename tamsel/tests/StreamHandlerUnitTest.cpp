@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 
+#include "tests/AsOrdinaryUser.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,7 @@ public:
 };
 
 TEST(SubBaseStreamHandler, LoadFromFileReportsMissingFilesAndReadsReadOnlyOnes) {
+    RUN_AS_ORDINARY_USER();
     TTempDir dir;
     TRecordingHandler handler;
     const std::string missing = dir.File("none.lmp");

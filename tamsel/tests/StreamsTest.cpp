@@ -2,6 +2,7 @@
 #include "platform/CheckedArithmetic.h"
 #include "platform/Exceptions.h"
 
+#include "tests/AsOrdinaryUser.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -232,7 +233,7 @@ TEST_F(SaveFileReplacingTest, RefusesMissingFoldersAndReadOnlyTargets) {
     const std::string nowhere = Dir.File("none/x.wad");
     EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(nowhere, write)),
               "Cannot create file " + nowhere + " : No such file or directory");
-    if (::geteuid() == 0) GTEST_SKIP() << "read-only files are writable for root";
+    RUN_AS_ORDINARY_USER();
     WriteFileBytes(Target, "keep");
     ::chmod(Target.c_str(), 0444);
     EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(Target, write)),

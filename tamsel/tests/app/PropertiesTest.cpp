@@ -3,6 +3,7 @@
 #include "app/FirstTimeForm.h"
 #include "app/PropertiesUnit.h"
 #include "platform/Exceptions.h"
+#include "tests/AsOrdinaryUser.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -10,14 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPalette>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <limits>
@@ -92,16 +89,6 @@ QByteArray DefaultFile() {
            "TileHorizontalCount=3\n"
            "ZoomRate=2\n"
            "BackGroundColor=-2147483643\n";
-}
-
-// Whether a user other than the owner may run the program: every folder above it open to them, the file
-// readable and executable by them.
-bool OthersMayRun(const QString& Program) {
-    const QFileInfo program(Program);
-    if (!program.permissions().testFlags(QFileDevice::ReadOther | QFileDevice::ExeOther)) return false;
-    for (QDir dir = program.absoluteDir(); !dir.isRoot(); dir.cdUp())
-        if (!QFileInfo(dir.absolutePath()).permissions().testFlag(QFileDevice::ExeOther)) return false;
-    return true;
 }
 
 } // namespace
@@ -322,26 +309,7 @@ TEST(Settings, FileThatIsNoFileIsReportedAndLeftAlone) {
 }
 
 TEST(Settings, UnreadableFileIsReportedAndNotReplaced) {
-    if (geteuid() == 0) {
-        // Root reads every file: the check runs in this program again as the ordinary user nobody.
-        const QString setpriv = QStandardPaths::findExecutable("setpriv");
-        if (setpriv.isEmpty())
-            GTEST_SKIP() << "running as root and setpriv is missing, so no file is unreadable";
-        if (!OthersMayRun(QCoreApplication::applicationFilePath()))
-            GTEST_SKIP()
-                << "running as root from a folder an ordinary user cannot enter, so no file is unreadable";
-        QProcess run;
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups",
-                            QCoreApplication::applicationFilePath(),
-                            "--gtest_filter=Settings.UnreadableFileIsReportedAndNotReplaced"});
-        ASSERT_TRUE(run.waitForFinished(60000));
-        const QByteArray output = run.readAll();
-        EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-        EXPECT_FALSE(output.contains("SKIPPED")) << output.toStdString();
-        return;
-    }
+    RUN_AS_ORDINARY_USER();
     SettingsFolder folder;
     folder.Write("[Browser Properties]\nDisplayGraphicWidth=64\n");
     ASSERT_TRUE(QFile::setPermissions(folder.File(), QFileDevice::WriteOwner));
