@@ -32,6 +32,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPoint>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -45,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -361,36 +363,60 @@ TEST_F(EndToEnd, OpenRenameCreateAndSaveUnderANewName) {
     // selected and drawn highlighted, so the row is checked from its second cell on.
     TMy256Palette palette;
     palette.LoadFromFile(palettePath.toStdString());
-    QTest::qWait(100);
-    const QImage screen =
-        QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    int checked = 0;
-    for (int col = 1; col < grid->ColCount() && checked < 3; ++col) {
-        const std::string id = (*entries)[static_cast<std::size_t>(col)]->Id;
-        SCOPED_TRACE(id);
-        const TBytes record = EntryData(reread, id);
-        const std::int32_t w = I32(record, 16), h = I32(record, 20), level0 = I32(record, 24);
-        const QRect cell = grid->CellRect(col, 0);
-        TRect box{cell.left() + 2, cell.top() + 2, cell.left() + cell.width() - 2,
-                  cell.top() + cell.height() - 2 - browser->LabelHeight()};
-        FitRect(box, w, h, true, BrowserProperties->DisplayMaxZoomFactor);
-        const int nw = box.Right - box.Left, nh = box.Bottom - box.Top;
-        if (nw % w != 0 || nh % h != 0 || nw / w != nh / h) continue;
-        const int scale = nw / w;
-        const QPoint origin = grid->viewport()->mapToGlobal(QPoint(box.Left, box.Top));
-        int wrong = 0;
-        for (int y = 0; y < nh; ++y)
-            for (int x = 0; x < nw; ++x) {
-                const std::uint8_t index =
-                    record.at(static_cast<std::size_t>(level0 + (y / scale) * w + x / scale));
-                const TPaletteEntry& e = palette.Entries()[index];
-                if (screen.pixel(origin.x() + x, origin.y() + y) != qRgb(e.peRed, e.peGreen, e.peBlue))
-                    ++wrong;
-            }
-        EXPECT_EQ(wrong, 0) << "of " << nw * nh << " pixels at " << origin.x() << "," << origin.y();
-        ++checked;
+    struct TCellCheck {
+        std::string Id;
+        int Wrong;
+        int Pixels;
+        QPoint Origin;
+    };
+    auto compare = [&](const QImage& Screen) {
+        std::vector<TCellCheck> cells;
+        for (int col = 1; col < grid->ColCount() && cells.size() < 3; ++col) {
+            const std::string id = (*entries)[static_cast<std::size_t>(col)]->Id;
+            const TBytes record = EntryData(reread, id);
+            const std::int32_t w = I32(record, 16), h = I32(record, 20), level0 = I32(record, 24);
+            const QRect cell = grid->CellRect(col, 0);
+            TRect box{cell.left() + 2, cell.top() + 2, cell.left() + cell.width() - 2,
+                      cell.top() + cell.height() - 2 - browser->LabelHeight()};
+            FitRect(box, w, h, true, BrowserProperties->DisplayMaxZoomFactor);
+            const int nw = box.Right - box.Left, nh = box.Bottom - box.Top;
+            if (nw % w != 0 || nh % h != 0 || nw / w != nh / h) continue;
+            const int scale = nw / w;
+            const QPoint origin = grid->viewport()->mapToGlobal(QPoint(box.Left, box.Top));
+            int wrong = 0;
+            for (int y = 0; y < nh; ++y)
+                for (int x = 0; x < nw; ++x) {
+                    const std::uint8_t index =
+                        record.at(static_cast<std::size_t>(level0 + (y / scale) * w + x / scale));
+                    const TPaletteEntry& e = palette.Entries()[index];
+                    if (Screen.pixel(origin.x() + x, origin.y() + y) != qRgb(e.peRed, e.peGreen, e.peBlue))
+                        ++wrong;
+                }
+            cells.push_back({id, wrong, nw * nh, origin});
+        }
+        return cells;
+    };
+    // The thumbnails may not be painted yet: grab the screen again until they show, or the wait is over.
+    QImage screen;
+    std::vector<TCellCheck> cells;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        screen =
+            QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        cells = compare(screen);
+        const bool shown =
+            !cells.empty() &&
+            std::all_of(cells.begin(), cells.end(), [](const TCellCheck& Cell) { return Cell.Wrong == 0; });
+        if (shown || clock.elapsed() > 10000) break;
+        QTest::qWait(50);
     }
-    EXPECT_GT(checked, 0) << "no thumbnail of the first row has a whole scale";
+    for (const TCellCheck& cell : cells) {
+        SCOPED_TRACE(cell.Id);
+        EXPECT_EQ(cell.Wrong, 0) << "of " << cell.Pixels << " pixels at " << cell.Origin.x() << ","
+                                 << cell.Origin.y();
+    }
+    EXPECT_FALSE(cells.empty()) << "no thumbnail of the first row has a whole scale";
     if (HasFailure()) screen.save(home.filePath("screen.png"));
 
     // File|Exit: nothing is left to save, so the window closes without a question.
@@ -458,7 +484,18 @@ TEST(EndToEndProgram, FirstTimeNoticeDecidesWhetherSettingsAreWritten) {
             ASSERT_FALSE(main.isEmpty()) << "the main window did not come up";
             xdotool({"windowfocus", "--sync", main});
             xdotool({"key", "--clearmodifiers", "alt+f"});
-            QTest::qWait(300);
+            // The File menu is open once the program shows a window besides the main window and the notice.
+            auto menuShown = [&] {
+                const QStringList ids =
+                    xdotool({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                        .split('\n', Qt::SkipEmptyParts);
+                return std::any_of(ids.begin(), ids.end(),
+                                   [&](const QString& Id) { return Id != main && Id != notice; });
+            };
+            QElapsedTimer menuClock;
+            menuClock.start();
+            while (!menuShown() && menuClock.elapsed() < kWaitMs)
+                QTest::qWait(50);
             xdotool({"key", "--clearmodifiers", "x"});
         }
         const bool ended = program.waitForFinished(kWaitMs);

@@ -577,7 +577,9 @@ TEST_F(MainFormTest, HintBarShowsTheLongHintAndEndsOnTheLastStatusAtFrameRate) {
     const qint64 elapsed = clock.elapsed();
     EXPECT_LE(log.Painted.size(), elapsed / 16 + 2)
         << "painted " << log.Painted.size() << " times in " << elapsed << " ms";
-    QTest::qWait(40);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&log] { return !log.Painted.isEmpty() && log.Painted.last() == QStringLiteral("Build item 2000"); },
+        5000));
     ASSERT_FALSE(log.Painted.isEmpty());
     EXPECT_EQ(log.Painted.last().toStdString(), "Build item 2000");
     Form->HintBar()->removeEventFilter(&log);
