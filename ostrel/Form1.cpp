@@ -481,20 +481,13 @@ void TForm1::PlaceOnScreen() {
 }
 
 void TForm1::EditConfig_Click() {
-    hide();
+    // the main window stays when there is no script to edit
     const QString directory = App.GameDataDir();
     const QString path = CaselessPath(directory, "autoexec.cfg");
-    if (App.QuakeDir.isEmpty() || FindCaseless(directory, "autoexec.cfg").isEmpty()) {
-        show();
-        return;
-    }
+    if (App.QuakeDir.isEmpty() || FindCaseless(directory, "autoexec.cfg").isEmpty()) return;
     QByteArray bytes;
-    QString error;
-    if (!ReadWholeFile(path, bytes, error)) {
-        show();
-        App.ShowFileError(path, error, false);
-        return;
-    }
+    if (App.ReadAndReport(path, bytes) != ReadOutcome::Read) return;
+    hide();
     QString text;
     for (const QByteArrayView line : SplitLines(bytes))
         text += GameText(line) + '\n';

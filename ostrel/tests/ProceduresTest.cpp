@@ -18,7 +18,12 @@
 #include <functional>
 #include <map>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace ostrel::test {
 namespace {
@@ -477,6 +482,10 @@ protected:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     void ReadOnlyFilesAreLeftAlone();
+    // Makes each file in turn what make makes of its path, starts the launcher and, when launch is set,
+    // launches the game.
+    void NotRegularFilesAreLeftAlone(const std::function<void(const QString& path)>& make, const char* kind,
+                                     bool launch);
     // What the launch writes, in its order, after a change to what each file holds.
     void WriteAll(TLauncher& l) {
         l.Form3->PlayerName->setText("new");
@@ -485,6 +494,15 @@ protected:
         l.WriteGameConfigs();
         l.WriteLauncherFiles();
         l.WriteServerScript();
+    }
+    // The launch after a change to what each file holds: the game starts and the launcher ends.
+    void LaunchChanged(TLauncher& l) {
+        l.Form3->PlayerName->setText("launched");
+        l.Form3->BindKey->SetText("]");
+        l.Servers[1].Address = "added";
+        l.Form1->Pellux_Click();
+        EXPECT_EQ(Starts.size(), 1u);
+        EXPECT_EQ(Ends, 1);
     }
 };
 
@@ -567,13 +585,7 @@ void LauncherFiles::ReadOnlyFilesAreLeftAlone() {
         EXPECT_EQ(Messages.size(), QString(file.Name) == "OSTREL.SCR" ? 0u : 1u); // SAVE writes no script
 
         prepare();
-        TLauncher& launch = NewLauncher();
-        launch.Form3->PlayerName->setText("launched");
-        launch.Form3->BindKey->SetText("]");
-        launch.Servers[1].Address = "added";
-        launch.Form1->Pellux_Click();
-        EXPECT_EQ(Starts.size(), 1u);
-        EXPECT_EQ(Ends, 1);
+        LaunchChanged(NewLauncher());
         ASSERT_EQ(Messages.size(), 1u);
         EXPECT_TRUE(Messages[0].Text.contains(path)) << Messages[0].Text.toStdString();
         EXPECT_EQ(Read(path), before[path]);
@@ -595,6 +607,95 @@ TEST_F(LauncherFiles, ReadOnlyFilesAreLeftAloneByRootToo) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "runs only as root, whom no permission bit keeps from writing a file";
     ReadOnlyFilesAreLeftAlone();
+}
+
+unsigned KindOnDisk(const QString& path, bool followed) {
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    const int result = followed ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info);
+    return result == 0 ? unsigned(info.st_mode & S_IFMT) : 0u;
+}
+
+// A file that is not a regular file is neither read nor replaced: it is named once where it is read and
+// once where it is written, and the rest goes on as with a read-only file. The start never waits on it.
+void LauncherFiles::NotRegularFilesAreLeftAlone(const std::function<void(const QString& path)>& make,
+                                                const char* kind, bool launch) {
+    for (const LauncherFile& file : kLauncherFiles) {
+        SCOPED_TRACE(file.Name);
+        const QString path = PathOf(file);
+        const bool settings = QString(file.Name) == "OSTREL.INI";
+        const bool readAtStart = QString(file.Name) != "OSTREL.SCR";
+        MakeAllFiles();
+        std::map<QString, QByteArray> before;
+        for (const LauncherFile& each : kLauncherFiles)
+            before[PathOf(each)] = Read(PathOf(each));
+        ASSERT_TRUE(QFile::remove(path));
+        make(path);
+        const unsigned itself = KindOnDisk(path, false);
+        const unsigned leadsTo = KindOnDisk(path, true);
+        Messages.clear();
+        Starts.clear();
+        Ends = 0;
+        const QString named = path + " is " + kind + ", not a regular file";
+        const auto expectNamed = [&](size_t index) {
+            ASSERT_GT(Messages.size(), index);
+            EXPECT_TRUE(Messages[index].Text.contains(named)) << Messages[index].Text.toStdString();
+        };
+
+        TLauncher& l = NewLauncher();
+        ASSERT_EQ(Messages.size(), readAtStart ? 1u : 0u);
+        if (readAtStart) expectNamed(0);
+        // unread settings make a first run
+        EXPECT_EQ(l.Form4->isVisible(), settings);
+        EXPECT_EQ(l.Form1->isVisible(), !settings);
+        if (!launch) continue;
+        if (settings) {
+            l.Form4->DirSelect->SetPath(GameDir()); // stores the directory, but not in this file
+            EXPECT_TRUE(l.Form1->isVisible());
+            ASSERT_EQ(Messages.size(), 2u);
+            expectNamed(1);
+        }
+
+        Messages.clear();
+        LaunchChanged(l);
+        ASSERT_EQ(Messages.size(), 1u);
+        expectNamed(0);
+        if (QString(file.Name) == "config.cfg") {
+            EXPECT_TRUE(Messages[0].Text.contains("not stored: Handle.")) << Messages[0].Text.toStdString();
+        }
+        EXPECT_EQ(KindOnDisk(path, false), itself);
+        EXPECT_EQ(KindOnDisk(path, true), leadsTo);
+        for (const LauncherFile& other : kLauncherFiles) {
+            if (&other != &file) {
+                EXPECT_NE(Read(PathOf(other)), before.at(PathOf(other))) << other.Name;
+            }
+        }
+        for (const QString& name : QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::System))
+            EXPECT_FALSE(name.endsWith(".tmp")) << name.toStdString();
+    }
+}
+
+TEST_F(LauncherFiles, NamedPipesAreNeitherReadNorReplaced) {
+    NotRegularFilesAreLeftAlone(
+        [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0); },
+        "a named pipe", true);
+}
+
+TEST_F(LauncherFiles, LinksToAnEndlessDeviceAreNotRead) {
+    // read only: a faulty write through the link would replace the system's /dev/zero
+    NotRegularFilesAreLeftAlone([](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
+                                "a link to /dev/zero, a character device", false);
+}
+
+TEST_F(LauncherFiles, LinksToADeviceNodeAreLeftAloneByRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "runs only as root, who alone may make a device node with mknod";
+    // the node is made in the test's own folder, so a faulty write replaces no device of the system's
+    const QString node = Root.path() + "/devices/null";
+    ASSERT_TRUE(QDir().mkpath(Root.path() + "/devices"));
+    if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+        GTEST_SKIP() << "mknod cannot make a device node here: " << std::strerror(errno);
+    NotRegularFilesAreLeftAlone([&node](const QString& path) { ASSERT_TRUE(QFile::link(node, path)); },
+                                qPrintable("a link to " + node + ", a character device"), true);
 }
 
 TEST_F(LauncherFiles, SetupValuesWithoutAConfigFileAreNamed) {
