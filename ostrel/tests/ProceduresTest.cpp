@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -450,6 +451,140 @@ TEST_F(Procedures, NoConsoleCommandReachesTheGameFiles) {
     l.Form1->Quit_Click(); // the key goes back to the settings file as it was read
     EXPECT_EQ(Read(SettingsDir() + "/OSTREL.INI"), settings);
     EXPECT_EQ(NewLauncher().Form3->BindKey->text(), "x\";quit;\"");
+}
+
+// A game directory with a stand-in game program, mods of every kind of name and a map, settings naming it.
+class Launch : public LauncherTest {
+protected:
+    TLauncher& ReadyLauncher() {
+        Launcher.reset();
+        QDir(GameDir()).removeRecursively();
+        QDir(SettingsDir()).removeRecursively();
+        MakeGame({"my_map-2.bsp"}, {"my_mod-2", "hipnotic", "my mod", "ctf +echo PWNED", "-listen"});
+        Write(GameDir() + "/quake.exe", "#!/bin/sh\n");
+        QFile::setPermissions(GameDir() + "/quake.exe",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        WriteSettings(GameDir());
+        Messages.clear();
+        Starts.clear();
+        Ends = 0;
+        return NewLauncher();
+    }
+    // Every file under the test's root with its bytes.
+    std::map<QString, QByteArray> Files() const {
+        std::map<QString, QByteArray> files;
+        QDirIterator each(Root.path(), QDir::Files | QDir::Hidden | QDir::System,
+                          QDirIterator::Subdirectories);
+        while (each.hasNext()) {
+            const QString path = each.next();
+            files[path] = Read(path);
+        }
+        return files;
+    }
+};
+
+void ServerMode(TForm1& f) {
+    f.SelectOption(f.IPXGame);
+    f.ListenServ->setChecked(true);
+}
+
+TEST_F(Launch, OnlyWhatEachFieldMeansReachesTheGame) {
+    const struct {
+        const char* Name;
+        std::function<void(TForm1&)> Type;
+        const char* Refused;            // the caption of the field named, when the launch is refused
+        const char* Text;               // the text named with it
+        QStringList Args = {};          // else the command line
+        const char* MapLine = nullptr;  // and the first line of autoexec.cfg
+        const char* QmemItem = nullptr; // and the memory as the settings file holds it
+    } cases[] = {
+        {"memory typed with an option", [](TForm1& f) { SetComboText(f.Qmem, "8 +echo PWNED"); },
+         "Quake Memory", "8 +echo PWNED"},
+        {"memory as its number",
+         [](TForm1& f) { SetComboText(f.Qmem, " 016 "); },
+         nullptr,
+         nullptr,
+         {"-winmem", "16", "-nojoy"},
+         "map start",
+         "\" 016 \""},
+        {"players typed with an option",
+         [](TForm1& f) {
+             ServerMode(f);
+             f.Players->setText("8 +echo PWNED");
+         },
+         "# of players", "8 +echo PWNED"},
+        {"players as their number",
+         [](TForm1& f) {
+             ServerMode(f);
+             f.Players->setText(" 8");
+         },
+         nullptr,
+         nullptr,
+         {"-noserial", "-winmem", "8", "+deathmatch", "1", "-listen", "8", "start", "-nojoy"},
+         "map start",
+         "\"8\""},
+        {"level typed with an option",
+         [](TForm1& f) {
+             ServerMode(f);
+             SetComboText(f.Level, "my_map-2 +echo PWNED");
+         },
+         "Quake Level or Maps", "my_map-2 +echo PWNED"},
+        {"level that is an option",
+         [](TForm1& f) {
+             ServerMode(f);
+             SetComboText(f.Level, "-dedicated");
+         },
+         "Quake Level or Maps", "-dedicated"},
+        {"level of the game directory",
+         [](TForm1& f) {
+             ServerMode(f);
+             SetComboText(f.Level, "my_map-2");
+         },
+         nullptr,
+         nullptr,
+         {"-noserial", "-winmem", "8", "+deathmatch", "1", "-listen", "1", "my_map-2", "-nojoy"},
+         "map my_map-2",
+         "\"8\""},
+        {"mod holding a command", [](TForm1& f) { f.CmodL->SelectText("ctf +echo PWNED"); },
+         "Quake C Modifcation", "ctf +echo PWNED"},
+        {"mod that is an option", [](TForm1& f) { f.CmodL->SelectText("-listen"); }, "Quake C Modifcation",
+         "-listen"},
+        {"mod with a blank", [](TForm1& f) { f.CmodL->SelectText("my mod"); }, "Quake C Modifcation",
+         "my mod"},
+        {"mod with a dash",
+         [](TForm1& f) { f.CmodL->SelectText("my_mod-2"); },
+         nullptr,
+         nullptr,
+         {"-game", "my_mod-2", "-winmem", "8", "-nojoy"},
+         "map start",
+         "\"8\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLauncher& l = ReadyLauncher();
+        c.Type(*l.Form1);
+        const std::map<QString, QByteArray> before = Files();
+        l.Form1->Pellux_Click();
+        if (c.Refused) {
+            EXPECT_TRUE(Starts.empty());
+            EXPECT_EQ(Ends, 0);
+            EXPECT_TRUE(l.Form1->isVisible());
+            ASSERT_EQ(Messages.size(), 1u);
+            const QString text = Messages[0].Text;
+            EXPECT_TRUE(text.contains(QString("the text of ") + c.Refused + ", \"" + c.Text + "\""))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains("No file was written.")) << text.toStdString();
+            EXPECT_TRUE(Files() == before) << "a file was written";
+        } else {
+            EXPECT_TRUE(Messages.empty()) << Messages[0].Text.toStdString();
+            ASSERT_EQ(Starts.size(), 1u);
+            EXPECT_EQ(Starts[0].Args, c.Args);
+            EXPECT_EQ(Ends, 1);
+            EXPECT_EQ(CrLfLines(Read(Id1() + "/autoexec.cfg")).value(0), c.MapLine);
+            EXPECT_EQ(CrLfLines(Read(SettingsDir() + "/OSTREL.INI")).value(1).split(',').value(2),
+                      c.QmemItem);
+        }
+    }
 }
 
 // The five files the launcher writes, and a launcher ready to write them all.
