@@ -446,11 +446,12 @@ ServerArray ParseServerFile(const QByteArray& data) {
 
 QByteArray AutoexecText(const AutoexecValues& v) {
     QByteArray out;
+    // the game starts the level the moment it runs the map line, with the skill set by then
+    if (v.Skill.left(1) != "1") AppendCommand(out, "skill ", v.Skill.left(1));
     AppendCommand(out, "map ", v.Level);
     AppendLine(out, v.CdAuto ? "cd on" : "cd off");
     if (v.Mlook) AppendLine(out, "+mlook");
     AppendLine(out, "crosshair " + NumberText(v.Crosshairs).right(1));
-    if (v.Skill.left(1) != "1") AppendCommand(out, "skill ", v.Skill.left(1));
     AppendCommand(out, "sensitivity ", v.Mspeed);
     if (v.Modem) {
         const int address = ComPortAddress(v.ComPort);

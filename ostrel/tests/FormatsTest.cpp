@@ -412,12 +412,12 @@ TEST(Autoexec, WrittenLines) {
              QStringList{"EcHo \"For a quick connect to IP list\"", "EcHo \"hit the \\ Key..\"",
                          "exec OSTREL.SCR"}},
         {"modem", modem,
-         QStringList{"map start", "cd on", "+mlook", "crosshair 0", "skill 3", "sensitivity 12",
+         QStringList{"skill 3", "map start", "cd on", "+mlook", "crosshair 0", "sensitivity 12",
                      "com1 port 760", "com1 irq 3", "com1 baud 57600", "com1 modem", "com1 enable",
                      "bind t +forward", "echo hello"} +
              kEchoes},
         {"odd", odd,
-         QStringList{"map e1m1: Slipgate Complex", "cd off", "crosshair 1", "skill ", "sensitivity 12",
+         QStringList{"skill ", "map e1m1: Slipgate Complex", "cd off", "crosshair 1", "sensitivity 12",
                      "com1 port ", "com1 irq ", "com1 baud ", "com1 modem", "com1 enable"} +
              kEchoes},
     };
@@ -635,7 +635,7 @@ TEST(GameFiles, FieldTextsCannotBreakOutOfTheirCommands) {
     v.BindKey = attack;
     const QByteArray autoexec = AutoexecText(v);
     ExpectNoCommandBreaksOut(autoexec);
-    EXPECT_TRUE(autoexec.startsWith("map startxquitunbindall\r\n"));
+    EXPECT_TRUE(autoexec.startsWith("skill \r\nmap startxquitunbindall\r\n"));
     EXPECT_TRUE(autoexec.contains("\r\nEcHo \"hit the xquitunbindall Key..\"\r\n"));
 
     const ConfigValues c{attack, attack, attack, "ATD\"", attack, attack, attack, "COM1"};

@@ -299,7 +299,7 @@ TEST_F(Procedures, GameConfigsWrittenAndReadBack) {
     ASSERT_TRUE(l.WriteGameConfigs());
     EXPECT_FALSE(Exists(Id1() + "/config.tmp"));
     EXPECT_EQ(CrLfLines(Read(Id1() + "/autoexec.cfg")).mid(0, 13),
-              (QStringList{"map start", "cd on", "+mlook", "crosshair 0", "skill 3", "sensitivity 7.5",
+              (QStringList{"skill 3", "map start", "cd on", "+mlook", "crosshair 0", "sensitivity 7.5",
                            "com1 port 760", "com1 irq 3", "com1 baud 57600", "com1 modem", "com1 enable",
                            "bind t +forward", "echo hello"}));
     const QByteArray rewritten = Read(Id1() + "/config.cfg");
@@ -585,6 +585,44 @@ TEST_F(Launch, OnlyWhatEachFieldMeansReachesTheGame) {
                       c.QmemItem);
         }
     }
+}
+
+// The game starts the level when it runs the map line: the skill must be set by then.
+TEST_F(Launch, SkillIsSetBeforeTheLevelStarts) {
+    const QStringList rest = {"cd off", "crosshair 1", "sensitivity 12"};
+    const struct {
+        const char* Skill;
+        QStringList Head;
+    } cases[] = {
+        {"0 - Easy", QStringList{"skill 0", "map e1m1"} + rest},
+        {"2 - Hard", QStringList{"skill 2", "map e1m1"} + rest},
+        {"3 - Nightmare", QStringList{"skill 3", "map e1m1"} + rest},
+        {"1 - Normal", QStringList{"map e1m1"} + rest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Skill);
+        TLauncher& l = ReadyLauncher();
+        l.Form1->Crosshairs->setChecked(true);
+        SetComboText(l.Form1->Skill, c.Skill);
+        l.Form1->Level->setCurrentIndex(1); // "e1m1: Slipgate Complex"
+        l.Form1->Pellux_Click();
+        ASSERT_EQ(Starts.size(), 1u);
+        const QByteArray written = Read(Id1() + "/autoexec.cfg");
+        EXPECT_EQ(CrLfLines(written).mid(0, c.Head.size()), c.Head);
+        // read back, whatever the order of the lines
+        EXPECT_EQ(NewLauncher().Form1->Skill->currentText(), c.Skill);
+        if (QString(c.Skill) == "1 - Normal") {
+            // normal skill writes no skill line: the file is as it always was
+            EXPECT_EQ(written, "map e1m1\r\ncd off\r\ncrosshair 1\r\nsensitivity 12\r\n"
+                               "EcHo \" \"\r\nEcHo \"     Thankyou for using OSTREL!\"\r\n"
+                               "EcHo \"     Ostrel, the game launcher\"\r\n"
+                               "EcHo \"     Free to use and to pass on\"\r\n"
+                               "EcHo \" \"\r\nEcHo \" \"\r\n");
+        }
+    }
+    // a file written before, with the skill after the map, reads the same
+    Write(Id1() + "/autoexec.cfg", "map e1m1\r\ncd off\r\nskill 0\r\nsensitivity 12\r\n");
+    EXPECT_EQ(NewLauncher().Form1->Skill->currentText(), "0 - Easy");
 }
 
 // The five files the launcher writes, and a launcher ready to write them all.
