@@ -1,3 +1,4 @@
+#include "ConfigFiles.h"
 #include "ScreenModel.h"
 #include "StandInTools.h"
 #include "TestDir.h"
@@ -85,39 +86,10 @@ std::size_t Entries(const fs::path& Dir) {
 // A configuration file naming the tools and output directories, with some values changed.
 std::string ConfigWith(const fs::path& Tools, const fs::path& Out,
                        const std::map<std::string, std::string>& Changes) {
-    const std::pair<const char*, std::string> pairs[] = {{"util_dir", Tools.string()},
-                                                         {"output_dir", Out.string()},
-                                                         {"tog_a", "0"},
-                                                         {"tog_b", "0"},
-                                                         {"tog_c", "0"},
-                                                         {"qbsp_threads", "124"},
-                                                         {"tog_d", "0"},
-                                                         {"project_path", "."},
-                                                         {"tog_e", "0"},
-                                                         {"tog_f", "0"},
-                                                         {"tog_g", "0"},
-                                                         {"tog_h", "0"},
-                                                         {"tog_i", "0"},
-                                                         {"light_threads", "124"},
-                                                         {"tog_j", "0"},
-                                                         {"level", "4"},
-                                                         {"tog_k", "0"},
-                                                         {"tog_l", "0"},
-                                                         {"tog_m", "0"},
-                                                         {"vis_threads", "124"},
-                                                         {"tog_v", "1"},
-                                                         {"tog_w", "1"},
-                                                         {"tog_x", "1"},
-                                                         {"redirect", "0"},
-                                                         {"redirect_file", "corvale.log"},
-                                                         {"tog_t", "0"},
-                                                         {"wad_file", "/w/base.wad"}};
-    std::string text;
-    for (const auto& [key, value] : pairs) {
-        const auto changed = Changes.find(key);
-        text += std::string(key) + "\r\n" + (changed == Changes.end() ? value : changed->second) + "\r\n";
-    }
-    return text;
+    return ConfigFileText(
+        With(With(FirstRunValues(),
+                  {{"util_dir", Tools.string()}, {"output_dir", Out.string()}, {"wad_file", "/w/base.wad"}}),
+             Changes));
 }
 
 TEST(Program, UsageWithoutMaps) {
