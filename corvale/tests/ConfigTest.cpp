@@ -225,6 +225,33 @@ TEST(ConfigFile, SaveWritesTheCurrentMapAndLoadReadsItBack) {
     EXPECT_TRUE(loaded.redir);
 }
 
+TEST(ConfigFile, ALargeFileWithTheKeysAtItsEndReadsRight) {
+    TestDir dir;
+    const ConfigFile cfg(dir / "corvale.cfg");
+    // 10 MB of lines that are no key: some only look like one, some are longer than the 1023
+    // characters a lookup reads of a line at once.
+    const char* const nearKeys[] = {"tog_a ", " tog_a", "TOG_A", "tog_a\r", "qbsp_thread", "wad_files"};
+    std::string text;
+    for (std::size_t n = 0; text.size() < 10 * 1024 * 1024; ++n) {
+        text += "; line " + std::to_string(n) + " names no key\r\n";
+        if (n % 1000 == 0) text += std::string(n % 3000 + 1500, 'x') + "\r\n";
+        if (n % 997 == 0) text += std::string(nearKeys[n % 6]) + "\r\n7\r\n";
+    }
+    const Settings saved = Sample(2);
+    text += ConfigText(saved, 1);
+    WriteFile(cfg.Path(), text);
+
+    Settings loaded(1);
+    const ConfigGaps gaps = cfg.Load(loaded, 0);
+    EXPECT_TRUE(gaps.Empty());
+    ExpectSameMap(loaded.Maps[0], saved.Maps[1]);
+    EXPECT_EQ(Str(loaded.UtilDir), "/q/tools");
+    EXPECT_EQ(Str(loaded.OutputDir), "/q/out");
+    EXPECT_EQ(Str(loaded.RedirectFile), "/q/log.txt");
+    EXPECT_TRUE(loaded.redir);
+    EXPECT_EQ(cfg.GetInt("light_threads"), 11);
+}
+
 TEST(ConfigFile, RestoreLeavesTheDirectoriesAndOtherMaps) {
     TestDir dir;
     const ConfigFile cfg(dir / "corvale.cfg");
