@@ -7,9 +7,15 @@
 
 // The values of a first run that are not "0" (the directories aside), as the driver's defaults give them.
 inline std::map<std::string, std::string> FirstRunValues() {
-    return {{"qbsp_threads", "124"}, {"light_threads", "124"}, {"vis_threads", "124"},
-            {"level", "4"},          {"project_path", "."},    {"tog_v", "1"},
-            {"tog_w", "1"},          {"tog_x", "1"},           {"redirect_file", "corvale.log"},
+    return {{"qbsp_threads", "124"},
+            {"light_threads", "124"},
+            {"vis_threads", "124"},
+            {"level", "4"},
+            {"project_path", "."},
+            {"tog_v", "1"},
+            {"tog_w", "1"},
+            {"tog_x", "1"},
+            {"redirect_file", "corvale.log"},
             {"wad_file", "No Wad2 file specified"}};
 }
 
