@@ -112,6 +112,24 @@ TEST(FirstRun, EmptyDirectoryAnswerIsFatal) {
     EXPECT_FALSE(std::filesystem::exists(cfg.Path()));
 }
 
+TEST(FirstRun, AnswersThatCannotBeWrittenAreFatalAndSaySo) {
+    TestDir dir;
+    const ConfigFile cfg(dir / "no/such/dir/corvale.cfg");
+    Dialogue d("y\n/t\n/o\nn\n");
+    EXPECT_EQ(FatalMessage([&] { FirstRunDialogue(d.Con, cfg); }),
+              "\ncorvale: the settings could not be written to " + cfg.Path() +
+                  ": No such file or directory\n");
+    const CurrentDir here(dir.Path);
+    const ConfigFile relative("corvale.cfg.d/corvale.cfg");
+    std::filesystem::create_directory(dir / "corvale.cfg.d");
+    std::filesystem::create_directory(dir / "corvale.cfg.d/corvale.cfg");
+    Dialogue again("y\n/t\n/o\nn\n");
+    EXPECT_EQ(FatalMessage([&] { FirstRunDialogue(again.Con, relative); }),
+              "\ncorvale: the settings could not be written to " +
+                  (std::filesystem::current_path() / "corvale.cfg.d/corvale.cfg").string() +
+                  ": it is a directory\n");
+}
+
 TEST(ConfigFile, Lookups) {
     TestDir dir;
     const ConfigFile cfg(dir / "corvale.cfg");
