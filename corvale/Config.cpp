@@ -1,6 +1,7 @@
 #include "Config.h"
 
 #include "Commands.h"
+#include "Console.h"
 #include "Fatal.h"
 
 #include <algorithm>
@@ -341,8 +342,8 @@ Written RewriteInPlace(const std::string& Target, const std::string& Dir, const 
     }
     close(fd);
     if (!restored) {
-        std::cerr << "corvale: " << Target << " could not be written whole; its old text is kept in "
-                  << backup << "\n";
+        std::cerr << "corvale: " << Shown(Target) << " could not be written whole; its old text is kept in "
+                  << Shown(backup) << "\n";
         return Failed(step.Error);
     }
     std::remove(backup.c_str());

@@ -89,8 +89,9 @@ struct Written {
 };
 
 // The configuration file: key lines, each followed by its value line, CR LF line ends. A value is the
-// one after the first line equal to its key, whichever line of a pair that is. Every operation reads
-// the file once; one that cannot read it throws EFatal, naming the file and the system's reason.
+// one after the first line equal to its key, whichever line of a pair that is. A lookup, Load and
+// Restore each read the file once; when it cannot be read they throw EFatal, naming the file and the
+// system's reason.
 class ConfigFile {
 public:
     explicit ConfigFile(std::string Path = "corvale.cfg") : cfg_file(std::move(Path)) {}
