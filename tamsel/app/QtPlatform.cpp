@@ -1,6 +1,7 @@
 #include "app/QtPlatform.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Streams.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -142,11 +144,19 @@ std::unique_ptr<TBitmap> BitmapFromQImage(const QImage& Image) {
 }
 
 std::unique_ptr<TBitmap> LoadBitmapFromFile(const std::string& FileName) {
-    QFile file(FileNameOf(FileName));
-    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(FileName, file.errorString().toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw EFOpenError(FileName, file.errorString().toStdString());
-    file.close();
+    QByteArray bytes;
+    if (FileName.starts_with(":/")) {
+        QFile file(FileNameOf(FileName));
+        if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(FileName, file.errorString().toStdString());
+        bytes = file.readAll();
+    } else {
+        // through the file stream, which refuses what is no regular file before anything waits on it
+        TFileStream file(FileName, TFileMode::fmOpenRead);
+        const std::int64_t size = file.Size();
+        if (size > std::numeric_limits<qsizetype>::max() - 1) throw EOutOfMemory();
+        bytes.resize(static_cast<qsizetype>(size));
+        file.ReadBuffer(bytes.data(), static_cast<std::size_t>(size));
+    }
     if (UncompressedPixelsCutShort(bytes))
         throw EInvalidGraphic("Cannot load " + FileName +
                               " : not a Windows bitmap file (pixel data cut short)");

@@ -223,11 +223,6 @@ namespace {
 
 constexpr std::size_t kReadAhead = 4096;
 
-bool IsRegularFile(int fd) {
-    struct stat st {};
-    return fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
 } // namespace
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileName(fileName) {
@@ -237,14 +232,24 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
         if (FHandle < 0) throw EFCreateError(fileName, SystemReason(errno));
         break;
     case TFileMode::fmOpenRead:
-    case TFileMode::fmOpenReadWrite:
-        FHandle = ::open(fileName.c_str(), (mode == TFileMode::fmOpenRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    case TFileMode::fmOpenReadWrite: {
+        // Not blocking: opening a named pipe would wait for a writer, and it is refused below anyway.
+        FHandle = ::open(fileName.c_str(), (mode == TFileMode::fmOpenRead ? O_RDONLY : O_RDWR) | O_CLOEXEC |
+                                               O_NOCTTY | O_NONBLOCK);
         if (FHandle < 0) throw EFOpenError(fileName, SystemReason(errno));
-        if (!IsRegularFile(FHandle)) {
+        struct stat st {};
+        const bool known = ::fstat(FHandle, &st) == 0;
+        const int error = errno;
+        if (!known || !S_ISREG(st.st_mode)) {
             ::close(FHandle);
-            throw EFOpenError(fileName, SystemReason(EISDIR));
+            FHandle = -1;
+            if (!known) throw EFOpenError(fileName, SystemReason(error));
+            throw EFOpenError(fileName, S_ISDIR(st.st_mode) ? SystemReason(EISDIR) : "not a regular file");
         }
+        const int flags = ::fcntl(FHandle, F_GETFL);
+        if (flags >= 0) ::fcntl(FHandle, F_SETFL, flags & ~O_NONBLOCK);
         break;
+    }
     }
 }
 

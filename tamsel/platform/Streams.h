@@ -99,7 +99,9 @@ enum class TFileMode {
 };
 
 // A stream over an open file. Throws EFOpenError ("Cannot open file %s") or EFCreateError
-// ("Cannot create file %s") when the file cannot be opened. Small reads are served from a read-ahead buffer.
+// ("Cannot create file %s") when the file cannot be opened; an existing file that is no regular file (a
+// folder, a named pipe, a device) is refused before anything waits on it. Small reads are served from a
+// read-ahead buffer.
 class TFileStream : public TStream {
 public:
     TFileStream(const std::string& fileName, TFileMode mode);

@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 
 #include "tests/AsOrdinaryUser.h"
+#include "tests/NamedPipe.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
@@ -164,12 +166,40 @@ TEST(Streams, FileReadAndWriteErrorsNameTheFileAndTheReason) {
     // /dev/full takes no byte, as a full disk does.
     if (::access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "/dev/full is missing, so no write can find the disk full";
-    TFileStream full("/dev/full", TFileMode::fmOpenReadWrite);
+    TFileStream full("/dev/full", TFileMode::fmCreate);
     EXPECT_EQ(MESSAGE_OF(full.WriteBuffer("abc", 3)),
               "Stream write error : /dev/full : No space left on device");
     TWriter writer(full, 4096);
     writer.Write("abc", 3);
     EXPECT_EQ(MESSAGE_OF(writer.FlushBuffer()), "Stream write error : /dev/full : No space left on device");
+}
+
+// Only a regular file opens for reading: a named pipe (which would wait for a writer), a device or a folder
+// is refused, by name, before anything waits on it; so is a link to one.
+TEST(Streams, OnlyRegularFilesOpenForReading) {
+    TTempDir dir;
+    TNamedPipe pipe(dir.File("pipe.wad"));
+    ASSERT_TRUE(pipe.Made);
+    const std::string linkToPipe = dir.File("link.wad");
+    const std::string linkToZero = dir.File("zero.wad");
+    std::filesystem::create_symlink(pipe.Path(), linkToPipe);
+    std::filesystem::create_symlink("/dev/zero", linkToZero);
+    const std::string notRegular = " : not a regular file";
+    const struct {
+        std::string Path;
+        TFileMode Mode;
+        std::string Reason;
+    } cases[] = {
+        {pipe.Path(), TFileMode::fmOpenRead, notRegular},
+        {pipe.Path(), TFileMode::fmOpenReadWrite, notRegular},
+        {linkToPipe, TFileMode::fmOpenRead, notRegular},
+        {linkToZero, TFileMode::fmOpenRead, notRegular},
+        {dir.Path().string(), TFileMode::fmOpenRead, " : Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(MESSAGE_OF(TFileStream(c.Path, c.Mode)), "Cannot open file " + c.Path + c.Reason);
+    }
 }
 
 TEST(Streams, ReaderGivesBackWhatItReadAheadAndWriterPassesBytesOnWhenFull) {

@@ -12,6 +12,8 @@
 #include "library/PaletteUnit.h"
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
+#include "tests/NamedPipe.h"
+#include "tests/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -237,6 +239,24 @@ TEST_F(DataModule, FailedLoadKeepsNothing) {
     EXPECT_EQ(graphic, nullptr);
     EXPECT_FALSE(loaded);
     EXPECT_EQ(Palette->RefCount(), 1);
+}
+
+// A named pipe chosen for Load is refused by name, whatever the extension makes of it, before anything waits
+// on it.
+TEST_F(DataModule, LoadRefusesANamedPipe) {
+    for (const char* name : {"pipe.bmp", "pipe.mip", "pipe.lmp", "pipe.asc"}) {
+        SCOPED_TRACE(name);
+        const TNamedPipe pipe(Local(Path(name)));
+        ASSERT_TRUE(pipe.Made);
+        std::unique_ptr<TGraphic> graphic;
+        QString itemName, status;
+        bool loaded = true;
+        Script.FileNames.push_back(TScriptedDialogs::Choose(Path(name)));
+        EXPECT_EQ(MESSAGE_OF(Module.DoFlatLoad(Palette.Get(), graphic, itemName, loaded, status)),
+                  "Cannot open file " + pipe.Path() + " : not a regular file");
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(graphic, nullptr);
+    }
 }
 
 TEST_F(DataModule, SavesAPaletteRawUnlessAnotherExtensionIsChosen) {
