@@ -10,7 +10,6 @@
 #include <QImageWriter>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTransform>
 
 #include <algorithm>
@@ -175,15 +174,17 @@ void SaveBitmapToFile(const TBitmap& Bitmap, const std::string& FileName) {
     if (Bitmap.Empty())
         throw Exception("Cannot save " + FileName + " : a bitmap of " + std::to_string(Bitmap.Width()) +
                         " x " + std::to_string(Bitmap.Height()) + " pixels has no Windows bitmap file");
-    QSaveFile file(FileNameOf(FileName));
-    if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(FileName, file.errorString().toStdString());
-    QImageWriter writer(&file, "bmp");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
     // the writer keeps an 8-bit table of 256 entries, where a shorter one would give 4 or 1 bits per pixel
     if (!writer.write(QImageViewOfBitmap(Bitmap)))
-        throw EFCreateError(
-            FileName,
-            (file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString()).toStdString());
-    if (!file.commit()) throw EFCreateError(FileName, file.errorString().toStdString());
+        throw EFCreateError(FileName, writer.errorString().toStdString());
+    // as every other file is saved: the file keeps its owner, mode and other names
+    SaveFileReplacing(FileName, [&bytes](TStream& stream) {
+        stream.WriteBuffer(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    });
 }
 
 TQtCanvas::TQtCanvas(QPainter& Painter) : FPainter(Painter) {}
