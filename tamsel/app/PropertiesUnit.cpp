@@ -13,7 +13,6 @@
 #include <QPalette>
 
 #include <memory>
-#include <optional>
 
 TApplicationProperties* ApplicationProperties = nullptr;
 TMainFormProperties* MainFormProperties = nullptr;
@@ -69,10 +68,10 @@ bool IsBlankOrComment(const QByteArray& Line) {
 
 } // namespace
 
-std::optional<std::int32_t> IntegerOfText(const QByteArray& Text) {
+std::int32_t ParseIntegerText(const QByteArray& Text, std::int32_t Default) {
     std::uint64_t value = 0;
     if (Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X')) {
-        if (!ParseDigits(Text, 2, 16, 0xFFFFFFFFu, value)) return std::nullopt;
+        if (!ParseDigits(Text, 2, 16, 0xFFFFFFFFu, value)) return Default;
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
     }
     qsizetype pos = 0;
@@ -84,18 +83,14 @@ std::optional<std::int32_t> IntegerOfText(const QByteArray& Text) {
         ++pos;
     }
     if (pos < Text.size() && Text[pos] == '$') {
-        if (!ParseDigits(Text, pos + 1, 16, 0xFFFFFFFFu, value)) return std::nullopt;
+        if (!ParseDigits(Text, pos + 1, 16, 0xFFFFFFFFu, value)) return Default;
         const auto bits = static_cast<std::uint32_t>(value);
         return static_cast<std::int32_t>(negative ? 0u - bits : bits);
     }
     const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
-    if (!ParseDigits(Text, pos, 10, limit, value)) return std::nullopt;
+    if (!ParseDigits(Text, pos, 10, limit, value)) return Default;
     return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(value))
                     : static_cast<std::int32_t>(value);
-}
-
-std::int32_t ParseIntegerText(const QByteArray& Text, std::int32_t Default) {
-    return IntegerOfText(Text).value_or(Default);
 }
 
 QColor ColorToQColor(std::int32_t Color) {
@@ -241,17 +236,10 @@ void TRegIniFile::WriteString(const QByteArray& Section, const QByteArray& Name,
 }
 
 void TRegIniFile::WriteInteger(const QByteArray& Section, const QByteArray& Name, std::int32_t Value) {
-    // A value written in another form ("0x80" for 128) keeps it.
-    if (const TLine* line = FindIn(FSections, Section, Name); line && IntegerOfText(line->Value) == Value)
-        return;
     WriteString(Section, Name, QByteArray::number(Value));
 }
 
 void TRegIniFile::WriteBool(const QByteArray& Section, const QByteArray& Name, bool Value) {
-    if (const TLine* line = FindIn(FSections, Section, Name)) {
-        const std::optional<std::int32_t> stored = IntegerOfText(line->Value);
-        if (stored && (*stored != 0) == Value) return;
-    }
     WriteString(Section, Name, Value ? "1" : "0");
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 // The program's settings store: an INI-style file of sections and named values, read whole when it is made
@@ -33,10 +32,9 @@ public:
     // Sets the value, creating the section when it is missing. A value that already reads as Value keeps
     // its line as it stood.
     void WriteString(const QByteArray& Section, const QByteArray& Name, const QByteArray& Value);
-    // Writes the decimal text of the signed value, unless the value held is an integer text of that value
-    // in any form ("0x80" for 128), which then keeps its line as it stood.
+    // Writes the decimal text of the signed value.
     void WriteInteger(const QByteArray& Section, const QByteArray& Name, std::int32_t Value);
-    // Writes "1" or "0", unless the value held is an integer text that reads as Value ("5" for true).
+    // Writes "1" or "0".
     void WriteBool(const QByteArray& Section, const QByteArray& Name, bool Value);
 
     // Writes the store to its file, making the file's directory when it is missing. Throws Exception when
@@ -74,9 +72,7 @@ private:
 
 // The integer a settings text stands for: after "0x" or "0X" (text longer than 2 characters) hexadecimal
 // digits; otherwise a decimal integer with an optional sign, where a leading "$" marks hexadecimal.
-// Hexadecimal values take all 32 bits (0x80000005 is -2147483643). None for anything else.
-std::optional<std::int32_t> IntegerOfText(const QByteArray& Text);
-// IntegerOfText, or Default for a text that is no integer.
+// Hexadecimal values take all 32 bits (0x80000005 is -2147483643). Default for anything else.
 std::int32_t ParseIntegerText(const QByteArray& Text, std::int32_t Default);
 
 // A colour as the settings store it: 0x00BBGGRR for an explicit colour, or 0x80000000 plus the index of a
