@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -127,6 +128,9 @@ std::optional<std::string> ReadWholeFile(const std::string& Path) {
         return std::nullopt;
     }
     std::string text;
+    // Room for the size it has now (it may change while read), up to a bound that a sparse giant
+    // cannot push the first allocation past.
+    text.reserve(std::size_t(std::min<off_t>(st.st_size, off_t{1} << 28)));
     char block[65536];
     for (;;) {
         const ssize_t n = read(fd, block, sizeof block);

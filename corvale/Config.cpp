@@ -2,116 +2,177 @@
 
 #include "Commands.h"
 #include "Console.h"
+#include "Fatal.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr unsigned kLine = 1024;
+// Lines are read as GetLine reads them with its limit of 1024: in pieces of at most 1023 characters.
+constexpr std::size_t kPiece = 1023;
 
-Strings WithoutCR(const Strings& Line) {
-    if (Line.Length() > 0 && Line.String_[Line.Length() - 1] == '\r')
-        return Strings(std::string(Line.String_, std::size_t(Line.Length()) - 1).c_str());
-    return Line;
-}
-
-// Reads the file and its lines up to the first one equal to Key; the stream then stands after it.
-bool FindKey(const std::string& Path, const Strings& Key, std::istringstream& In) {
-    const std::optional<std::string> text = ReadWholeFile(Path);
+std::string ReadConfig(const std::string& Path) {
+    std::optional<std::string> text = ReadWholeFile(Path);
     if (!text) {
-        const int error = errno;
-        LeaveScreen();
-        errno = error;
-        std::cerr << "\ncorvale: cannot open " << Path << " to read the settings: " << std::strerror(errno)
-                  << "\n";
-        std::exit(-1);
+        throw EFatal("\ncorvale: cannot open " + Path + " to read the settings: " + std::strerror(errno) +
+                     "\n");
     }
-    In.str(*text);
-    Strings line;
-    while (In.good()) {
-        line.GetLine(In, kLine, '\n');
-        if (WithoutCR(line) == Key && !In.fail()) return true;
-    }
-    return false;
+    return std::move(*text);
 }
 
-bool ReadNumber(std::istream& In, int& Value) {
+// Where the value after each key begins: just after the first line equal to the key (a carriage
+// return before the line feed is no part of a line), or nothing when no line is. One pass over the
+// text, which ends once every key is found.
+std::vector<std::optional<std::size_t>> FindKeys(std::string_view Text,
+                                                 const std::vector<std::string_view>& Keys) {
+    std::vector<std::optional<std::size_t>> after(Keys.size());
+    std::size_t shortest = std::string_view::npos, longest = 0, left = Keys.size();
+    for (const std::string_view key : Keys) {
+        shortest = std::min(shortest, key.size());
+        longest = std::max(longest, key.size());
+    }
+    std::size_t pos = 0;
+    while (pos < Text.size() && left > 0) {
+        const std::size_t room = std::min(Text.size() - pos, kPiece);
+        const void* feed = std::memchr(Text.data() + pos, '\n', room);
+        std::size_t end = pos + room, next = end;
+        if (feed != nullptr) {
+            end = std::size_t(static_cast<const char*>(feed) - Text.data());
+            next = end + 1;
+        }
+        std::string_view line = Text.substr(pos, end - pos);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line.size() >= shortest && line.size() <= longest) {
+            for (std::size_t k = 0; k < Keys.size(); ++k) {
+                if (!after[k] && Keys[k] == line) {
+                    after[k] = next;
+                    --left;
+                }
+            }
+        }
+        pos = next;
+    }
+    return after;
+}
+
+// The line that starts at At, as a lookup reads a text value.
+Strings LineAt(std::string_view Text, std::size_t At) {
+    const std::size_t room = std::min(Text.size() - At, kPiece);
+    std::string_view line = Text.substr(At, room);
+    line = line.substr(0, line.find('\n'));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    // Read as a line, so that every byte of it is kept.
+    std::istringstream in{std::string(line)};
+    Strings value;
+    value.GetLine(in, unsigned(kPiece + 1), '\n');
+    return value;
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The decimal number that starts at At after blanks and line ends, read as a stream reads one; false
+// when there is none or it does not fit.
+bool NumberAt(std::string_view Text, std::size_t At, int& Value) {
+    while (At < Text.size() && IsSpace(Text[At]))
+        ++At;
+    const char* first = Text.data() + At;
+    const char* last = Text.data() + Text.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first == last || *first < '0' || *first > '9') return false;
+    }
     long long v = 0;
-    if (!(In >> v) || v < INT32_MIN || v > INT32_MAX) return false;
+    if (std::from_chars(first, last, v).ec != std::errc() || v < INT32_MIN || v > INT32_MAX) return false;
     Value = static_cast<int>(v);
     return true;
 }
 
-enum class Found { Missing, NotANumber, Number };
-
-// The number after the key, when one that fits follows it.
-Found FindInt(const std::string& Path, const Strings& Key, int& Value) {
-    std::istringstream in;
-    if (!FindKey(Path, Key, in)) return Found::Missing;
-    return ReadNumber(in, Value) ? Found::Number : Found::NotANumber;
+std::string_view View(const Strings& S) {
+    return S.IsNull() ? std::string_view() : std::string_view(S.String_, std::size_t(S.Length()));
 }
 
-std::optional<Strings> FindString(const std::string& Path, const Strings& Key) {
-    std::istringstream in;
-    if (!FindKey(Path, Key, in)) return std::nullopt;
-    Strings line;
-    line.GetLine(in, kLine, '\n');
-    return WithoutCR(line);
+// A lookup of one key; nothing when the key is the null string, which no line equals.
+std::optional<std::size_t> FindKey(std::string_view Text, const Strings& Key) {
+    if (Key.IsNull()) return std::nullopt;
+    return FindKeys(Text, {View(Key)}).front();
 }
 
-// Lookups that take a default for a key the file lacks, or whose number is none or does not fit,
-// and note the key.
-struct DefaultingReader {
-    const std::string& Path;
-    ConfigGaps Gaps;
+// The setting a key holds, in the settings of map Index.
+template <class S, class T> auto& Field(S& Set, std::size_t Index, T MapSettings::*Member) {
+    return Set.Maps.at(Index).*Member;
+}
+template <class S, class T> auto& Field(S& Set, std::size_t, T Settings::*Member) {
+    return Set.*Member;
+}
 
-    bool Number(const char* Key, int& Value) {
-        switch (FindInt(Path, Key, Value)) {
-        case Found::Missing: Gaps.Missing.emplace_back(Key); return false;
-        case Found::NotANumber: Gaps.NotNumbers.emplace_back(Key); return false;
-        case Found::Number: break;
+std::string Format(bool On) {
+    return On ? "1" : "0";
+}
+std::string Format(int Value) {
+    return std::to_string(Value);
+}
+std::string Format(const Strings& S) {
+    return std::string(View(S));
+}
+
+// Values read from the file, each into its setting, or its default (noted in Gaps) when the file has
+// none that fits.
+struct Reader {
+    std::string_view Text;
+    ConfigGaps& Gaps;
+
+    void Take(const char* Key, std::optional<std::size_t> At, bool& Target, bool Default) const {
+        int v = 0;
+        Target = Number(Key, At, v) ? v == 1 : Default;
+    }
+    void Take(const char* Key, std::optional<std::size_t> At, int& Target, int Default) const {
+        int v = 0;
+        Target = Number(Key, At, v) ? v : Default;
+    }
+    void Take(const char* Key, std::optional<std::size_t> At, Strings& Target, const Strings& Default) const {
+        if (At) {
+            Target = LineAt(Text, *At);
+        } else {
+            Target = Default;
+            Gaps.Missing.emplace_back(Key);
+        }
+    }
+    bool Number(const char* Key, std::optional<std::size_t> At, int& Value) const {
+        if (!At) {
+            Gaps.Missing.emplace_back(Key);
+            return false;
+        }
+        if (!NumberAt(Text, *At, Value)) {
+            Gaps.NotNumbers.emplace_back(Key);
+            return false;
         }
         return true;
     }
-    void Flag(const char* Key, bool& Target, bool Default) {
-        int v = 0;
-        Target = Number(Key, v) ? v == 1 : Default;
-    }
-    void Int(const char* Key, int& Target, int Default) {
-        int v = 0;
-        Target = Number(Key, v) ? v : Default;
-    }
-    void Text(const char* Key, Strings& Target, const Strings& Default) {
-        const std::optional<Strings> v = FindString(Path, Key);
-        Target = v.value_or(Default);
-        if (!v) Gaps.Missing.emplace_back(Key);
-    }
 };
 
-void Pair(std::string& Out, const char* Key, const std::string& Value) {
-    Out += Key;
-    Out += "\r\n";
-    Out += Value;
-    Out += "\r\n";
-}
-
-std::string Text(const Strings& S) {
-    return S.IsNull() ? std::string() : std::string(S.String_, std::size_t(S.Length()));
-}
-
-std::string Flag(bool On) {
-    return On ? "1" : "0";
+// What a setting takes when the file has no value for it.
+Settings Defaults() {
+    Settings d(1);
+    d.Maps[0] = DefaultMapSettings();
+    d.UtilDir = kDefaultDir;
+    d.OutputDir = kDefaultDir;
+    d.RedirectFile = kDefaultRedirectFile;
+    return d;
 }
 
 } // namespace
@@ -132,48 +193,30 @@ bool ConfigFile::GetValue(const Strings& Key) const {
 }
 
 int ConfigFile::GetInt(const Strings& Key) const {
+    const std::string text = ReadConfig(cfg_file);
+    const std::optional<std::size_t> at = FindKey(text, Key);
     int value = 0;
-    return FindInt(cfg_file, Key, value) == Found::Number ? value : 0;
+    return at && NumberAt(text, *at, value) ? value : 0;
 }
 
 Strings ConfigFile::GetString(const Strings& Key) const {
-    return FindString(cfg_file, Key).value_or(Strings(""));
+    const std::string text = ReadConfig(cfg_file);
+    const std::optional<std::size_t> at = FindKey(text, Key);
+    return at ? LineAt(text, *at) : Strings("");
 }
 
 std::string ConfigText(const Settings& S, std::size_t Index) {
-    const MapSettings& m = S.Maps.at(Index);
     std::string out;
-    Pair(out, "util_dir", Text(S.UtilDir));
-    Pair(out, "output_dir", Text(S.OutputDir));
-    Pair(out, "tog_a", Flag(m.tog_a));
-    Pair(out, "tog_b", Flag(m.tog_b));
-    Pair(out, "tog_c", Flag(m.tog_c));
-    Pair(out, "qbsp_threads", std::to_string(m.c1));
-    Pair(out, "tog_d", Flag(m.tog_d));
-    Pair(out, "project_path", Text(m.ProjPath));
-    Pair(out, "tog_e", Flag(m.tog_e));
-    Pair(out, "tog_f", Flag(m.tog_f));
-    Pair(out, "tog_g", Flag(m.tog_g));
-    Pair(out, "tog_h", Flag(m.tog_h));
-    Pair(out, "tog_i", Flag(m.tog_i));
-    Pair(out, "light_threads", std::to_string(m.i1));
-    Pair(out, "tog_j", Flag(m.tog_j));
-    Pair(out, "level", std::to_string(m.j1));
-    Pair(out, "tog_k", Flag(m.tog_k));
-    Pair(out, "tog_l", Flag(m.tog_l));
-    Pair(out, "tog_m", Flag(m.tog_m));
-    Pair(out, "vis_threads", std::to_string(m.m1));
-    Pair(out, "tog_v", Flag(m.tog_v));
-    Pair(out, "tog_w", Flag(m.tog_w));
-    Pair(out, "tog_x", Flag(m.tog_x));
-    Pair(out, "redirect", Flag(S.redir));
-    Pair(out, "redirect_file", Text(S.RedirectFile));
-    Pair(out, "tog_t", Flag(m.tog_t));
-    Pair(out, "wad_file", Text(m.WadFile));
+    for (const ConfigKey& key : kConfigKeys) {
+        out += key.Key;
+        out += "\r\n";
+        out += std::visit([&](auto Member) { return Format(Field(S, Index, Member)); }, key.Setting);
+        out += "\r\n";
+    }
     return out;
 }
 
-bool ConfigFile::Save(const Settings& S, std::size_t Index) const {
+Written ConfigFile::Save(const Settings& S, std::size_t Index) const {
     return WriteFileWhole(cfg_file, ConfigText(S, Index));
 }
 
@@ -187,46 +230,35 @@ MapSettings DefaultMapSettings() {
     return m;
 }
 
+ConfigGaps ConfigFile::Read(Settings& S, std::size_t Index, bool AtStart) const {
+    const std::string text = ReadConfig(cfg_file);
+    std::vector<const ConfigKey*> keys;
+    std::vector<std::string_view> names;
+    for (const ConfigKey& key : kConfigKeys) {
+        if (!AtStart && !key.Restored) continue;
+        keys.push_back(&key);
+        names.emplace_back(key.Key);
+    }
+    const std::vector<std::optional<std::size_t>> at = FindKeys(text, names);
+    const Settings defaults = Defaults();
+    ConfigGaps gaps;
+    const Reader reader{text, gaps};
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        std::visit(
+            [&](auto Member) {
+                reader.Take(keys[k]->Key, at[k], Field(S, Index, Member), Field(defaults, 0, Member));
+            },
+            keys[k]->Setting);
+    }
+    return gaps;
+}
+
 ConfigGaps ConfigFile::Restore(Settings& S, std::size_t Index) const {
-    MapSettings& m = S.Maps.at(Index);
-    const MapSettings d = DefaultMapSettings();
-    DefaultingReader r{cfg_file, {}};
-    r.Flag("tog_a", m.tog_a, d.tog_a);
-    r.Flag("tog_b", m.tog_b, d.tog_b);
-    r.Flag("tog_c", m.tog_c, d.tog_c);
-    r.Flag("tog_d", m.tog_d, d.tog_d);
-    r.Flag("tog_e", m.tog_e, d.tog_e);
-    r.Flag("tog_f", m.tog_f, d.tog_f);
-    r.Flag("tog_g", m.tog_g, d.tog_g);
-    r.Flag("tog_h", m.tog_h, d.tog_h);
-    r.Flag("tog_i", m.tog_i, d.tog_i);
-    r.Flag("tog_j", m.tog_j, d.tog_j);
-    r.Flag("tog_k", m.tog_k, d.tog_k);
-    r.Flag("tog_l", m.tog_l, d.tog_l);
-    r.Flag("tog_m", m.tog_m, d.tog_m);
-    r.Flag("tog_v", m.tog_v, d.tog_v);
-    r.Flag("tog_w", m.tog_w, d.tog_w);
-    r.Flag("tog_x", m.tog_x, d.tog_x);
-    r.Flag("tog_t", m.tog_t, d.tog_t);
-    r.Flag("redirect", S.redir, false);
-    r.Int("qbsp_threads", m.c1, d.c1);
-    r.Int("light_threads", m.i1, d.i1);
-    r.Int("vis_threads", m.m1, d.m1);
-    r.Int("level", m.j1, d.j1);
-    r.Text("project_path", m.ProjPath, d.ProjPath);
-    r.Text("wad_file", m.WadFile, d.WadFile);
-    r.Text("redirect_file", S.RedirectFile, kDefaultRedirectFile);
-    return r.Gaps;
+    return Read(S, Index, false);
 }
 
 ConfigGaps ConfigFile::Load(Settings& S, std::size_t Index) const {
-    const ConfigGaps gaps = Restore(S, Index);
-    DefaultingReader r{cfg_file, {}};
-    r.Text("util_dir", S.UtilDir, kDefaultDir);
-    r.Text("output_dir", S.OutputDir, kDefaultDir);
-    r.Gaps.Missing.insert(r.Gaps.Missing.end(), gaps.Missing.begin(), gaps.Missing.end());
-    r.Gaps.NotNumbers = gaps.NotNumbers;
-    return r.Gaps;
+    return Read(S, Index, true);
 }
 
 void DropTrailingSeparator(Strings& Dir) {
@@ -244,11 +276,26 @@ bool WriteProtected(const std::string& Path) {
 
 namespace {
 
+Written Failed(int Error) {
+    return {std::strerror(Error != 0 ? Error : EIO)};
+}
+
+// Runs the steps of a write in turn until one fails, keeping the system's reason for that one.
+struct Steps {
+    int Error = 0;
+    bool operator()(bool Done) {
+        if (!Done && Error == 0) Error = errno != 0 ? errno : EIO;
+        return Done;
+    }
+    bool Ok() const { return Error == 0; }
+};
+
 bool WriteAll(int Fd, const std::string& Text) {
     std::size_t done = 0;
     while (done < Text.size()) {
         const ssize_t n = write(Fd, Text.data() + done, Text.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
         if (n <= 0) return false;
         done += std::size_t(n);
     }
@@ -267,46 +314,50 @@ void SyncDirectory(const std::string& Dir) {
 // stay. Its old text is first written whole to a backup beside it and synced; the backup goes once
 // the new text is synced. When the new text cannot be written, the old one is put back; when even
 // that fails, the backup stays and is named.
-bool RewriteInPlace(const std::string& Target, const std::string& Dir, const std::string& Text) {
+Written RewriteInPlace(const std::string& Target, const std::string& Dir, const std::string& Text) {
     const std::optional<std::string> old = ReadWholeFile(Target);
-    if (!old) return false;
+    if (!old) return Failed(errno);
     std::string backup = Dir + ".corvale.XXXXXX";
     const int kept = mkstemp(backup.data());
-    if (kept < 0) return false;
-    bool ok = WriteAll(kept, *old) && fsync(kept) == 0;
-    ok = close(kept) == 0 && ok;
-    if (!ok) {
+    if (kept < 0) return Failed(errno);
+    Steps step;
+    if (step(WriteAll(kept, *old))) step(fsync(kept) == 0);
+    step(close(kept) == 0);
+    if (!step.Ok()) {
         std::remove(backup.c_str());
-        return false;
+        return Failed(step.Error);
     }
     SyncDirectory(Dir);
     const int fd = open(Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
+        const int error = errno;
         std::remove(backup.c_str());
-        return false;
+        return Failed(error);
     }
-    ok = WriteAll(fd, Text) && ftruncate(fd, off_t(Text.size())) == 0 && fsync(fd) == 0;
-    bool restored = ok;
-    if (!ok) {
+    if (step(WriteAll(fd, Text)) && step(ftruncate(fd, off_t(Text.size())) == 0)) step(fsync(fd) == 0);
+    bool restored = step.Ok();
+    if (!step.Ok()) {
         restored = lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, *old) &&
                    ftruncate(fd, off_t(old->size())) == 0 && fsync(fd) == 0;
     }
     close(fd);
     if (!restored) {
-        std::cerr << "corvale: " << Target << " could not be written whole; its old text is kept in "
-                  << backup << "\n";
-        return false;
+        std::cerr << "corvale: " << Shown(Target) << " could not be written whole; its old text is kept in "
+                  << Shown(backup) << "\n";
+        return Failed(step.Error);
     }
     std::remove(backup.c_str());
     SyncDirectory(Dir);
-    return ok;
+    return step.Ok() ? Written{} : Failed(step.Error);
 }
 
 } // namespace
 
-bool WriteFileWhole(const std::string& Path, const std::string& Text) {
+Written WriteFileWhole(const std::string& Path, const std::string& Text) {
     const std::string target = FollowLinks(Path);
-    if (target.empty() || NotRegularFile(target) || WriteProtected(target)) return false;
+    if (target.empty()) return Failed(ELOOP);
+    if (const char* kind = NotRegularFile(target)) return {std::string("it is ") + kind};
+    if (WriteProtected(target)) return {"it is write-protected"};
     const std::size_t slash = target.find_last_of('/');
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     struct stat old {};
@@ -315,14 +366,13 @@ bool WriteFileWhole(const std::string& Path, const std::string& Text) {
     if (exists && old.st_nlink > 1) return RewriteInPlace(target, dir, Text);
     std::string tmpl = dir + ".corvale.XXXXXX";
     const int fd = mkstemp(tmpl.data());
-    if (fd < 0) return false;
+    if (fd < 0) return Failed(errno);
     mode_t mode = 0;
-    bool ok = true;
+    Steps step;
     if (exists) {
         mode = old.st_mode & 07777;
         struct stat made {};
-        ok = fstat(fd, &made) == 0;
-        if (ok && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        if (step(fstat(fd, &made) == 0) && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
             fchown(fd, old.st_uid, old.st_gid) != 0) {
             // The new file could not be given the old one's owner and group: the old file is kept
             // and written over instead.
@@ -336,16 +386,16 @@ bool WriteFileWhole(const std::string& Path, const std::string& Text) {
         mode = 0666 & ~mask;
     }
     // After the owner, which clears the set-id bits.
-    ok = ok && fchmod(fd, mode) == 0;
-    ok = ok && WriteAll(fd, Text);
-    // On disk before it takes the old file's name, so a crash leaves the old text or the new.
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = std::rename(tmpl.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    if (step.Ok() && step(fchmod(fd, mode) == 0) && step(WriteAll(fd, Text))) {
+        // On disk before it takes the old file's name, so a crash leaves the old text or the new.
+        step(fsync(fd) == 0);
+    }
+    step(close(fd) == 0);
+    if (step.Ok()) step(std::rename(tmpl.c_str(), target.c_str()) == 0);
+    if (!step.Ok()) {
         std::remove(tmpl.c_str());
-        return false;
+        return Failed(step.Error);
     }
     SyncDirectory(dir);
-    return true;
+    return {};
 }

@@ -225,6 +225,72 @@ std::string FitToField(std::string_view Text, int Width) {
     return s + "…";
 }
 
+std::string Shown(std::string_view Text) {
+    std::string s;
+    for (const TShown& c : ShownChars(Text, false))
+        s += c.Bytes;
+    return s;
+}
+
+ShownStream::ShownStream(std::ostream& Target) : std::ostream(nullptr), FBuf(Target) {
+    rdbuf(&FBuf);
+}
+
+ShownStream::~ShownStream() {
+    FBuf.PassAll();
+}
+
+void ShownStream::TBuf::PassAll() {
+    Pass(true);
+    FTarget.flush();
+}
+
+ShownStream::TBuf::int_type ShownStream::TBuf::overflow(int_type C) {
+    if (traits_type::eq_int_type(C, traits_type::eof())) return traits_type::not_eof(C);
+    FWaiting.push_back(traits_type::to_char_type(C));
+    Pass(false);
+    return C;
+}
+
+std::streamsize ShownStream::TBuf::xsputn(const char* Text, std::streamsize Count) {
+    FWaiting.append(Text, std::size_t(Count));
+    Pass(false);
+    return Count;
+}
+
+int ShownStream::TBuf::sync() {
+    Pass(false);
+    FTarget.flush();
+    return FTarget ? 0 : -1;
+}
+
+void ShownStream::TBuf::Pass(bool All) {
+    std::size_t end = FWaiting.size();
+    if (!All) {
+        // The bytes of a UTF-8 character that has begun but not ended wait for the rest.
+        for (std::size_t back = 1; back <= 3 && back <= FWaiting.size(); ++back) {
+            const auto b = static_cast<unsigned char>(FWaiting[FWaiting.size() - back]);
+            if ((b & 0xC0) == 0x80) continue;
+            const std::size_t len = b >= 0xC2 && b <= 0xDF   ? 2
+                                    : b >= 0xE0 && b <= 0xEF ? 3
+                                    : b >= 0xF0 && b <= 0xF4 ? 4
+                                                             : 0;
+            if (len > back) end = FWaiting.size() - back;
+            break;
+        }
+    }
+    std::string out;
+    std::size_t from = 0;
+    while (from < end) {
+        const std::size_t feed = std::min(FWaiting.find('\n', from), end);
+        out += Shown(std::string_view(FWaiting).substr(from, feed - from));
+        if (feed < end) out += '\n';
+        from = feed + 1;
+    }
+    FWaiting.erase(0, end);
+    FTarget << out;
+}
+
 Console::Console(std::istream& Keys, std::ostream& Screen, int TerminalFd)
     : FKeys(Keys), FScreen(Screen), FTerminalFd(TerminalFd), FCells(std::size_t(Columns * Rows), " "),
       FLineBuf(*this), FTyped(&FLineBuf) {

@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <istream>
 #include <optional>
+#include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -18,6 +19,39 @@ struct EEndOfKeys {};
 // characters, bytes that are no UTF-8) becomes "?", and a text wider than the field is cut so that
 // "…" in the field's last column marks that it goes on.
 std::string FitToField(std::string_view Text, int Width);
+
+// Text as the screen shows it in a line of its own: as FitToField shows it, never cut.
+std::string Shown(std::string_view Text);
+
+// An output stream that passes text on to Target as the screen shows it: line feeds stay, control
+// characters and bytes that are no UTF-8 become "?", so that no name written through it can move the
+// cursor or recolour the terminal. A character cut between two writes waits for its last bytes.
+class ShownStream : public std::ostream {
+public:
+    explicit ShownStream(std::ostream& Target);
+    ~ShownStream() override;
+    ShownStream(const ShownStream&) = delete;
+    ShownStream& operator=(const ShownStream&) = delete;
+
+private:
+    class TBuf : public std::streambuf {
+    public:
+        explicit TBuf(std::ostream& Target) : FTarget(Target) {}
+        // Passes on what waits, also a character that will never be whole.
+        void PassAll();
+
+    protected:
+        int_type overflow(int_type C) override;
+        std::streamsize xsputn(const char* Text, std::streamsize Count) override;
+        int sync() override;
+
+    private:
+        void Pass(bool All);
+        std::ostream& FTarget;
+        std::string FWaiting;
+    };
+    TBuf FBuf;
+};
 
 // The text console of 80 by 25 cells: clear screen, cursor to column and row (both from 1) and
 // writing, as VT100 sequences on the screen stream; single keys and typed input from the key stream.

@@ -1,9 +1,11 @@
 #include "Corvale.h"
 
 #include "Console.h"
+#include "Fatal.h"
 #include "MapRun.h"
 #include "Menu.h"
 
+#include <filesystem>
 #include <istream>
 #include <ostream>
 
@@ -55,8 +57,12 @@ bool FirstRunDialogue(Console& Con, const ConfigFile& Cfg) {
         m.WadFile = kNoWadFile;
     }
     Con.ClrScr();
-    // A file that cannot be written shows at the first lookup, which stops with a message.
-    Cfg.Save(s, 0);
+    if (const Written saved = Cfg.Save(s, 0); !saved) {
+        std::error_code ec;
+        const std::filesystem::path where = std::filesystem::absolute(Cfg.Path(), ec);
+        throw EFatal("\ncorvale: the settings could not be written to " + (ec ? Cfg.Path() : where.string()) +
+                     ": " + saved.Why + "\n");
+    }
     Con.WriteAt(27, 1, "Corvale v1.1");
     return true;
 }
@@ -107,7 +113,10 @@ int RunCorvale(const std::vector<Strings>& Maps, Console& Con, std::ostream& Err
     Con.Restore();
     Con.ClrScr();
     Con.Flush();
-    const int failed = RunMaps(s, Maps, Con.Screen(), Err);
+    // The run writes names as they were typed or stored: shown as the menu shows them.
+    ShownStream out(Con.Screen());
+    const int failed = RunMaps(s, Maps, out, Err);
+    out.flush();
     Con.Flush();
     return failed > 0 ? 1 : 0;
 }

@@ -1,7 +1,9 @@
 #include "MapRun.h"
 
+#include "Console.h"
+#include "Fatal.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <sys/stat.h>
@@ -53,13 +55,12 @@ struct LineBuilder {
 
 // A name without ".map" has always stopped the driver with these lines on the error stream.
 [[noreturn]] void StopAtNameWithoutMap(const Strings& Name, bool WadInsertion) {
+    std::string message;
     if (!WadInsertion) {
-        if (Name.Length() <= 2) std::fprintf(stderr, "%sDelete.\n", Strings::LastTooBig);
-        std::fprintf(stderr, "%sDelete.\n", Strings::FirstPastLast);
+        if (Name.Length() <= 2) message += std::string(Strings::LastTooBig) + "Delete.\n";
+        message += std::string(Strings::FirstPastLast) + "Delete.\n";
     }
-    std::fputs(Strings::PastEnd, stderr);
-    std::fflush(stderr);
-    std::exit(-1);
+    throw EFatal(message + Strings::PastEnd);
 }
 
 } // namespace
@@ -164,11 +165,31 @@ std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile) 
     return out;
 }
 
+std::string WadPathFault(const Strings& WadFile) {
+    for (const char c : Text(WadFile)) {
+        if (c == '"') return "a double quote";
+        if (c == '\n' || c == '\r') return "a line break";
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02x", static_cast<unsigned char>(c));
+            return std::string("a control character (") + code + ")";
+        }
+    }
+    return {};
+}
+
 bool InsertWad(const Strings& MapPath, const Strings& WadFile, std::ostream& Err) {
     const std::string path = Text(MapPath);
     if (WadFile.Length() == 0 || WadFile == Strings(kNoWadFile)) {
         Err << "corvale: no texture wad is set (the wad path is \"" << Text(WadFile)
             << "\"); the wad line of " << path << " was left as it was.\n";
+        Err.flush();
+        return false;
+    }
+    if (const std::string fault = WadPathFault(WadFile); !fault.empty()) {
+        Err << "corvale: the wad path " << Shown(Text(WadFile)) << " holds " << fault
+            << ", which cannot stand between the double quotes of a map's wad line; the wad line of " << path
+            << " was left as it was.\n";
         Err.flush();
         return false;
     }

@@ -39,16 +39,21 @@ bool IsWadLine(std::string_view Line);
 // read) replaced by one naming WadFile, ended as the file's first line is. Every other line stays.
 std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile);
 
+// What keeps a wad path from standing between the double quotes of a map's wad line ("a double
+// quote", "a line break", "a control character (0x1b)"); empty when nothing does.
+std::string WadPathFault(const Strings& WadFile);
+
 // Writes WadFile into the map file. The map is replaced in one rename once the new text is written
 // whole (through a symbolic link, into its target). It stays as it was (false, and a message on
-// Err saying why) when the wad path is empty or the placeholder of a declined first run, when the
-// user may not write the map, and when it cannot be read or the new text cannot be written.
+// Err saying why) when the wad path is empty, the placeholder of a declined first run or one that
+// cannot stand between double quotes, when the user may not write the map, and when it cannot be read
+// or the new text cannot be written.
 bool InsertWad(const Strings& MapPath, const Strings& WadFile, std::ostream& Err);
 
 // Compiles every map in turn: wad insertion, qbsp, light, vis, the move of the level (and of light's
 // coloured-light file) to the output directory and the clean-up. A name that is not a regular file
 // is refused before anything runs for it; a tool that fails, and a qbsp that wrote no level in this
 // run, end that map's steps. A coloured-light file of an earlier build never stays beside a new
-// level. Returns how many maps failed (each named on Err). A name without ".map" ends the program
-// with status -1 at its turn.
+// level. Returns how many maps failed (each named on Err). A name without ".map" throws EFatal at its
+// turn, with the messages that the string type's misuse gives.
 int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& Out, std::ostream& Err);

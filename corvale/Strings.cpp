@@ -1,6 +1,6 @@
 #include "Strings.h"
 
-#include "Console.h"
+#include "Fatal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,11 +15,8 @@ namespace {
 
 constexpr unsigned kLineBuffer = 1024;
 
-[[noreturn]] void Stop(const char* Message) {
-    LeaveScreen();
-    std::fputs(Message, stderr);
-    std::fflush(stderr);
-    std::exit(-1);
+[[noreturn]] void Stop(const std::string& Message) {
+    throw EFatal(Message);
 }
 
 void Warn(const char* Message, const char* Operation = "") {
@@ -155,8 +152,7 @@ Strings Strings::operator()(unsigned First, unsigned Last) const {
     // On an empty text the clamped last index wraps round: only a range from 0 is still empty and
     // inside the text, any later start would read far past it.
     if (Last < First || First > unsigned(Length_)) {
-        Warn(FirstPastLast, "Substring.\n");
-        Stop("");
+        Stop(std::string(FirstPastLast) + "Substring.\n");
     }
     // On an empty text the clamped range 0..-1 is empty; the unsigned count wraps to 0.
     unsigned count = Last - First + 1;

@@ -4,7 +4,8 @@
 
 // The driver's one text type: an owned heap copy of the characters and their count. The null string
 // (no storage) and the empty string (a lone terminator) are kept apart. Misuse is reported on standard
-// error; an index past the end and a reversed substring range end the program with status -1.
+// error; an index past the end and a reversed substring range throw EFatal with their message, which
+// ends the program with status -1.
 class Strings {
 public:
     char* String_ = nullptr;

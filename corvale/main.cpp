@@ -1,6 +1,7 @@
 #include "Config.h"
 #include "Console.h"
 #include "Corvale.h"
+#include "Fatal.h"
 #include "Strings.h"
 
 #include <iostream>
@@ -9,8 +10,16 @@
 
 int main(int argc, char** argv) {
     Console con(std::cin, std::cout, isatty(STDIN_FILENO) ? STDIN_FILENO : -1);
+    // Names and paths in messages are shown as the screen shows them.
+    ShownStream err(std::cerr);
     std::vector<Strings> maps;
     for (int i = 1; i < argc; ++i)
         maps.emplace_back(argv[i]);
-    return RunCorvale(maps, con, std::cerr, ConfigFile());
+    try {
+        return RunCorvale(maps, con, err, ConfigFile());
+    } catch (const EFatal& e) {
+        LeaveScreen();
+        err << e.what() << std::flush;
+        return -1;
+    }
 }

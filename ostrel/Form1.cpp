@@ -337,6 +337,10 @@ void TForm1::Pellux_Click() {
     options.Players = Players->text();
     options.Nojoy = Nojoy->isChecked();
     const CommandLine line = BuildCommandLine(options);
+    if (line.Refused) {
+        App.ShowError(RefusalText(*line.Refused));
+        return;
+    }
 
     if (!App.WriteGameConfigs() || !App.WriteLauncherFiles() || !App.WriteServerScript()) return;
 
@@ -376,6 +380,20 @@ void TForm1::Pellux_Click() {
         return;
     }
     App.EndProgram();
+}
+
+QString TForm1::RefusalText(const LaunchRefusal& refusal) const {
+    const QLabel* caption = refusal.Field == LaunchField::Mod       ? Label1
+                            : refusal.Field == LaunchField::Qmem    ? Label4
+                            : refusal.Field == LaunchField::Players ? Label7
+                                                                    : Label2;
+    const qsizetype shown = 80;
+    const QString text =
+        refusal.Text.size() > shown ? refusal.Text.left(shown) + QChar(0x2026) : refusal.Text;
+    return "The game was not started: the text of " + caption->text() + ", \"" + text + "\", " +
+           refusal.Reason +
+           ".\nOnly what the field means can go to the game; the rest would reach it as options or console "
+           "commands of its own. No file was written.";
 }
 
 void TForm1::vxfrommenu_Click() {
@@ -481,20 +499,13 @@ void TForm1::PlaceOnScreen() {
 }
 
 void TForm1::EditConfig_Click() {
-    hide();
+    // the main window stays when there is no script to edit
     const QString directory = App.GameDataDir();
     const QString path = CaselessPath(directory, "autoexec.cfg");
-    if (App.QuakeDir.isEmpty() || FindCaseless(directory, "autoexec.cfg").isEmpty()) {
-        show();
-        return;
-    }
+    if (App.QuakeDir.isEmpty() || FindCaseless(directory, "autoexec.cfg").isEmpty()) return;
     QByteArray bytes;
-    QString error;
-    if (!ReadWholeFile(path, bytes, error)) {
-        show();
-        App.ShowFileError(path, error, false);
-        return;
-    }
+    if (App.ReadAndReport(path, bytes) != ReadOutcome::Read) return;
+    hide();
     QString text;
     for (const QByteArrayView line : SplitLines(bytes))
         text += GameText(line) + '\n';

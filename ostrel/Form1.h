@@ -84,6 +84,7 @@ protected:
 
 private:
     void OptionClicked(QRadioButton* button);
+    QString RefusalText(const LaunchRefusal& refusal) const;
     TLauncher& App;
 };
 

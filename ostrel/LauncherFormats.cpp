@@ -194,8 +194,70 @@ int ComPortAddress(const QString& port) {
     return 0;
 }
 
+namespace {
+
+// The number a memory size or a player count means, written as the game reads it; none when the text,
+// blanks around it aside, is more than a number.
+std::optional<QString> NumberArgument(const QString& text) {
+    const QString number = WithoutBlanks(text);
+    bool digits = false;
+    bool point = false;
+    for (const QChar c : number) {
+        if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (!digits) return std::nullopt;
+    return NumberText(NumericValue(number));
+}
+
+// Why a level or mod name cannot go to the game as one argument; empty when it can. The game runs as a
+// console command whatever follows a + anywhere on its command line, up to the next + or -, and takes a
+// word that begins with - for an option.
+QString UnsafeName(const QString& name) {
+    if (name.startsWith(u'+') || name.startsWith(u'-'))
+        return "begins with " + name.left(1) + ", which the game reads as the start of " +
+               (name.startsWith(u'+') ? "a console command" : "an option");
+    for (const QChar c : name) {
+        if (c == u'+') return "holds a +, where the game begins a console command";
+        if (c.isSpace()) return "holds a blank, which would part it into more than one argument";
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control)
+            return "holds a control character";
+        if (c == u'"' || c == u';')
+            return QString("holds a ") + (c == u'"' ? "double quote" : "semicolon") +
+                   ", which the game's console reads as its own syntax";
+    }
+    return {};
+}
+
+} // namespace
+
 CommandLine BuildCommandLine(const LaunchOptions& o) {
     CommandLine line;
+    const auto refuse = [&line](LaunchField field, const QString& text, const QString& reason) {
+        line = CommandLine{};
+        line.Refused = LaunchRefusal{field, text, reason};
+        return line;
+    };
+    const bool server = o.ListenServ || o.Dedicated;
+    const bool withMod = o.Mod && *o.Mod != "*NONE*";
+    if (withMod) {
+        const QString why = UnsafeName(*o.Mod);
+        if (!why.isEmpty()) return refuse(LaunchField::Mod, *o.Mod, why);
+    }
+    const std::optional<QString> qmem = NumberArgument(o.Qmem);
+    if (!qmem) return refuse(LaunchField::Qmem, o.Qmem, "is not a number");
+    std::optional<QString> players;
+    if (server) {
+        players = NumberArgument(o.Players);
+        if (!players) return refuse(LaunchField::Players, o.Players, "is not a number");
+        const QString why = UnsafeName(o.Level);
+        if (!why.isEmpty()) return refuse(LaunchField::Level, o.Level, why);
+    }
+
     line.Text = "quake.exe ";
     const auto add = [&line](const QString& word) {
         line.Text += word + ' ';
@@ -204,13 +266,13 @@ CommandLine BuildCommandLine(const LaunchOptions& o) {
     if (o.Type == Connection::IPX) add("-noserial");
     // The network launcher wraps the game; on this platform the game is started directly.
     if (o.Type == Connection::Internet) line.Text = "qlaunch quakeudp.dll " + line.Text + "-mpath ";
-    if (o.Mod && *o.Mod != "*NONE*") {
+    if (withMod) {
         add("-game");
         add(*o.Mod);
     }
     add("-winmem");
-    add(o.Qmem);
-    if (o.ListenServ || o.Dedicated) {
+    add(*qmem);
+    if (server) {
         add(o.Deathmatch ? "+deathmatch" : "+coop");
         add("1");
         if (o.Teams) {
@@ -222,7 +284,7 @@ CommandLine BuildCommandLine(const LaunchOptions& o) {
             add("1");
         }
         add(o.Dedicated ? "-dedicated" : "-listen");
-        add(o.Players);
+        add(*players);
         add(o.Level);
     }
     if (!o.Nojoy) add("-nojoy");
@@ -384,11 +446,12 @@ ServerArray ParseServerFile(const QByteArray& data) {
 
 QByteArray AutoexecText(const AutoexecValues& v) {
     QByteArray out;
+    // the game starts the level the moment it runs the map line, with the skill set by then
+    if (v.Skill.left(1) != "1") AppendCommand(out, "skill ", v.Skill.left(1));
     AppendCommand(out, "map ", v.Level);
     AppendLine(out, v.CdAuto ? "cd on" : "cd off");
     if (v.Mlook) AppendLine(out, "+mlook");
     AppendLine(out, "crosshair " + NumberText(v.Crosshairs).right(1));
-    if (v.Skill.left(1) != "1") AppendCommand(out, "skill ", v.Skill.left(1));
     AppendCommand(out, "sensitivity ", v.Mspeed);
     if (v.Modem) {
         const int address = ComPortAddress(v.ComPort);

@@ -72,10 +72,22 @@ struct LaunchOptions {
     QString Players;
     bool Nojoy = false; // the box's value: checked means joystick enabled
 };
-struct CommandLine {
-    QString Text;     // the whole line as the game's original platform would see it
-    QStringList Args; // the options after the game program, one argument per piece
+// A field whose text cannot reach the game as the one value it means: the game would read the rest as
+// options or console commands of its own.
+enum class LaunchField { Mod, Qmem, Players, Level };
+struct LaunchRefusal {
+    LaunchField Field;
+    QString Text;
+    QString Reason; // what is wrong with the text, to follow it in a sentence
 };
+struct CommandLine {
+    QString Text;                         // the whole line as the game's original platform would see it
+    QStringList Args;                     // the options after the game program, one argument per piece
+    std::optional<LaunchRefusal> Refused; // when set, Text and Args are empty and nothing may be started
+};
+// The memory and the player count go as their numbers, the level and the mod each as one name that cannot
+// begin an option or a console command; a text that cannot is refused. The level and the player count are
+// checked only where they are passed, in a server mode.
 CommandLine BuildCommandLine(const LaunchOptions& options);
 
 // Settings file: two lines of quoted-list items.

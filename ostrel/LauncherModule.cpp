@@ -24,6 +24,11 @@ namespace {
 const char* const kCaption = "Ostrel";
 const char* const kNoGameDir = "No game directory has been chosen yet.";
 
+QString NotRegularText(const QString& path, const QString& kind) {
+    return "The file " + path + " is " + kind +
+           ", not a regular file, so the launcher neither reads nor replaces it.";
+}
+
 const char* const kLevels[] = {
     "start",
     "e1m1: Slipgate Complex",
@@ -137,14 +142,27 @@ WriteOutcome TLauncher::WriteAndReport(const QString& path, const QByteArray& da
                                        const QString& notStored) {
     QString error;
     const WriteOutcome outcome = WriteFileSafely(path, data, error);
-    if (outcome == WriteOutcome::ReadOnly) {
-        QString text = "The file " + path + " is read-only, so the launcher left it as it is.";
-        if (!notStored.isEmpty()) text += '\n' + notStored;
-        ShowError(text, QMessageBox::Information);
-    } else if (outcome == WriteOutcome::Failed) {
+    if (outcome == WriteOutcome::ReadOnly)
+        ShowLeftAlone("The file " + path + " is read-only, so the launcher left it as it is.", notStored);
+    else if (outcome == WriteOutcome::NotRegular)
+        ShowLeftAlone(NotRegularText(path, error), notStored);
+    else if (outcome == WriteOutcome::Failed)
         ShowFileError(path, error, true);
-    }
     return outcome;
+}
+
+ReadOutcome TLauncher::ReadAndReport(const QString& path, QByteArray& data, const QString& notStored) {
+    QString error;
+    const ReadOutcome outcome = ReadWholeFile(path, data, error);
+    if (outcome == ReadOutcome::NotRegular)
+        ShowLeftAlone(NotRegularText(path, error), notStored);
+    else if (outcome == ReadOutcome::Failed)
+        ShowFileError(path, error, false);
+    return outcome;
+}
+
+void TLauncher::ShowLeftAlone(const QString& what, const QString& notStored) {
+    ShowError(notStored.isEmpty() ? what : what + '\n' + notStored, QMessageBox::Information);
 }
 
 void TLauncher::EndProgram() {
@@ -181,7 +199,7 @@ bool TLauncher::WriteLauncherFiles() {
            WriteOutcome::Failed;
 }
 
-void TLauncher::SettingsDamaged(const QString& path, const QString& reason) {
+void TLauncher::SettingsDamaged(const QString& path, const QString& damage) {
     // the values stay as they are: at the load that is a first run, at the directory choice the chosen
     // directory
     QString kept;
@@ -192,7 +210,7 @@ void TLauncher::SettingsDamaged(const QString& path, const QString& reason) {
     }
     if (FSettingsDamageReported) return;
     FSettingsDamageReported = true;
-    QString text = "The settings file " + path + " is damaged or cannot be read (" + reason + ").";
+    QString text = damage;
     if (!kept.isEmpty()) text += "\nIt was kept as " + kept + ".";
     text += "\nThe launcher starts as on its first run; the saved servers are kept.";
     ShowError(text);
@@ -200,7 +218,6 @@ void TLauncher::SettingsDamaged(const QString& path, const QString& reason) {
 
 void TLauncher::ReadLauncherFiles() {
     const QString directory = SettingsDirectory();
-    QString error;
     bool otherVersion = false;
 
     const QString settingsName = FindCaseless(directory, "OSTREL.INI");
@@ -211,9 +228,15 @@ void TLauncher::ReadLauncherFiles() {
         LauncherSettings settings;
         {
             QByteArray data; // let go before the values reach the windows: it may be very large
-            if (ReadWholeFile(path, data, damage)) {
-                state = ReadSettings(data, settings);
-                damage = "not a settings file of this launcher";
+            const ReadOutcome read = ReadWholeFile(path, data, damage);
+            if (read == ReadOutcome::NotRegular) {
+                damage = NotRegularText(path, damage);
+            } else {
+                if (read == ReadOutcome::Read) {
+                    state = ReadSettings(data, settings);
+                    damage = "not a settings file of this launcher";
+                }
+                damage = "The settings file " + path + " is damaged or cannot be read (" + damage + ").";
             }
         }
         switch (state) {
@@ -247,9 +270,7 @@ void TLauncher::ReadLauncherFiles() {
                 slot.ConnType = 0;
             }
             Form1->FillServerList(ServerListShows::AsRead);
-        } else if (!ReadWholeFile(path, data, error)) {
-            ShowFileError(path, error, false);
-        } else {
+        } else if (ReadAndReport(path, data) == ReadOutcome::Read) {
             Servers = ParseServerFile(data);
             Form1->FillServerList(ServerListShows::AsRead);
         }
@@ -324,7 +345,6 @@ bool TLauncher::WriteGameConfigs() {
     }
     const QString directory = GameDataDir();
     bool ok = true;
-    QString error;
 
     ConfigValues typed;
     typed.ClrString = Form3->ClrString->text();
@@ -351,14 +371,14 @@ bool TLauncher::WriteGameConfigs() {
     } else {
         const QString configPath = JoinPath(directory, configName);
         QByteArray old;
-        if (!ReadWholeFile(configPath, old, error)) {
-            ShowFileError(configPath, error, false);
-            ok = false;
-        } else if (WriteAndReport(configPath, RewriteConfig(old, typed),
-                                  notStored(ConfigValuesRead(StartConfigValues(), ParseConfig(old)))) ==
-                   WriteOutcome::Failed) {
-            ok = false;
-        }
+        // a file that is not read is not rewritten either: the next start shows the start values
+        const ReadOutcome read = ReadAndReport(configPath, old, notStored(StartConfigValues()));
+        if (read == ReadOutcome::Read)
+            ok = WriteAndReport(configPath, RewriteConfig(old, typed),
+                                notStored(ConfigValuesRead(StartConfigValues(), ParseConfig(old)))) !=
+                 WriteOutcome::Failed;
+        else
+            ok = read != ReadOutcome::Failed;
     }
 
     AutoexecValues values;
@@ -392,15 +412,12 @@ void TLauncher::ReadGameConfigs() {
     // With no game directory the files would lie at the file system's root; there is nothing to read.
     if (QuakeDir.isEmpty()) return;
     const QString directory = GameDataDir();
-    QString error;
 
     const QString autoexecName = FindCaseless(directory, "autoexec.cfg");
     if (!autoexecName.isEmpty()) {
         const QString path = JoinPath(directory, autoexecName);
         QByteArray data;
-        if (!ReadWholeFile(path, data, error)) {
-            ShowFileError(path, error, false);
-        } else {
+        if (ReadAndReport(path, data) == ReadOutcome::Read) {
             const AutoexecRead read = ParseAutoexec(data);
             if (read.Mlook) Form1->Mlook->setChecked(true);
             if (read.Crosshairs) Form1->Crosshairs->setChecked(*read.Crosshairs != 0);
@@ -419,9 +436,7 @@ void TLauncher::ReadGameConfigs() {
     if (!configName.isEmpty()) {
         const QString path = JoinPath(directory, configName);
         QByteArray data;
-        if (!ReadWholeFile(path, data, error)) {
-            ShowFileError(path, error, false);
-        } else {
+        if (ReadAndReport(path, data) == ReadOutcome::Read) {
             const ConfigRead read = ParseConfig(data);
             if (read.ClrString) Form3->ClrString->setText(*read.ClrString);
             if (read.HangupString) Form3->HangupString->setText(*read.HangupString);

@@ -65,13 +65,19 @@ public:
     // Writes a file and reports what kept it from being written. A read-only file is left alone, which the
     // user meant, with one message naming it and what it therefore does not hold (notStored); a failure gets
     // a message with its reason.
+    // A file that is not a regular file is left alone in the same way, with a message that says what it is.
     WriteOutcome WriteAndReport(const QString& path, const QByteArray& data, const QString& notStored = {});
+    // Reads a file and reports what kept it from being read: one that is not a regular file as
+    // WriteAndReport does (notStored says what its not being replaced will lose), any other failure with its
+    // reason.
+    ReadOutcome ReadAndReport(const QString& path, QByteArray& data, const QString& notStored = {});
     // Hides every window and ends the run.
     void EndProgram();
 
 private:
     QWidget* FrontWindow() const;
-    void SettingsDamaged(const QString& path, const QString& reason);
+    void SettingsDamaged(const QString& path, const QString& damage);
+    void ShowLeftAlone(const QString& what, const QString& notStored);
     bool FSettingsDamageReported = false;
 };
 

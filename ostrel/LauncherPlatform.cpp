@@ -85,24 +85,6 @@ QString CaselessPath(const QString& directory, const QString& name) {
     return JoinPath(directory, found.isEmpty() ? name : found);
 }
 
-bool ReadWholeFile(const QString& path, QByteArray& data, QString& error) {
-    if (QFileInfo(path).isDir()) {
-        error = QString::fromLocal8Bit(std::strerror(EISDIR));
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 QString SystemError(int code) {
@@ -141,6 +123,29 @@ bool FollowLinks(QByteArray& path, int& code) {
     return false;
 }
 
+QString KindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a special file";
+}
+
+// A directory is a failure; anything else that is not a regular file is named, with the file a link leads
+// to.
+template <typename Outcome> Outcome NotRegular(const QByteArray& path, mode_t mode, QString& error) {
+    if (S_ISDIR(mode)) {
+        error = SystemError(EISDIR);
+        return Outcome::Failed;
+    }
+    QByteArray target = path;
+    int code = 0;
+    error = KindOf(mode);
+    if (FollowLinks(target, code) && target != path)
+        error = "a link to " + QFile::decodeName(target) + ", " + error;
+    return Outcome::NotRegular;
+}
+
 // config.cfg is rewritten through config.tmp; every file takes its temporary name the same way.
 QByteArray TemporaryBeside(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
@@ -166,6 +171,45 @@ bool WriteAll(int fd, const QByteArray& data) {
 
 } // namespace
 
+ReadOutcome ReadWholeFile(const QString& path, QByteArray& data, QString& error) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    // what the name leads to is known before it is opened: opening a named pipe waits for a writer, and
+    // opening some devices does something
+    if (::stat(name.constData(), &info) != 0) {
+        error = SystemError(errno);
+        return ReadOutcome::Failed;
+    }
+    if (!S_ISREG(info.st_mode)) return NotRegular<ReadOutcome>(name, info.st_mode, error);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = SystemError(errno);
+        return ReadOutcome::Failed;
+    }
+    // the name may lead elsewhere by now
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int code = errno;
+        ::close(fd);
+        if (S_ISREG(info.st_mode)) {
+            error = SystemError(code);
+            return ReadOutcome::Failed;
+        }
+        return NotRegular<ReadOutcome>(name, info.st_mode, error);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = file.errorString();
+        return ReadOutcome::Failed;
+    }
+    data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return ReadOutcome::Failed;
+    }
+    return ReadOutcome::Read;
+}
+
 WriteOutcome WriteFileSafely(const QString& path, const QByteArray& data, QString& error) {
     QByteArray target = QFile::encodeName(path);
     int code = 0;
@@ -176,10 +220,8 @@ WriteOutcome WriteFileSafely(const QString& path, const QByteArray& data, QStrin
     struct stat old {};
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (exists) {
-        if (S_ISDIR(old.st_mode)) {
-            error = SystemError(EISDIR);
-            return WriteOutcome::Failed;
-        }
+        if (!S_ISREG(old.st_mode))
+            return NotRegular<WriteOutcome>(QFile::encodeName(path), old.st_mode, error);
         // the user makes a file read-only to keep the launcher out of it; root may write anything, so the
         // bits decide, not whether the write would succeed
         if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {

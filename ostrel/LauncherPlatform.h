@@ -43,13 +43,20 @@ QString FindCaseless(const QString& directory, const QString& name);
 // Path of name in directory, spelt as on disk when such an entry exists.
 QString CaselessPath(const QString& directory, const QString& name);
 
-bool ReadWholeFile(const QString& path, QByteArray& data, QString& error);
-enum class WriteOutcome { Written, ReadOnly, Failed };
+// A file that is not a regular file (a named pipe, a device, a symbolic link to either) is neither read nor
+// replaced: reading it could block for ever or never end, and renaming a file over it would replace a
+// device node. Its reason then tells what it is ("a named pipe", "a link to /dev/zero, a character
+// device"). A directory is a failure.
+enum class ReadOutcome { Read, NotRegular, Failed };
+// Reads the whole file without ever waiting on it; the reason is set unless it was read.
+ReadOutcome ReadWholeFile(const QString& path, QByteArray& data, QString& error);
+enum class WriteOutcome { Written, ReadOnly, NotRegular, Failed };
 // The one way the launcher writes a file. A file whose permission bits let the user not write it, or let
 // nobody write it (so root too leaves it alone), is refused as ReadOnly and left alone; a symbolic link is
 // written through to the file it names; the data goes to a temporary file beside that file (its name with
 // the extension ".tmp"), is synced, given the old file's permission bits and renamed over it, so a failure
-// never leaves the file half-written. The reason is set unless the file was written.
+// never leaves the file half-written. A file that is not a regular file is refused as NotRegular and left
+// alone. The reason is set unless the file was written.
 WriteOutcome WriteFileSafely(const QString& path, const QByteArray& data, QString& error);
 
 } // namespace ostrel

@@ -1,5 +1,5 @@
-// The wad-line rewrite over a map as it may come from outside: nothing but the worldspawn's wad lines
-// may change, each into the line naming the new wad, ended as the file's first line is.
+// The wad-line rewrite over a map as it may come from outside: every wad line of the worldspawn
+// becomes the line naming the new wad, ended as the file's first line is, and no other line changes.
 #include "MapRun.h"
 
 #include <cstdint>
@@ -34,26 +34,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::string input(reinterpret_cast<const char*>(Data), Size);
     const std::size_t nul = input.find('\0');
     const std::string map = input.substr(0, nul);
-    std::string wad = nul == std::string::npos ? "/q/gfx/base.wad" : input.substr(nul + 1);
-    // A wad path never holds a line end: it is one typed word or one line of corvale.cfg.
-    std::erase(wad, '\n');
-    const std::string rewritten = ReplaceWadLines(map, Strings(wad.c_str()));
-    const std::string name = wad.c_str();
+    const std::string name = nul == std::string::npos ? "/q/gfx/base.wad" : input.substr(nul + 1).c_str();
+    const Strings wad(name.c_str());
+    // Such a path is refused before any rewrite.
+    if (!WadPathFault(wad).empty()) return 0;
+    const std::string rewritten = ReplaceWadLines(map, wad);
 
     const std::size_t firstEnd = map.find('\n');
     const bool crlf = firstEnd != std::string::npos && firstEnd > 0 && map[firstEnd - 1] == '\r';
     const std::string wadLine = "  \"wad\" \"" + name + "\"" + (crlf ? "\r" : "");
+    // The worldspawn is the first entity: its key lines stand right inside its braces, its brushes
+    // in braces of their own.
+    int depth = 0;
+    bool pastWorldspawn = false;
     std::size_t in = 0, out = 0;
     while (in < map.size()) {
         const Line was = LineAt(map, in);
         Require(out < rewritten.size());
         const Line now = LineAt(rewritten, out);
         Require(now.Ended);
-        // A last line without its end gets the file's.
-        const std::string_view kept = !was.Ended && crlf && now.Text.ends_with('\r')
-                                          ? now.Text.substr(0, now.Text.size() - 1)
-                                          : now.Text;
-        if (kept != was.Text) Require(IsWadLine(was.Text) && now.Text == wadLine);
+        if (!pastWorldspawn && depth == 1 && IsWadLine(was.Text)) {
+            Require(now.Text == wadLine);
+        } else {
+            // A last line without its end gets the file's.
+            const std::string_view kept = !was.Ended && crlf && now.Text.ends_with('\r')
+                                              ? now.Text.substr(0, now.Text.size() - 1)
+                                              : now.Text;
+            Require(kept == was.Text);
+        }
+        const std::size_t lead = was.Text.find_first_not_of(" \t");
+        if (lead != std::string_view::npos && was.Text[lead] == '{') {
+            ++depth;
+        } else if (lead != std::string_view::npos && was.Text[lead] == '}' && depth > 0) {
+            pastWorldspawn = pastWorldspawn || --depth == 0;
+        }
     }
     Require(out == rewritten.size());
     return 0;

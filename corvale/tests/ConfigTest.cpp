@@ -1,6 +1,8 @@
 #include "Config.h"
+#include "ConfigFiles.h"
 #include "Console.h"
 #include "Corvale.h"
+#include "FatalMessage.h"
 #include "ScreenModel.h"
 #include "TestDir.h"
 
@@ -24,33 +26,9 @@ std::string Pairs(std::initializer_list<std::pair<const char*, const char*>> Lis
 }
 
 std::string FileFor(const char* UtilDir, const char* OutputDir, const char* TogT, const char* Wad) {
-    return Pairs({{"util_dir", UtilDir},
-                  {"output_dir", OutputDir},
-                  {"tog_a", "0"},
-                  {"tog_b", "0"},
-                  {"tog_c", "0"},
-                  {"qbsp_threads", "124"},
-                  {"tog_d", "0"},
-                  {"project_path", "."},
-                  {"tog_e", "0"},
-                  {"tog_f", "0"},
-                  {"tog_g", "0"},
-                  {"tog_h", "0"},
-                  {"tog_i", "0"},
-                  {"light_threads", "124"},
-                  {"tog_j", "0"},
-                  {"level", "4"},
-                  {"tog_k", "0"},
-                  {"tog_l", "0"},
-                  {"tog_m", "0"},
-                  {"vis_threads", "124"},
-                  {"tog_v", "1"},
-                  {"tog_w", "1"},
-                  {"tog_x", "1"},
-                  {"redirect", "0"},
-                  {"redirect_file", "corvale.log"},
-                  {"tog_t", TogT},
-                  {"wad_file", Wad}});
+    return ConfigFileText(
+        With(FirstRunValues(),
+             {{"util_dir", UtilDir}, {"output_dir", OutputDir}, {"tog_t", TogT}, {"wad_file", Wad}}));
 }
 
 struct Dialogue {
@@ -126,15 +104,30 @@ TEST(FirstRun, DeclinedOrEndedInputCreatesNothing) {
     }
 }
 
-TEST(FirstRunDeathTest, EmptyDirectoryAnswerEnds) {
+TEST(FirstRun, EmptyDirectoryAnswerIsFatal) {
     TestDir dir;
     const ConfigFile cfg(dir / "corvale.cfg");
-    EXPECT_EXIT(
-        {
-            Dialogue d("y\n");
-            FirstRunDialogue(d.Con, cfg);
-        },
-        testing::ExitedWithCode(255), "Attempted access past end of String in \\[\\]");
+    Dialogue d("y\n");
+    EXPECT_EQ(FatalMessage([&] { FirstRunDialogue(d.Con, cfg); }), Strings::PastEnd);
+    EXPECT_FALSE(std::filesystem::exists(cfg.Path()));
+}
+
+TEST(FirstRun, AnswersThatCannotBeWrittenAreFatalAndSaySo) {
+    TestDir dir;
+    const ConfigFile cfg(dir / "no/such/dir/corvale.cfg");
+    Dialogue d("y\n/t\n/o\nn\n");
+    EXPECT_EQ(FatalMessage([&] { FirstRunDialogue(d.Con, cfg); }),
+              "\ncorvale: the settings could not be written to " + cfg.Path() +
+                  ": No such file or directory\n");
+    const CurrentDir here(dir.Path);
+    const ConfigFile relative("corvale.cfg.d/corvale.cfg");
+    std::filesystem::create_directory(dir / "corvale.cfg.d");
+    std::filesystem::create_directory(dir / "corvale.cfg.d/corvale.cfg");
+    Dialogue again("y\n/t\n/o\nn\n");
+    EXPECT_EQ(FatalMessage([&] { FirstRunDialogue(again.Con, relative); }),
+              "\ncorvale: the settings could not be written to " +
+                  (std::filesystem::current_path() / "corvale.cfg.d/corvale.cfg").string() +
+                  ": it is a directory\n");
 }
 
 TEST(ConfigFile, Lookups) {
@@ -173,14 +166,18 @@ TEST(ConfigFile, Lookups) {
     EXPECT_EQ(Str(cfg.GetString("project_path")), "/q");
 }
 
-TEST(ConfigFileDeathTest, LookupWithoutFileEndsWithMessage) {
+TEST(ConfigFile, LookupWithoutFileIsFatal) {
     TestDir dir;
     const ConfigFile cfg(dir / "corvale.cfg");
     EXPECT_FALSE(cfg.CanOpen());
-    EXPECT_EXIT(cfg.GetValue("tog_a"), testing::ExitedWithCode(255), "cannot open .*corvale.cfg");
+    const std::string cannot = "\ncorvale: cannot open " + cfg.Path() + " to read the settings: ";
+    EXPECT_EQ(FatalMessage([&] { cfg.GetValue("tog_a"); }), cannot + "No such file or directory\n");
+    Settings s(1);
+    EXPECT_EQ(FatalMessage([&] { cfg.Restore(s, 0); }), cannot + "No such file or directory\n");
     std::filesystem::create_directory(cfg.Path());
     EXPECT_FALSE(cfg.CanOpen());
-    EXPECT_EXIT(cfg.GetString("util_dir"), testing::ExitedWithCode(255), "cannot open .*corvale.cfg");
+    EXPECT_EQ(FatalMessage([&] { cfg.GetString("util_dir"); }), cannot + "Is a directory\n");
+    EXPECT_EQ(FatalMessage([&] { cfg.Load(s, 0); }), cannot + "Is a directory\n");
 }
 
 Settings Sample(std::size_t Maps) {
@@ -246,6 +243,33 @@ TEST(ConfigFile, SaveWritesTheCurrentMapAndLoadReadsItBack) {
     EXPECT_TRUE(loaded.redir);
 }
 
+TEST(ConfigFile, ALargeFileWithTheKeysAtItsEndReadsRight) {
+    TestDir dir;
+    const ConfigFile cfg(dir / "corvale.cfg");
+    // 10 MB of lines that are no key: some only look like one, some are longer than the 1023
+    // characters a lookup reads of a line at once.
+    const char* const nearKeys[] = {"tog_a ", " tog_a", "TOG_A", "tog_a\r", "qbsp_thread", "wad_files"};
+    std::string text;
+    for (std::size_t n = 0; text.size() < 10 * 1024 * 1024; ++n) {
+        text += "; line " + std::to_string(n) + " names no key\r\n";
+        if (n % 1000 == 0) text += std::string(n % 3000 + 1500, 'x') + "\r\n";
+        if (n % 997 == 0) text += std::string(nearKeys[n % 6]) + "\r\n7\r\n";
+    }
+    const Settings saved = Sample(2);
+    text += ConfigText(saved, 1);
+    WriteFile(cfg.Path(), text);
+
+    Settings loaded(1);
+    const ConfigGaps gaps = cfg.Load(loaded, 0);
+    EXPECT_TRUE(gaps.Empty());
+    ExpectSameMap(loaded.Maps[0], saved.Maps[1]);
+    EXPECT_EQ(Str(loaded.UtilDir), "/q/tools");
+    EXPECT_EQ(Str(loaded.OutputDir), "/q/out");
+    EXPECT_EQ(Str(loaded.RedirectFile), "/q/log.txt");
+    EXPECT_TRUE(loaded.redir);
+    EXPECT_EQ(cfg.GetInt("light_threads"), 11);
+}
+
 TEST(ConfigFile, RestoreLeavesTheDirectoriesAndOtherMaps) {
     TestDir dir;
     const ConfigFile cfg(dir / "corvale.cfg");
@@ -292,7 +316,7 @@ TEST(ConfigFile, KeysTheFileLacksTakeTheirDefaultsAndAreNamed) {
     s.Maps[0].j1 = 9;
     const ConfigGaps gaps = cfg.Load(s, 0);
     EXPECT_EQ(gaps.Missing,
-              (std::vector<std::string>{"util_dir", "tog_x", "level", "project_path", "redirect_file"}));
+              (std::vector<std::string>{"util_dir", "project_path", "level", "tog_x", "redirect_file"}));
     EXPECT_TRUE(gaps.NotNumbers.empty());
     EXPECT_EQ(Str(s.UtilDir), ".");
     EXPECT_EQ(Str(s.OutputDir), "/q/out");
@@ -328,7 +352,7 @@ TEST(ConfigFile, NumbersThatAreNoneOrDoNotFitTakeTheirDefaultsAndAreNamed) {
     s.Maps[0].tog_v = false;
     const ConfigGaps gaps = cfg.Load(s, 0);
     EXPECT_TRUE(gaps.Missing.empty());
-    EXPECT_EQ(gaps.NotNumbers, (std::vector<std::string>{"tog_a", "tog_v", "qbsp_threads", "level"}));
+    EXPECT_EQ(gaps.NotNumbers, (std::vector<std::string>{"tog_a", "qbsp_threads", "level", "tog_v"}));
     EXPECT_FALSE(s.Maps[0].tog_a);
     EXPECT_TRUE(s.Maps[0].tog_v);
     EXPECT_EQ(s.Maps[0].c1, 124);

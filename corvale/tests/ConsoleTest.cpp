@@ -237,4 +237,21 @@ TEST(Console, FitToField) {
     }
 }
 
+TEST(Console, ShownStreamShowsTextAsTheScreenDoes) {
+    std::ostringstream target;
+    {
+        ShownStream shown(target);
+        shown << "a\x1b[31mb\n"
+              << "\xc3";
+        // The first byte of a character waits for the rest.
+        EXPECT_EQ(target.str(), "a?[31mb\n");
+        shown << "\xa9 \xff\t\r\n"
+              << "\xe2\x80";
+        shown.flush();
+        EXPECT_EQ(target.str(), "a?[31mb\n\xc3\xa9 ???\n");
+    }
+    // At its end what never became a character is shown too.
+    EXPECT_EQ(target.str(), "a?[31mb\n\xc3\xa9 ???\n??");
+}
+
 } // namespace

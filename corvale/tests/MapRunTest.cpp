@@ -1,8 +1,8 @@
 #include "MapRun.h"
+#include "FatalMessage.h"
 #include "StandInTools.h"
 #include "TestDir.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -387,7 +387,7 @@ TEST_F(RunFixtureDeathTest, MapStaysWhenTheCopyCannotBeWritten) {
     EXPECT_EQ(left, std::vector<std::string>{"big.map"});
 }
 
-TEST_F(RunFixtureDeathTest, NameWithoutMapStopsAtItsTurn) {
+TEST_F(RunFixture, NameWithoutMapIsFatalAtItsTurn) {
     struct Case {
         const char* Name;
         bool WadInsertion;
@@ -406,7 +406,7 @@ TEST_F(RunFixtureDeathTest, NameWithoutMapStopsAtItsTurn) {
         Settings s = Make(3);
         s.Maps[1].tog_t = c.WadInsertion;
         const std::vector<Strings> names{"e1m1.map", c.Name, "e1m1.map"};
-        EXPECT_EXIT(Run(s, names), testing::ExitedWithCode(255), testing::HasSubstr(c.Messages));
+        EXPECT_EQ(FatalMessage([&] { Run(s, names); }), c.Messages);
         EXPECT_EQ(Calls(), "qbsp [e1m1.map] [e1m1.bsp]\nlight [e1m1.bsp]\nvis [e1m1.bsp]\n");
         fs::remove(Tools / "calls.log");
     }

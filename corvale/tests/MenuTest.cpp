@@ -1,5 +1,6 @@
 #include "Menu.h"
 #include "Config.h"
+#include "ConfigFiles.h"
 #include "Console.h"
 #include "ScreenModel.h"
 #include "TestDir.h"
@@ -27,13 +28,12 @@ std::string Str(const Strings& S) {
 
 const char* const kPrompt = "\x1b[21;21HEnter letter to toggle or <ENTER> to go. ";
 
-const char* const kConfig =
-    "util_dir\r\n/q/tools\r\noutput_dir\r\n/q/out\r\ntog_a\r\n0\r\ntog_b\r\n0\r\ntog_c\r\n0\r\n"
-    "qbsp_threads\r\n124\r\ntog_d\r\n0\r\nproject_path\r\nc:\\quake\r\ntog_e\r\n0\r\ntog_f\r\n0\r\n"
-    "tog_g\r\n0\r\ntog_h\r\n0\r\ntog_i\r\n0\r\nlight_threads\r\n124\r\ntog_j\r\n0\r\nlevel\r\n4\r\n"
-    "tog_k\r\n0\r\ntog_l\r\n0\r\ntog_m\r\n0\r\nvis_threads\r\n124\r\ntog_v\r\n1\r\ntog_w\r\n1\r\n"
-    "tog_x\r\n1\r\nredirect\r\n0\r\nredirect_file\r\nc:\\quake\\output.txt\r\ntog_t\r\n1\r\n"
-    "wad_file\r\n/q/gfx/base.wad\r\n";
+const std::string kConfig = ConfigFileText(With(FirstRunValues(), {{"util_dir", "/q/tools"},
+                                                                   {"output_dir", "/q/out"},
+                                                                   {"project_path", "c:\\quake"},
+                                                                   {"redirect_file", "c:\\quake\\output.txt"},
+                                                                   {"tog_t", "1"},
+                                                                   {"wad_file", "/q/gfx/base.wad"}}));
 
 // The menu as the program starts it, over a configuration file and piped keys.
 struct MenuRun {
@@ -47,7 +47,7 @@ struct MenuRun {
     Menu::Result Result = Menu::Result::Quit;
 
     explicit MenuRun(std::string KeysText, const std::vector<Strings>& Maps = {"e1m1.map"},
-                     const char* Config = kConfig)
+                     const std::string& Config = kConfig)
         : Keys(std::move(KeysText)) {
         WriteFile(Cfg.Path(), Config);
         Con = std::make_unique<Console>(Keys, Out);
@@ -467,7 +467,7 @@ TEST(Menu, LongValuesAreCutToTheirFields) {
     config = ConfigWith(config, "redirect", "1");
     config = ConfigWith(config, "redirect_file", redirect);
     const std::string map = std::string(66, 'm') + ".map";
-    MenuRun run("s\r", {Strings(map.c_str())}, config.c_str());
+    MenuRun run("s\r", {Strings(map.c_str())}, config);
     run.Run();
     const ScreenModel screen = run.Waiting();
     EXPECT_EQ(screen.RowText(1), std::string(26, ' ') + "Corvale v1.1" + std::string(42, ' '));
@@ -513,7 +513,7 @@ TEST(Menu, RestoringFromAFileThatLacksKeysNamesThem) {
     restore.Run();
     const ScreenModel screen = restore.Waiting();
     EXPECT_EQ(screen.At(1, 25, 80),
-              FitToField(restore.Cfg.Path() + " lacks tog_x, level; their defaults are used.", 79) + " ");
+              FitToField(restore.Cfg.Path() + " lacks level, tog_x; their defaults are used.", 79) + " ");
     EXPECT_TRUE(restore.Map(0).tog_x);
     EXPECT_EQ(screen.At(54, 12, 1), "X");
     MenuRun again("r\r");

@@ -1,12 +1,15 @@
+#include "ConfigFiles.h"
 #include "ScreenModel.h"
 #include "StandInTools.h"
+#include "Strings.h"
 #include "TestDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
-#include <iostream>
+#include <ostream>
 
 #include <csignal>
 #include <fcntl.h>
@@ -85,39 +88,10 @@ std::size_t Entries(const fs::path& Dir) {
 // A configuration file naming the tools and output directories, with some values changed.
 std::string ConfigWith(const fs::path& Tools, const fs::path& Out,
                        const std::map<std::string, std::string>& Changes) {
-    const std::pair<const char*, std::string> pairs[] = {{"util_dir", Tools.string()},
-                                                         {"output_dir", Out.string()},
-                                                         {"tog_a", "0"},
-                                                         {"tog_b", "0"},
-                                                         {"tog_c", "0"},
-                                                         {"qbsp_threads", "124"},
-                                                         {"tog_d", "0"},
-                                                         {"project_path", "."},
-                                                         {"tog_e", "0"},
-                                                         {"tog_f", "0"},
-                                                         {"tog_g", "0"},
-                                                         {"tog_h", "0"},
-                                                         {"tog_i", "0"},
-                                                         {"light_threads", "124"},
-                                                         {"tog_j", "0"},
-                                                         {"level", "4"},
-                                                         {"tog_k", "0"},
-                                                         {"tog_l", "0"},
-                                                         {"tog_m", "0"},
-                                                         {"vis_threads", "124"},
-                                                         {"tog_v", "1"},
-                                                         {"tog_w", "1"},
-                                                         {"tog_x", "1"},
-                                                         {"redirect", "0"},
-                                                         {"redirect_file", "corvale.log"},
-                                                         {"tog_t", "0"},
-                                                         {"wad_file", "/w/base.wad"}};
-    std::string text;
-    for (const auto& [key, value] : pairs) {
-        const auto changed = Changes.find(key);
-        text += std::string(key) + "\r\n" + (changed == Changes.end() ? value : changed->second) + "\r\n";
-    }
-    return text;
+    return ConfigFileText(
+        With(With(FirstRunValues(),
+                  {{"util_dir", Tools.string()}, {"output_dir", Out.string()}, {"wad_file", "/w/base.wad"}}),
+             Changes));
 }
 
 TEST(Program, UsageWithoutMaps) {
@@ -266,8 +240,9 @@ std::vector<std::string> Listing(const fs::path& Dir) {
     return names;
 }
 
-// Who runs the program: whoever runs the test, the user nobody (root may write any file), or root.
-enum class As { Invoker, Nobody, Root };
+// Who runs the program: whoever runs the test, the user nobody (root may write any file), nobody in a
+// folder that root owns and nobody may write, or root.
+enum class As { Invoker, Nobody, NobodyInRootFolder, Root };
 
 // One run of the whole program over maps that it must not damage or whose compile fails.
 struct SafetyCase {
@@ -295,9 +270,24 @@ void ExpectBothLinksRewritten(const fs::path& Work, const fs::path&, const Finis
     EXPECT_TRUE(fs::equivalent(Work / "maps/a.map", Work / "linked.map"));
 }
 
-TEST(Program, MapsAreNeverDamagedAndFailuresShow) {
+void PrintTo(const SafetyCase& Case, std::ostream* Os) {
+    *Os << Case.Name;
+}
+
+std::string WadRefused(const std::string& Path, const std::string& Fault) {
+    return "corvale: the wad path " + Path + " holds " + Fault +
+           ", which cannot stand between the double quotes of a map's wad line; the wad line of maps/a.map was "
+           "left as it was.\n";
+}
+
+void ExpectMapUnchanged(const fs::path& Work, const fs::path&, const Finished& Run) {
+    EXPECT_EQ(ReadFile((Work / "maps/a.map").string()), kMap);
+    EXPECT_EQ(Run.Err.find('\x1b'), std::string::npos);
+}
+
+std::vector<SafetyCase> SafetyCases() {
     const std::map<std::string, std::string> wad{{"tog_t", "1"}, {"wad_file", "/w/new.wad"}};
-    const SafetyCase cases[] = {
+    return {
         {"a write-protected map is left alone and still compiled",
          wad,
          [](const fs::path& w) { fs::permissions(w / "maps/a.map", fs::perms(0444)); },
@@ -699,67 +689,197 @@ TEST(Program, MapsAreNeverDamagedAndFailuresShow) {
              EXPECT_NE(run.Out.find("/qbsp -x.map -x.bsp\n"), std::string::npos);
              EXPECT_NE(run.Out.find("/light -x.bsp\n"), std::string::npos);
          }},
+        {"a wad path typed with a double quote is refused and the map left as it is",
+         {},
+         nullptr,
+         {"maps/a.map"},
+         "tx"
+         "x/q\"uote.wad\n"
+         "\r",
+         As::Invoker,
+         0,
+         FullRun("maps/a.map", "a"),
+         {WadRefused("x/q\"uote.wad", "a double quote")},
+         ExpectMapUnchanged},
+        {"a wad path in corvale.cfg with a double quote is refused and the map left as it is",
+         {{"tog_t", "1"}, {"wad_file", "x/q\"uote.wad"}},
+         nullptr,
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         0,
+         FullRun("maps/a.map", "a"),
+         {WadRefused("x/q\"uote.wad", "a double quote")},
+         ExpectMapUnchanged},
+        {"a wad path in corvale.cfg with a line break is refused and the map left as it is",
+         {{"tog_t", "1"}, {"wad_file", "/w/a\rb.wad"}},
+         nullptr,
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         0,
+         FullRun("maps/a.map", "a"),
+         {WadRefused("/w/a?b.wad", "a line break")},
+         ExpectMapUnchanged},
+        {"a wad path in corvale.cfg with a control character is refused and the map left as it is",
+         {{"tog_t", "1"}, {"wad_file", "/w/\x1b[31mred.wad"}},
+         nullptr,
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         0,
+         FullRun("maps/a.map", "a"),
+         {WadRefused("/w/?[31mred.wad", "a control character (0x1b)")},
+         ExpectMapUnchanged},
+        {"names in the run's lines and messages are shown as the menu shows them",
+         {},
+         [](const fs::path& w) { WriteFile((w / "\x1b[31mred.map").string(), kMap + "// light fails\n"); },
+         {"\x1b[31mred.map"},
+         "\r",
+         As::Invoker,
+         1,
+         "qbsp [\x1b[31mred.map] [\x1b[31mred.bsp]\nlight [\x1b[31mred.bsp]\n",
+         {"corvale: light failed on ?[31mred.map with status 2; the later steps for this map are skipped.\n",
+          "corvale: 1 of 1 maps failed: ?[31mred.map\n"},
+         [](const fs::path& w, const fs::path&, const Finished& run) {
+             const std::string tools = (w.parent_path() / "tools").string();
+             EXPECT_NE(run.Out.find("\nQbspLine: " + tools + "/qbsp ?[31mred.map ?[31mred.bsp\n"),
+                       std::string::npos)
+                 << run.Out;
+             EXPECT_NE(run.Out.find("\nLightLine: " + tools + "/light ?[31mred.bsp\n"), std::string::npos);
+             EXPECT_EQ(ScreenModel(run.Out.substr(0, run.Out.rfind("Enter letter to toggle"))).At(19, 3, 12),
+                       "?[31mred.map");
+             EXPECT_EQ(run.Err.find('\x1b'), std::string::npos);
+         }},
+        {"a first run that cannot write corvale.cfg says where and why",
+         {},
+         [](const fs::path& w) { fs::remove(w / "corvale.cfg"); },
+         {"maps/a.map"},
+         "y\n/t\n/o\nn\n",
+         As::NobodyInRootFolder,
+         255,
+         "",
+         {},
+         [](const fs::path& w, const fs::path&, const Finished& run) {
+             EXPECT_EQ(run.Err, "\ncorvale: the settings could not be written to " +
+                                    (fs::canonical(w) / "corvale.cfg").string() + ": Permission denied\n");
+             EXPECT_NE(run.Out.find("Unable to open CORVALE.CFG for config reading."), std::string::npos);
+             EXPECT_FALSE(fs::exists(w / "corvale.cfg"));
+         }},
+        {"input that ends before the tools directory is typed ends the first run",
+         {},
+         [](const fs::path& w) { fs::remove(w / "corvale.cfg"); },
+         {"maps/a.map"},
+         "y\n",
+         As::Invoker,
+         255,
+         "",
+         {},
+         [](const fs::path& w, const fs::path&, const Finished& run) {
+             EXPECT_EQ(run.Err, Strings::PastEnd);
+             EXPECT_FALSE(fs::exists(w / "corvale.cfg"));
+         }},
+        {"a map name without .map ends the run at its turn",
+         {},
+         nullptr,
+         {"maps/a.map", "notes.txt", "maps/b.map"},
+         "\r",
+         As::Invoker,
+         255,
+         FullRun("maps/a.map", "a"),
+         {},
+         [](const fs::path&, const fs::path&, const Finished& run) {
+             EXPECT_EQ(run.Err, std::string(Strings::FirstPastLast) + "Delete.\n" + Strings::PastEnd);
+         }},
     };
-    for (const SafetyCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TestDir root;
-        const fs::path work = root.Path / "work", tools = root.Path / "tools", out = root.Path / "out";
-        fs::create_directories(work / "maps");
-        fs::create_directories(out);
-        WriteStandInTools(tools);
-        WriteFile((work / "maps/a.map").string(), kMap);
-        WriteFile((work / "maps/b.map").string(), kMap);
-        WriteFile((work / "corvale.cfg").string(), ConfigWith(tools, out, c.Config));
-        if (c.Prepare) c.Prepare(work);
-        std::vector<std::string> wrapper;
-        std::string exe = CORVALE_EXE;
-        if (c.Runner == As::Root && geteuid() != 0) {
-            std::cout << "[  SKIPPED ] " << c.Name << ": the test does not run as root\n";
+}
+
+// A case's name as a test name: its words run together, each begun with a capital.
+std::string CaseName(const char* Name) {
+    std::string name;
+    bool wordStart = true;
+    for (const char* p = Name; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '\'') continue;
+        if (!std::isalnum(c)) {
+            wordStart = true;
             continue;
         }
-        if (c.Runner == As::Nobody && geteuid() == 0) {
-            // Root may write any file, so the check runs as nobody, who owns the directories and a copy
-            // of the program (the build directory may be closed to others).
-            if (access("/usr/bin/setpriv", X_OK) != 0) {
-                std::cout << "[  SKIPPED ] " << c.Name << ": running as root and setpriv is missing\n";
-                continue;
-            }
-            exe = (root.Path / "corvale").string();
-            fs::copy_file(CORVALE_EXE, exe);
-            WriteFile((root.Path / "probe").string(),
-                      "#!/bin/sh\ncd \"$1\" && test -w . && cat ../tools/qbsp >/dev/null\n");
-            fs::permissions(root.Path / "probe", fs::perms(0755));
-            // What a case gave another owner keeps it.
-            for (const auto& e : fs::recursive_directory_iterator(root.Path)) {
-                struct stat st {};
-                ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
-                if (st.st_uid == 0) {
-                    ASSERT_EQ(lchown(e.path().c_str(), 65534, 65534), 0);
-                }
-            }
-            ASSERT_EQ(chown(root.Path.c_str(), 65534, 65534), 0);
-            wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-            if (RunProgram(work, {}, "", wrapper, exe).Status != 0 ||
-                RunProgram(work, {work.string()}, "", wrapper, (root.Path / "probe").string()).Status != 0) {
-                std::cout << "[  SKIPPED ] " << c.Name << ": the user nobody cannot reach the test directory "
-                          << root.Path << "\n";
-                continue;
-            }
-        }
-        const Finished f = RunProgram(work, c.Maps, c.Keys, wrapper, exe);
-        EXPECT_EQ(f.Status, c.Status) << f.Err;
-        EXPECT_EQ(ReadFile((tools / "calls.log").string()), c.Calls);
-        for (const std::string& m : c.Messages)
-            EXPECT_NE(f.Err.find(m), std::string::npos) << m << "\nnot in:\n" << f.Err;
-        if (c.Status == 0) {
-            EXPECT_EQ(f.Err.find("failed"), std::string::npos) << f.Err;
-        }
-        for (const std::string& name : Listing(work / "maps"))
-            EXPECT_FALSE(name.starts_with(".corvale")) << name;
-        for (const std::string& name : Listing(work))
-            EXPECT_FALSE(name.starts_with(".corvale")) << name;
-        if (c.Check) c.Check(work, out, f);
+        name += wordStart ? char(std::toupper(c)) : char(c);
+        wordStart = false;
     }
+    return name;
 }
+
+class MapsAreNeverDamagedAndFailuresShow : public testing::TestWithParam<SafetyCase> {};
+
+TEST_P(MapsAreNeverDamagedAndFailuresShow, Run) {
+    const SafetyCase& c = GetParam();
+    TestDir root;
+    const fs::path work = root.Path / "work", tools = root.Path / "tools", out = root.Path / "out";
+    fs::create_directories(work / "maps");
+    fs::create_directories(out);
+    WriteStandInTools(tools);
+    WriteFile((work / "maps/a.map").string(), kMap);
+    WriteFile((work / "maps/b.map").string(), kMap);
+    WriteFile((work / "corvale.cfg").string(), ConfigWith(tools, out, c.Config));
+    if (c.Prepare) c.Prepare(work);
+    std::vector<std::string> wrapper;
+    std::string exe = CORVALE_EXE;
+    if ((c.Runner == As::Root || c.Runner == As::NobodyInRootFolder) && geteuid() != 0) {
+        GTEST_SKIP() << "the test does not run as root";
+    }
+    if ((c.Runner == As::Nobody || c.Runner == As::NobodyInRootFolder) && geteuid() == 0) {
+        // Root may write any file, so the check runs as nobody, who owns the directories and a copy
+        // of the program (the build directory may be closed to others).
+        if (access("/usr/bin/setpriv", X_OK) != 0) {
+            GTEST_SKIP() << "running as root and setpriv is missing";
+        }
+        const bool rootFolder = c.Runner == As::NobodyInRootFolder;
+        exe = (root.Path / "corvale").string();
+        fs::copy_file(CORVALE_EXE, exe);
+        WriteFile((root.Path / "probe").string(), std::string("#!/bin/sh\ncd \"$1\" && ") +
+                                                      (rootFolder ? "! " : "") +
+                                                      "test -w . && cat ../tools/qbsp >/dev/null\n");
+        fs::permissions(root.Path / "probe", fs::perms(0755));
+        // What a case gave another owner keeps it.
+        for (const auto& e : fs::recursive_directory_iterator(root.Path)) {
+            struct stat st {};
+            ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
+            if (st.st_uid == 0) {
+                ASSERT_EQ(lchown(e.path().c_str(), 65534, 65534), 0);
+            }
+        }
+        ASSERT_EQ(chown(root.Path.c_str(), 65534, 65534), 0);
+        if (rootFolder) {
+            // The folder the program runs in stays root's, closed to others' writing.
+            ASSERT_EQ(chown(work.c_str(), 0, 0), 0);
+            fs::permissions(work, fs::perms(0755));
+        }
+        wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+        if (RunProgram(work, {}, "", wrapper, exe).Status != 0 ||
+            RunProgram(work, {work.string()}, "", wrapper, (root.Path / "probe").string()).Status != 0) {
+            GTEST_SKIP() << "the user nobody cannot reach the test directory " << root.Path;
+        }
+    }
+    const Finished f = RunProgram(work, c.Maps, c.Keys, wrapper, exe);
+    EXPECT_EQ(f.Status, c.Status) << f.Err;
+    EXPECT_EQ(ReadFile((tools / "calls.log").string()), c.Calls);
+    for (const std::string& m : c.Messages)
+        EXPECT_NE(f.Err.find(m), std::string::npos) << m << "\nnot in:\n" << f.Err;
+    if (c.Status == 0) {
+        EXPECT_EQ(f.Err.find("failed"), std::string::npos) << f.Err;
+    }
+    for (const std::string& name : Listing(work / "maps"))
+        EXPECT_FALSE(name.starts_with(".corvale")) << name;
+    for (const std::string& name : Listing(work))
+        EXPECT_FALSE(name.starts_with(".corvale")) << name;
+    if (c.Check) c.Check(work, out, f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, MapsAreNeverDamagedAndFailuresShow, testing::ValuesIn(SafetyCases()),
+                         [](const testing::TestParamInfo<SafetyCase>& Case) {
+                             return CaseName(Case.param.Name);
+                         });
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Strings.h"
+#include "FatalMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -204,22 +205,20 @@ TEST(Strings, Position) {
     }
 }
 
-TEST(StringsDeathTest, IndexPastEndEnds) {
-    EXPECT_EXIT(
-        {
-            Strings s("e1m1");
-            (void)s[4];
-        },
-        testing::ExitedWithCode(255), "\\*\\*\\* Attempted access past end of String in \\[\\]\\.");
-    EXPECT_EXIT(
-        {
-            const Strings s("");
-            (void)s[unsigned(s.Length()) - 1];
-        },
-        testing::ExitedWithCode(255), "Attempted access past end of String");
+TEST(Strings, IndexPastEndIsFatal) {
+    EXPECT_EQ(FatalMessage([] {
+                  Strings s("e1m1");
+                  (void)s[4];
+              }),
+              "\n*** Attempted access past end of String in [].\n");
+    EXPECT_EQ(FatalMessage([] {
+                  const Strings s("");
+                  (void)s[unsigned(s.Length()) - 1];
+              }),
+              Strings::PastEnd);
 }
 
-TEST(StringsDeathTest, ReversedSubstringEnds) {
+TEST(Strings, ReversedSubstringIsFatal) {
     struct Case {
         Strings Text;
         unsigned First, Last;
@@ -232,8 +231,14 @@ TEST(StringsDeathTest, ReversedSubstringEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.First) + ".." + std::to_string(c.Last));
-        EXPECT_EXIT((void)c.Text(c.First, c.Last), testing::ExitedWithCode(255),
-                    "\\*\\*\\* 1st index exceeds 2nd index in call to Substring\\.");
+        testing::internal::CaptureStderr();
+        const std::string message = FatalMessage([&c] { (void)c.Text(c.First, c.Last); });
+        const std::string warned = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(message, "\n*** 1st index exceeds 2nd index in call to Substring.\n");
+        // A last index past the end is clamped first, with its own warning.
+        EXPECT_EQ(warned, c.Last >= unsigned(c.Text.Length())
+                              ? std::string(Strings::LastTooBig) + "Substring.\n"
+                              : std::string());
     }
 }
 

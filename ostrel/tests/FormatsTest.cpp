@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace ostrel {
@@ -177,12 +179,108 @@ TEST(CommandLine, BuiltPieceByPiece) {
     }
 }
 
-TEST(CommandLine, TextsWithBlanksStayOneArgument) {
-    LaunchOptions o;
-    o.Mod = QString("my mod");
-    o.Qmem = "8";
-    o.Nojoy = true;
-    EXPECT_EQ(BuildCommandLine(o).Args, (QStringList{"-game", "my mod", "-winmem", "8"}));
+TEST(CommandLine, OnlyWhatEachFieldMeansIsPassed) {
+    // a listen server on dm3 with 8 players and 8 MB; each case changes one field
+    const auto base = [] {
+        LaunchOptions o;
+        o.Level = "dm3";
+        o.Qmem = "8";
+        o.Players = "8";
+        o.ListenServ = true;
+        o.Nojoy = true;
+        return o;
+    };
+    const QStringList tail = {"+deathmatch", "1", "-listen"};
+    const struct {
+        const char* Name;
+        std::function<void(LaunchOptions&)> Change;
+        QStringList Args;                   // when passed
+        std::optional<LaunchField> Refused; // else
+    } cases[] = {
+        {"memory typed with an option",
+         [](LaunchOptions& o) { o.Qmem = "8 +echo PWNED"; },
+         {},
+         LaunchField::Qmem},
+        {"memory with a command after it",
+         [](LaunchOptions& o) { o.Qmem = "8;quit"; },
+         {},
+         LaunchField::Qmem},
+        {"memory that is an option", [](LaunchOptions& o) { o.Qmem = "-8"; }, {}, LaunchField::Qmem},
+        {"memory empty", [](LaunchOptions& o) { o.Qmem = ""; }, {}, LaunchField::Qmem},
+        {"memory as its number", [](LaunchOptions& o) { o.Qmem = " 016 "; },
+         QStringList{"-winmem", "16"} + tail + QStringList{"8", "dm3"}, std::nullopt},
+        {"memory with a fraction", [](LaunchOptions& o) { o.Qmem = "8.5"; },
+         QStringList{"-winmem", "8.5"} + tail + QStringList{"8", "dm3"}, std::nullopt},
+        {"players typed with an option",
+         [](LaunchOptions& o) { o.Players = "8 +echo PWNED"; },
+         {},
+         LaunchField::Players},
+        {"players that are a command", [](LaunchOptions& o) { o.Players = "+8"; }, {}, LaunchField::Players},
+        {"players as their number", [](LaunchOptions& o) { o.Players = "\t4 "; },
+         QStringList{"-winmem", "8"} + tail + QStringList{"4", "dm3"}, std::nullopt},
+        {"players not passed without a server mode",
+         [](LaunchOptions& o) {
+             o.ListenServ = false;
+             o.Players = "8 +echo PWNED";
+             o.Level = "+echo PWNED";
+         },
+         {"-winmem", "8"},
+         std::nullopt},
+        {"level with an option",
+         [](LaunchOptions& o) { o.Level = "mymap +echo PWNED"; },
+         {},
+         LaunchField::Level},
+        {"level that is a command", [](LaunchOptions& o) { o.Level = "+echo"; }, {}, LaunchField::Level},
+        {"level that is an option", [](LaunchOptions& o) { o.Level = "-dedicated"; }, {}, LaunchField::Level},
+        {"level with a + inside", [](LaunchOptions& o) { o.Level = "dm3+quit"; }, {}, LaunchField::Level},
+        {"level with a tab", [](LaunchOptions& o) { o.Level = "dm3\tx"; }, {}, LaunchField::Level},
+        {"level with a line break", [](LaunchOptions& o) { o.Level = "dm3\nquit"; }, {}, LaunchField::Level},
+        {"level with a control character",
+         [](LaunchOptions& o) { o.Level = QString("dm3") + QChar(0x85); },
+         {},
+         LaunchField::Level},
+        {"level with a no-break space",
+         [](LaunchOptions& o) { o.Level = QString("dm3") + QChar(0xA0) + "x"; },
+         {},
+         LaunchField::Level},
+        {"level with a quote", [](LaunchOptions& o) { o.Level = "dm3\"x"; }, {}, LaunchField::Level},
+        {"level with a semicolon", [](LaunchOptions& o) { o.Level = "dm3;quit"; }, {}, LaunchField::Level},
+        {"level with a dash and an underscore", [](LaunchOptions& o) { o.Level = "my_map-2"; },
+         QStringList{"-winmem", "8"} + tail + QStringList{"8", "my_map-2"}, std::nullopt},
+        {"level of letters not ASCII", [](LaunchOptions& o) { o.Level = QString::fromUtf8("caf\xc3\xa9"); },
+         QStringList{"-winmem", "8"} + tail + QStringList{"8", QString::fromUtf8("caf\xc3\xa9")},
+         std::nullopt},
+        {"mod with a blank", [](LaunchOptions& o) { o.Mod = QString("my mod"); }, {}, LaunchField::Mod},
+        {"mod holding a command",
+         [](LaunchOptions& o) { o.Mod = QString("ctf +echo PWNED"); },
+         {},
+         LaunchField::Mod},
+        {"mod that is an option", [](LaunchOptions& o) { o.Mod = QString("-listen"); }, {}, LaunchField::Mod},
+        {"mod that is a command", [](LaunchOptions& o) { o.Mod = QString("+exec"); }, {}, LaunchField::Mod},
+        {"mod of a common name", [](LaunchOptions& o) { o.Mod = QString("hipnotic"); },
+         QStringList{"-game", "hipnotic", "-winmem", "8"} + tail + QStringList{"8", "dm3"}, std::nullopt},
+        {"mod with a dash", [](LaunchOptions& o) { o.Mod = QString("my_mod-2"); },
+         QStringList{"-game", "my_mod-2", "-winmem", "8"} + tail + QStringList{"8", "dm3"}, std::nullopt},
+        {"no mod", [](LaunchOptions& o) { o.Mod = QString("*NONE*"); },
+         QStringList{"-winmem", "8"} + tail + QStringList{"8", "dm3"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        LaunchOptions o = base();
+        c.Change(o);
+        const CommandLine line = BuildCommandLine(o);
+        if (c.Refused) {
+            ASSERT_TRUE(line.Refused.has_value());
+            EXPECT_EQ(line.Refused->Field, *c.Refused);
+            EXPECT_FALSE(line.Refused->Reason.isEmpty());
+            EXPECT_TRUE(line.Args.isEmpty());
+            EXPECT_TRUE(line.Text.isEmpty());
+        } else {
+            EXPECT_FALSE(line.Refused.has_value()) << S(line.Refused->Reason);
+            EXPECT_EQ(line.Args, c.Args);
+            EXPECT_EQ(S(line.Text), S("quake.exe " + c.Args.join(' ') + ' '));
+        }
+    }
 }
 
 TEST(SettingsFile, WrittenBytes) {
@@ -314,12 +412,12 @@ TEST(Autoexec, WrittenLines) {
              QStringList{"EcHo \"For a quick connect to IP list\"", "EcHo \"hit the \\ Key..\"",
                          "exec OSTREL.SCR"}},
         {"modem", modem,
-         QStringList{"map start", "cd on", "+mlook", "crosshair 0", "skill 3", "sensitivity 12",
+         QStringList{"skill 3", "map start", "cd on", "+mlook", "crosshair 0", "sensitivity 12",
                      "com1 port 760", "com1 irq 3", "com1 baud 57600", "com1 modem", "com1 enable",
                      "bind t +forward", "echo hello"} +
              kEchoes},
         {"odd", odd,
-         QStringList{"map e1m1: Slipgate Complex", "cd off", "crosshair 1", "skill ", "sensitivity 12",
+         QStringList{"skill ", "map e1m1: Slipgate Complex", "cd off", "crosshair 1", "sensitivity 12",
                      "com1 port ", "com1 irq ", "com1 baud ", "com1 modem", "com1 enable"} +
              kEchoes},
     };
@@ -537,7 +635,7 @@ TEST(GameFiles, FieldTextsCannotBreakOutOfTheirCommands) {
     v.BindKey = attack;
     const QByteArray autoexec = AutoexecText(v);
     ExpectNoCommandBreaksOut(autoexec);
-    EXPECT_TRUE(autoexec.startsWith("map startxquitunbindall\r\n"));
+    EXPECT_TRUE(autoexec.startsWith("skill \r\nmap startxquitunbindall\r\n"));
     EXPECT_TRUE(autoexec.contains("\r\nEcHo \"hit the xquitunbindall Key..\"\r\n"));
 
     const ConfigValues c{attack, attack, attack, "ATD\"", attack, attack, attack, "COM1"};

@@ -9,8 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace ostrel {
 namespace {
@@ -131,6 +140,90 @@ TEST(WriteFileSafely, RefusalsLeaveTheFileAlone) {
         EXPECT_FALSE(QFileInfo::exists(dir.path() + "/target.tmp"));
         EXPECT_EQ(Read(dir.path() + "/name.cfg"), old);
     }
+}
+
+// Runs what may block for ever or read without end; a run that does not end in time fails the whole test
+// program at once, before it can exhaust the machine's memory.
+template <typename Result> Result Within(const char* what, const std::function<Result()>& run) {
+    auto promise = std::make_shared<std::promise<Result>>();
+    std::future<Result> result = promise->get_future();
+    std::thread([promise, run] { promise->set_value(run()); }).detach();
+    if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: %s did not end within 20 seconds\n", what);
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    return result.get();
+}
+
+unsigned Kind(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? unsigned(info.st_mode & S_IFMT) : 0u;
+}
+
+// A file that is not a regular file is neither read nor replaced, and the reason says what it is. node is
+// a device node beside it, or empty.
+void ExpectNeitherReadNorReplaced(const QString& path, const QString& node, const char* reason, bool write) {
+    const unsigned kind = Kind(path);
+    const unsigned nodeKind = node.isEmpty() ? 0u : Kind(node);
+    QByteArray data = "untouched";
+    QString error;
+    EXPECT_EQ(Within<ReadOutcome>("reading", [&] { return ReadWholeFile(path, data, error); }),
+              ReadOutcome::NotRegular);
+    EXPECT_TRUE(error.startsWith(reason)) << error.toStdString();
+    EXPECT_EQ(data, "untouched");
+    if (!write) return;
+    error.clear();
+    EXPECT_EQ(Within<WriteOutcome>("writing", [&] { return WriteFileSafely(path, "new data", error); }),
+              WriteOutcome::NotRegular);
+    EXPECT_TRUE(error.startsWith(reason)) << error.toStdString();
+    EXPECT_EQ(Kind(path), kind);
+    if (!node.isEmpty()) {
+        EXPECT_EQ(Kind(node), nodeKind);
+    }
+    const QDir dir = QFileInfo(path).absoluteDir();
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(name.endsWith(".tmp")) << name.toStdString();
+}
+
+TEST(FilesThatAreNotRegular, NeitherReadNorReplaced) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        SCOPED_TRACE("named pipe");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(dir.path() + "/pipe.cfg").constData(), 0644), 0);
+        ExpectNeitherReadNorReplaced(dir.path() + "/pipe.cfg", {}, "a named pipe", true);
+    }
+    {
+        // only read: a faulty write through this link would replace the system's /dev/zero
+        SCOPED_TRACE("link to /dev/zero");
+        ASSERT_TRUE(QFile::link("/dev/zero", dir.path() + "/zero.cfg"));
+        ExpectNeitherReadNorReplaced(dir.path() + "/zero.cfg", {}, "a link to /dev/zero, a character device",
+                                     false);
+    }
+}
+
+// The node is made in the test's own folder, so a faulty write replaces no device of the system's.
+TEST(FilesThatAreNotRegular, LinkToADeviceNodeAsRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "runs only as root, who alone may make a device node with mknod";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString node = dir.path() + "/node";
+    // a node that reads as /dev/zero does, without end
+    if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, ::makedev(1, 5)) != 0)
+        GTEST_SKIP() << "mknod cannot make a device node here: " << std::strerror(errno);
+    ASSERT_TRUE(QFile::link("node", dir.path() + "/name.cfg"));
+    ExpectNeitherReadNorReplaced(dir.path() + "/name.cfg", node,
+                                 qPrintable("a link to " + node + ", a character device"), true);
+}
+
+TEST(FilesThatAreNotRegular, ADirectoryIsAFailure) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray data;
+    QString error;
+    EXPECT_EQ(ReadWholeFile(dir.path(), data, error), ReadOutcome::Failed);
+    EXPECT_FALSE(error.isEmpty());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -18,7 +19,12 @@
 #include <functional>
 #include <map>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace ostrel::test {
 namespace {
@@ -293,7 +299,7 @@ TEST_F(Procedures, GameConfigsWrittenAndReadBack) {
     ASSERT_TRUE(l.WriteGameConfigs());
     EXPECT_FALSE(Exists(Id1() + "/config.tmp"));
     EXPECT_EQ(CrLfLines(Read(Id1() + "/autoexec.cfg")).mid(0, 13),
-              (QStringList{"map start", "cd on", "+mlook", "crosshair 0", "skill 3", "sensitivity 7.5",
+              (QStringList{"skill 3", "map start", "cd on", "+mlook", "crosshair 0", "sensitivity 7.5",
                            "com1 port 760", "com1 irq 3", "com1 baud 57600", "com1 modem", "com1 enable",
                            "bind t +forward", "echo hello"}));
     const QByteArray rewritten = Read(Id1() + "/config.cfg");
@@ -447,6 +453,178 @@ TEST_F(Procedures, NoConsoleCommandReachesTheGameFiles) {
     EXPECT_EQ(NewLauncher().Form3->BindKey->text(), "x\";quit;\"");
 }
 
+// A game directory with a stand-in game program, mods of every kind of name and a map, settings naming it.
+class Launch : public LauncherTest {
+protected:
+    TLauncher& ReadyLauncher() {
+        Launcher.reset();
+        QDir(GameDir()).removeRecursively();
+        QDir(SettingsDir()).removeRecursively();
+        MakeGame({"my_map-2.bsp"}, {"my_mod-2", "hipnotic", "my mod", "ctf +echo PWNED", "-listen"});
+        Write(GameDir() + "/quake.exe", "#!/bin/sh\n");
+        QFile::setPermissions(GameDir() + "/quake.exe",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        WriteSettings(GameDir());
+        Messages.clear();
+        Starts.clear();
+        Ends = 0;
+        return NewLauncher();
+    }
+    // Every file under the test's root with its bytes.
+    std::map<QString, QByteArray> Files() const {
+        std::map<QString, QByteArray> files;
+        QDirIterator each(Root.path(), QDir::Files | QDir::Hidden | QDir::System,
+                          QDirIterator::Subdirectories);
+        while (each.hasNext()) {
+            const QString path = each.next();
+            files[path] = Read(path);
+        }
+        return files;
+    }
+};
+
+void ServerMode(TForm1& f) {
+    f.SelectOption(f.IPXGame);
+    f.ListenServ->setChecked(true);
+}
+
+TEST_F(Launch, OnlyWhatEachFieldMeansReachesTheGame) {
+    const struct {
+        const char* Name;
+        std::function<void(TForm1&)> Type;
+        const char* Refused;            // the caption of the field named, when the launch is refused
+        const char* Text;               // the text named with it
+        QStringList Args = {};          // else the command line
+        const char* MapLine = nullptr;  // and the first line of autoexec.cfg
+        const char* QmemItem = nullptr; // and the memory as the settings file holds it
+    } cases[] = {
+        {"memory typed with an option", [](TForm1& f) { SetComboText(f.Qmem, "8 +echo PWNED"); },
+         "Quake Memory", "8 +echo PWNED"},
+        {"memory as its number",
+         [](TForm1& f) { SetComboText(f.Qmem, " 016 "); },
+         nullptr,
+         nullptr,
+         {"-winmem", "16", "-nojoy"},
+         "map start",
+         "\" 016 \""},
+        {"players typed with an option",
+         [](TForm1& f) {
+             ServerMode(f);
+             f.Players->setText("8 +echo PWNED");
+         },
+         "# of players", "8 +echo PWNED"},
+        {"players as their number",
+         [](TForm1& f) {
+             ServerMode(f);
+             f.Players->setText(" 8");
+         },
+         nullptr,
+         nullptr,
+         {"-noserial", "-winmem", "8", "+deathmatch", "1", "-listen", "8", "start", "-nojoy"},
+         "map start",
+         "\"8\""},
+        {"level typed with an option",
+         [](TForm1& f) {
+             ServerMode(f);
+             SetComboText(f.Level, "my_map-2 +echo PWNED");
+         },
+         "Quake Level or Maps", "my_map-2 +echo PWNED"},
+        {"level that is an option",
+         [](TForm1& f) {
+             ServerMode(f);
+             SetComboText(f.Level, "-dedicated");
+         },
+         "Quake Level or Maps", "-dedicated"},
+        {"level of the game directory",
+         [](TForm1& f) {
+             ServerMode(f);
+             SetComboText(f.Level, "my_map-2");
+         },
+         nullptr,
+         nullptr,
+         {"-noserial", "-winmem", "8", "+deathmatch", "1", "-listen", "1", "my_map-2", "-nojoy"},
+         "map my_map-2",
+         "\"8\""},
+        {"mod holding a command", [](TForm1& f) { f.CmodL->SelectText("ctf +echo PWNED"); },
+         "Quake C Modifcation", "ctf +echo PWNED"},
+        {"mod that is an option", [](TForm1& f) { f.CmodL->SelectText("-listen"); }, "Quake C Modifcation",
+         "-listen"},
+        {"mod with a blank", [](TForm1& f) { f.CmodL->SelectText("my mod"); }, "Quake C Modifcation",
+         "my mod"},
+        {"mod with a dash",
+         [](TForm1& f) { f.CmodL->SelectText("my_mod-2"); },
+         nullptr,
+         nullptr,
+         {"-game", "my_mod-2", "-winmem", "8", "-nojoy"},
+         "map start",
+         "\"8\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLauncher& l = ReadyLauncher();
+        c.Type(*l.Form1);
+        const std::map<QString, QByteArray> before = Files();
+        l.Form1->Pellux_Click();
+        if (c.Refused) {
+            EXPECT_TRUE(Starts.empty());
+            EXPECT_EQ(Ends, 0);
+            EXPECT_TRUE(l.Form1->isVisible());
+            ASSERT_EQ(Messages.size(), 1u);
+            const QString text = Messages[0].Text;
+            EXPECT_TRUE(text.contains(QString("the text of ") + c.Refused + ", \"" + c.Text + "\""))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains("No file was written.")) << text.toStdString();
+            EXPECT_TRUE(Files() == before) << "a file was written";
+        } else {
+            EXPECT_TRUE(Messages.empty()) << Messages[0].Text.toStdString();
+            ASSERT_EQ(Starts.size(), 1u);
+            EXPECT_EQ(Starts[0].Args, c.Args);
+            EXPECT_EQ(Ends, 1);
+            EXPECT_EQ(CrLfLines(Read(Id1() + "/autoexec.cfg")).value(0), c.MapLine);
+            EXPECT_EQ(CrLfLines(Read(SettingsDir() + "/OSTREL.INI")).value(1).split(',').value(2),
+                      c.QmemItem);
+        }
+    }
+}
+
+// The game starts the level when it runs the map line: the skill must be set by then.
+TEST_F(Launch, SkillIsSetBeforeTheLevelStarts) {
+    const QStringList rest = {"cd off", "crosshair 1", "sensitivity 12"};
+    const struct {
+        const char* Skill;
+        QStringList Head;
+    } cases[] = {
+        {"0 - Easy", QStringList{"skill 0", "map e1m1"} + rest},
+        {"2 - Hard", QStringList{"skill 2", "map e1m1"} + rest},
+        {"3 - Nightmare", QStringList{"skill 3", "map e1m1"} + rest},
+        {"1 - Normal", QStringList{"map e1m1"} + rest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Skill);
+        TLauncher& l = ReadyLauncher();
+        l.Form1->Crosshairs->setChecked(true);
+        SetComboText(l.Form1->Skill, c.Skill);
+        l.Form1->Level->setCurrentIndex(1); // "e1m1: Slipgate Complex"
+        l.Form1->Pellux_Click();
+        ASSERT_EQ(Starts.size(), 1u);
+        const QByteArray written = Read(Id1() + "/autoexec.cfg");
+        EXPECT_EQ(CrLfLines(written).mid(0, c.Head.size()), c.Head);
+        // read back, whatever the order of the lines
+        EXPECT_EQ(NewLauncher().Form1->Skill->currentText(), c.Skill);
+        if (QString(c.Skill) == "1 - Normal") {
+            // normal skill writes no skill line: the file is as it always was
+            EXPECT_EQ(written, "map e1m1\r\ncd off\r\ncrosshair 1\r\nsensitivity 12\r\n"
+                               "EcHo \" \"\r\nEcHo \"     Thankyou for using OSTREL!\"\r\n"
+                               "EcHo \"     Ostrel, the game launcher\"\r\n"
+                               "EcHo \"     Free to use and to pass on\"\r\n"
+                               "EcHo \" \"\r\nEcHo \" \"\r\n");
+        }
+    }
+    // a file written before, with the skill after the map, reads the same
+    Write(Id1() + "/autoexec.cfg", "map e1m1\r\ncd off\r\nskill 0\r\nsensitivity 12\r\n");
+    EXPECT_EQ(NewLauncher().Form1->Skill->currentText(), "0 - Easy");
+}
+
 // The five files the launcher writes, and a launcher ready to write them all.
 struct LauncherFile {
     const char* Name;
@@ -477,6 +655,10 @@ protected:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     void ReadOnlyFilesAreLeftAlone();
+    // Makes each file in turn what make makes of its path, starts the launcher and, when launch is set,
+    // launches the game.
+    void NotRegularFilesAreLeftAlone(const std::function<void(const QString& path)>& make, const char* kind,
+                                     bool launch);
     // What the launch writes, in its order, after a change to what each file holds.
     void WriteAll(TLauncher& l) {
         l.Form3->PlayerName->setText("new");
@@ -485,6 +667,15 @@ protected:
         l.WriteGameConfigs();
         l.WriteLauncherFiles();
         l.WriteServerScript();
+    }
+    // The launch after a change to what each file holds: the game starts and the launcher ends.
+    void LaunchChanged(TLauncher& l) {
+        l.Form3->PlayerName->setText("launched");
+        l.Form3->BindKey->SetText("]");
+        l.Servers[1].Address = "added";
+        l.Form1->Pellux_Click();
+        EXPECT_EQ(Starts.size(), 1u);
+        EXPECT_EQ(Ends, 1);
     }
 };
 
@@ -567,13 +758,7 @@ void LauncherFiles::ReadOnlyFilesAreLeftAlone() {
         EXPECT_EQ(Messages.size(), QString(file.Name) == "OSTREL.SCR" ? 0u : 1u); // SAVE writes no script
 
         prepare();
-        TLauncher& launch = NewLauncher();
-        launch.Form3->PlayerName->setText("launched");
-        launch.Form3->BindKey->SetText("]");
-        launch.Servers[1].Address = "added";
-        launch.Form1->Pellux_Click();
-        EXPECT_EQ(Starts.size(), 1u);
-        EXPECT_EQ(Ends, 1);
+        LaunchChanged(NewLauncher());
         ASSERT_EQ(Messages.size(), 1u);
         EXPECT_TRUE(Messages[0].Text.contains(path)) << Messages[0].Text.toStdString();
         EXPECT_EQ(Read(path), before[path]);
@@ -595,6 +780,95 @@ TEST_F(LauncherFiles, ReadOnlyFilesAreLeftAloneByRootToo) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "runs only as root, whom no permission bit keeps from writing a file";
     ReadOnlyFilesAreLeftAlone();
+}
+
+unsigned KindOnDisk(const QString& path, bool followed) {
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    const int result = followed ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info);
+    return result == 0 ? unsigned(info.st_mode & S_IFMT) : 0u;
+}
+
+// A file that is not a regular file is neither read nor replaced: it is named once where it is read and
+// once where it is written, and the rest goes on as with a read-only file. The start never waits on it.
+void LauncherFiles::NotRegularFilesAreLeftAlone(const std::function<void(const QString& path)>& make,
+                                                const char* kind, bool launch) {
+    for (const LauncherFile& file : kLauncherFiles) {
+        SCOPED_TRACE(file.Name);
+        const QString path = PathOf(file);
+        const bool settings = QString(file.Name) == "OSTREL.INI";
+        const bool readAtStart = QString(file.Name) != "OSTREL.SCR";
+        MakeAllFiles();
+        std::map<QString, QByteArray> before;
+        for (const LauncherFile& each : kLauncherFiles)
+            before[PathOf(each)] = Read(PathOf(each));
+        ASSERT_TRUE(QFile::remove(path));
+        make(path);
+        const unsigned itself = KindOnDisk(path, false);
+        const unsigned leadsTo = KindOnDisk(path, true);
+        Messages.clear();
+        Starts.clear();
+        Ends = 0;
+        const QString named = path + " is " + kind + ", not a regular file";
+        const auto expectNamed = [&](size_t index) {
+            ASSERT_GT(Messages.size(), index);
+            EXPECT_TRUE(Messages[index].Text.contains(named)) << Messages[index].Text.toStdString();
+        };
+
+        TLauncher& l = NewLauncher();
+        ASSERT_EQ(Messages.size(), readAtStart ? 1u : 0u);
+        if (readAtStart) expectNamed(0);
+        // unread settings make a first run
+        EXPECT_EQ(l.Form4->isVisible(), settings);
+        EXPECT_EQ(l.Form1->isVisible(), !settings);
+        if (!launch) continue;
+        if (settings) {
+            l.Form4->DirSelect->SetPath(GameDir()); // stores the directory, but not in this file
+            EXPECT_TRUE(l.Form1->isVisible());
+            ASSERT_EQ(Messages.size(), 2u);
+            expectNamed(1);
+        }
+
+        Messages.clear();
+        LaunchChanged(l);
+        ASSERT_EQ(Messages.size(), 1u);
+        expectNamed(0);
+        if (QString(file.Name) == "config.cfg") {
+            EXPECT_TRUE(Messages[0].Text.contains("not stored: Handle.")) << Messages[0].Text.toStdString();
+        }
+        EXPECT_EQ(KindOnDisk(path, false), itself);
+        EXPECT_EQ(KindOnDisk(path, true), leadsTo);
+        for (const LauncherFile& other : kLauncherFiles) {
+            if (&other != &file) {
+                EXPECT_NE(Read(PathOf(other)), before.at(PathOf(other))) << other.Name;
+            }
+        }
+        for (const QString& name : QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::System))
+            EXPECT_FALSE(name.endsWith(".tmp")) << name.toStdString();
+    }
+}
+
+TEST_F(LauncherFiles, NamedPipesAreNeitherReadNorReplaced) {
+    NotRegularFilesAreLeftAlone(
+        [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0); },
+        "a named pipe", true);
+}
+
+TEST_F(LauncherFiles, LinksToAnEndlessDeviceAreNotRead) {
+    // read only: a faulty write through the link would replace the system's /dev/zero
+    NotRegularFilesAreLeftAlone([](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
+                                "a link to /dev/zero, a character device", false);
+}
+
+TEST_F(LauncherFiles, LinksToADeviceNodeAreLeftAloneByRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "runs only as root, who alone may make a device node with mknod";
+    // the node is made in the test's own folder, so a faulty write replaces no device of the system's
+    const QString node = Root.path() + "/devices/null";
+    ASSERT_TRUE(QDir().mkpath(Root.path() + "/devices"));
+    if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+        GTEST_SKIP() << "mknod cannot make a device node here: " << std::strerror(errno);
+    NotRegularFilesAreLeftAlone([&node](const QString& path) { ASSERT_TRUE(QFile::link(node, path)); },
+                                qPrintable("a link to " + node + ", a character device"), true);
 }
 
 TEST_F(LauncherFiles, SetupValuesWithoutAConfigFileAreNamed) {

@@ -727,10 +727,12 @@ void TfEditorForm::EditUpdateClick() {
 void TfEditorForm::EditResampleClick() {
     TMipMapGraphic* mip = AsMipMap(&GetMyGraphic());
     if (mip == nullptr) return;
+    // levels count from 1 here, as in the menus and dialogs
+    const QString question = "Are you sure you want to resample this MipMap, using submip" +
+                             QString::number(mip->ResampleSource() + 1) + " as the source?";
     const QMessageBox::StandardButton answer =
-        UserDialogs().Ask(this, ApplicationTitle(),
-                          "Are you sure you want to resample this MipMap, using submip1 as the source?",
-                          QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+        UserDialogs().Ask(this, ApplicationTitle(), question, QMessageBox::Question,
+                          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     if (answer != QMessageBox::Ok) return;
     mip->ResampleSubMips();
     SetModified(true);

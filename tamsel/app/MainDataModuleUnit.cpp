@@ -63,9 +63,8 @@ bool TFileDialog::Execute(QWidget* Owner) {
     if (!UserDialogs().AskFileName(DialogOwner(Owner), request, answer)) return false;
 
     QString chosen = answer.FileName;
-    const bool hasExtension = BaseName(chosen).contains('.');
-    if (!hasExtension && !DefaultExt.isEmpty() && (FSave || !QFileInfo::exists(chosen)))
-        chosen += '.' + DefaultExt;
+    // A save dialog has added the extension itself, before it asked whether to replace the file.
+    if (!FSave && !QFileInfo::exists(chosen)) chosen = WithDefaultExtension(chosen, DefaultExt);
     FileName = chosen;
     FilterIndex = answer.FilterIndex;
     if (FSave) ExtensionDifferent = LowerExtension(chosen) != ('.' + DefaultExt).toLower();

@@ -27,7 +27,8 @@ public:
     bool ExtensionDifferent = false;
 
     // Shows the dialog; false when cancelled, and nothing changes then. A name chosen without an extension
-    // gets DefaultExt appended (an open dialog appends it only when the name as typed names no file).
+    // gets DefaultExt appended: by a save dialog before it asks whether to replace the file, by an open
+    // dialog only when the name as typed names no file.
     bool Execute(QWidget* Owner);
 
 private:

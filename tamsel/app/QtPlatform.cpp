@@ -1,6 +1,7 @@
 #include "app/QtPlatform.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Streams.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -9,11 +10,11 @@
 #include <QImageWriter>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTransform>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -142,11 +143,19 @@ std::unique_ptr<TBitmap> BitmapFromQImage(const QImage& Image) {
 }
 
 std::unique_ptr<TBitmap> LoadBitmapFromFile(const std::string& FileName) {
-    QFile file(FileNameOf(FileName));
-    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(FileName, file.errorString().toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw EFOpenError(FileName, file.errorString().toStdString());
-    file.close();
+    QByteArray bytes;
+    if (FileName.starts_with(":/")) {
+        QFile file(FileNameOf(FileName));
+        if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(FileName, file.errorString().toStdString());
+        bytes = file.readAll();
+    } else {
+        // through the file stream, which refuses what is no regular file before anything waits on it
+        TFileStream file(FileName, TFileMode::fmOpenRead);
+        const std::int64_t size = file.Size();
+        if (size > std::numeric_limits<qsizetype>::max() - 1) throw EOutOfMemory();
+        bytes.resize(static_cast<qsizetype>(size));
+        file.ReadBuffer(bytes.data(), static_cast<std::size_t>(size));
+    }
     if (UncompressedPixelsCutShort(bytes))
         throw EInvalidGraphic("Cannot load " + FileName +
                               " : not a Windows bitmap file (pixel data cut short)");
@@ -165,15 +174,17 @@ void SaveBitmapToFile(const TBitmap& Bitmap, const std::string& FileName) {
     if (Bitmap.Empty())
         throw Exception("Cannot save " + FileName + " : a bitmap of " + std::to_string(Bitmap.Width()) +
                         " x " + std::to_string(Bitmap.Height()) + " pixels has no Windows bitmap file");
-    QSaveFile file(FileNameOf(FileName));
-    if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(FileName, file.errorString().toStdString());
-    QImageWriter writer(&file, "bmp");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
     // the writer keeps an 8-bit table of 256 entries, where a shorter one would give 4 or 1 bits per pixel
     if (!writer.write(QImageViewOfBitmap(Bitmap)))
-        throw EFCreateError(
-            FileName,
-            (file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString()).toStdString());
-    if (!file.commit()) throw EFCreateError(FileName, file.errorString().toStdString());
+        throw EFCreateError(FileName, writer.errorString().toStdString());
+    // as every other file is saved: the file keeps its owner, mode and other names
+    SaveFileReplacing(FileName, [&bytes](TStream& stream) {
+        stream.WriteBuffer(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    });
 }
 
 TQtCanvas::TQtCanvas(QPainter& Painter) : FPainter(Painter) {}

@@ -41,8 +41,8 @@ std::unique_ptr<TBitmap> BitmapFromQImage(const QImage& Image);
 // cannot be opened and EInvalidGraphic when it is no Windows bitmap.
 std::unique_ptr<TBitmap> LoadBitmapFromFile(const std::string& FileName);
 // Writes the bitmap as a Windows bitmap file: 8-bit with its whole 256-entry colour table, true colour as 24
-// bits. Writes beside the file and replaces it only when all was written. Throws EFCreateError when the file
-// cannot be written, Exception for an empty bitmap (a .bmp file cannot hold one).
+// bits. Saved through SaveFileReplacing, whose errors it throws (the file keeps its owner, mode and other
+// names); throws Exception for an empty bitmap (a .bmp file cannot hold one).
 void SaveBitmapToFile(const TBitmap& Bitmap, const std::string& FileName);
 
 // A canvas that draws with a QPainter (on a widget: in the widget's font). Bitmaps are stretched without

@@ -63,6 +63,12 @@ public:
         dialog.setAcceptMode(Request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(Request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !Request.Save);
+        if (Request.Save) {
+            // Qt's own dialog adds the extension before it asks whether to replace a file, so the question
+            // is about the file that will be written; a desktop's dialog would ask about the name as typed.
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setDefaultSuffix(Request.DefaultExt);
+        }
         const QStringList filters = QtFilters(Request.Filter);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setNameFilters(filters);
@@ -84,6 +90,11 @@ TQtUserDialogs QtDialogs;
 TUserDialogs* Installed = nullptr;
 
 } // namespace
+
+QString WithDefaultExtension(const QString& Path, const QString& DefaultExt) {
+    const QString name = Path.mid(Path.lastIndexOf('/') + 1);
+    return name.contains('.') || DefaultExt.isEmpty() ? Path : Path + '.' + DefaultExt;
+}
 
 TUserDialogs& UserDialogs() {
     return Installed ? *Installed : QtDialogs;

@@ -18,12 +18,16 @@ struct TFileNameRequest {
     QString InitialDir;
 };
 
-// What the user answered: the chosen path as typed (no default extension added yet) and the filter entry
-// selected when the dialog closed (from 1).
+// What the user answered: the chosen path and the filter entry selected when the dialog closed (from 1). A
+// save dialog gives the name it will write: a name typed without an extension has DefaultExt added, and it is
+// that name the dialog asked about when such a file exists. An open dialog gives the name as typed.
 struct TFileNameAnswer {
     QString FileName;
     int FilterIndex = 1;
 };
+
+// Path with "." and DefaultExt added when its name part has no "." (nor when DefaultExt is empty).
+QString WithDefaultExtension(const QString& Path, const QString& DefaultExt);
 
 // Every dialog that waits for a person goes through here, so that tests answer it without one and nothing
 // in a test waits. Used on the GUI thread only.

@@ -69,6 +69,15 @@ std::unique_ptr<TQuickWadEntryInfo> NewEntry(const std::string& id, std::int32_t
     return entry;
 }
 
+// Where a record's position and size overflow: the file (for a file stream), the record and its numbers.
+std::string OverflowDetail(const TStream& stream, std::size_t index, const TQuickWadEntryInfo& entry) {
+    std::string detail = " : ";
+    if (const auto* file = dynamic_cast<const TFileStream*>(&stream)) detail += file->FileName() + " : ";
+    return detail + "directory record " + std::to_string(index + 1) + " (entry " + entry.Id +
+           ") : position " + std::to_string(entry.FilePos) + " + size " + std::to_string(entry.Size) +
+           " passes 2 GB";
+}
+
 } // namespace
 
 std::int32_t EntryTypeOfWadType(char wadType) {
@@ -214,12 +223,17 @@ void TQuickWadFile::ReadDirectory(TStream& stream, std::int64_t base, std::int32
                 ++negativeSize;
                 continue;
             }
-            const std::int32_t begin = CheckedAdd(base32, entry->FilePos);
+            std::int32_t begin = 0;
+            std::int32_t end = 0;
+            if (__builtin_add_overflow(base32, entry->FilePos, &begin) ||
+                (entry->FilePos >= 0 && streamSize >= begin &&
+                 __builtin_add_overflow(begin, entry->Size, &end)))
+                throw EIntOverflow(OverflowDetail(stream, i, *entry));
             if (entry->FilePos < 0 || streamSize < begin) {
                 ++beginningOutside;
                 continue;
             }
-            if (streamSize < CheckedAdd(begin, entry->Size)) {
+            if (streamSize < end) {
                 ++endOutside;
                 continue;
             }

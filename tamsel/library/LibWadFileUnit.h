@@ -65,7 +65,8 @@ public:
     virtual void Load(TStream& stream);
     // Replaces the contents by the count records at the stream's position, whose data positions count from
     // base. Damaged records are dropped and counted in a warning. Throws Exception for a negative count and
-    // EIntOverflow when a record's position and size overflow; the library is then empty.
+    // EIntOverflow, naming the file (of a file stream) and the record, when a record's position and size
+    // overflow; the library is then empty.
     virtual void ReadDirectory(TStream& stream, std::int64_t base, std::int32_t count);
 
 private:

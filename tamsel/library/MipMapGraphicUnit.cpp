@@ -207,15 +207,17 @@ void TMipMapGraphic::SetBitMaps(int Index, const TBitmap& Bitmap) {
     Changed();
 }
 
-void TMipMapGraphic::ResampleSubMips() {
+int TMipMapGraphic::ResampleSource() const {
     // A texture made around a picture given as one of its smaller levels has blank levels above it: the
     // levels below are made from the largest one that holds pixels, which stays as it is.
-    int source = 0;
     for (int i = 0; i < 4; ++i)
-        if (GetFlat(i).PixelData() != nullptr) {
-            source = i;
-            break;
-        }
+        if (const auto& level = FLevels[static_cast<std::size_t>(i)]; level && level->PixelData() != nullptr)
+            return i;
+    return 0;
+}
+
+void TMipMapGraphic::ResampleSubMips() {
+    const int source = ResampleSource();
     for (int i = source + 1; i < 4; ++i) {
         TBitmap temporary(Halved(FWidth, i), Halved(FHeight, i));
         TBitmapCanvas canvas(temporary);

@@ -64,9 +64,11 @@ public:
     TBitmap& GetBitMaps(int Index);
     // The bitmap must measure exactly level Index's size.
     void SetBitMaps(int Index, const TBitmap& Bitmap);
-    // Rebuilds the levels below the largest level that holds pixels (level 0 unless it is blank) from that
-    // level, keeping the top-left pixel of each block.
+    // Rebuilds the levels below ResampleSource from it, keeping the top-left pixel of each block.
     void ResampleSubMips();
+    // The level ResampleSubMips takes as its source: the largest that holds pixels (level 0 unless it is
+    // blank, in a texture made around a picture given as one of its smaller levels).
+    int ResampleSource() const;
     // The first 16 characters of Name, blanks turned into "_", then zero bytes.
     void SetTextureName(const std::string& Name);
     const std::array<std::uint8_t, 16>& TextureName() const { return FTextureName; }

@@ -50,10 +50,10 @@ public:
     ERangeError() : Exception("Range check error") {}
 };
 
-// An arithmetic result that does not fit its type.
+// An arithmetic result that does not fit its type. The words may be followed by where it happened.
 class EIntOverflow : public Exception {
 public:
-    EIntOverflow() : Exception("Integer overflow") {}
+    explicit EIntOverflow(const std::string& detail = {}) : Exception("Integer overflow" + detail) {}
 };
 
 // An object assigned from one of a class it cannot take values from.

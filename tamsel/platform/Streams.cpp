@@ -223,11 +223,6 @@ namespace {
 
 constexpr std::size_t kReadAhead = 4096;
 
-bool IsRegularFile(int fd) {
-    struct stat st {};
-    return fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
 } // namespace
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileName(fileName) {
@@ -237,14 +232,24 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
         if (FHandle < 0) throw EFCreateError(fileName, SystemReason(errno));
         break;
     case TFileMode::fmOpenRead:
-    case TFileMode::fmOpenReadWrite:
-        FHandle = ::open(fileName.c_str(), (mode == TFileMode::fmOpenRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    case TFileMode::fmOpenReadWrite: {
+        // Not blocking: opening a named pipe would wait for a writer, and it is refused below anyway.
+        FHandle = ::open(fileName.c_str(), (mode == TFileMode::fmOpenRead ? O_RDONLY : O_RDWR) | O_CLOEXEC |
+                                               O_NOCTTY | O_NONBLOCK);
         if (FHandle < 0) throw EFOpenError(fileName, SystemReason(errno));
-        if (!IsRegularFile(FHandle)) {
+        struct stat st {};
+        const bool known = ::fstat(FHandle, &st) == 0;
+        const int error = errno;
+        if (!known || !S_ISREG(st.st_mode)) {
             ::close(FHandle);
-            throw EFOpenError(fileName, SystemReason(EISDIR));
+            FHandle = -1;
+            if (!known) throw EFOpenError(fileName, SystemReason(error));
+            throw EFOpenError(fileName, S_ISDIR(st.st_mode) ? SystemReason(EISDIR) : "not a regular file");
         }
+        const int flags = ::fcntl(FHandle, F_GETFL);
+        if (flags >= 0) ::fcntl(FHandle, F_SETFL, flags & ~O_NONBLOCK);
         break;
+    }
     }
 }
 
@@ -361,6 +366,89 @@ void TFileStream::SetSize(std::int64_t newSize) {
         throw EWriteError(FileErrorDetail(FFileName, errno));
 }
 
+namespace {
+
+// An open file descriptor, closed when it goes.
+struct TCloseFile {
+    int Handle;
+    explicit TCloseFile(int handle) : Handle(handle) {}
+    TCloseFile(const TCloseFile&) = delete;
+    TCloseFile& operator=(const TCloseFile&) = delete;
+    ~TCloseFile() {
+        if (Handle >= 0) ::close(Handle);
+    }
+    // Closes it now; 0, or the errno of the close.
+    int Close() {
+        const int result = ::close(std::exchange(Handle, -1));
+        return result == 0 ? 0 : errno;
+    }
+};
+
+void SyncDirectory(const std::filesystem::path& dir) {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Copies the whole of from (from its start) over to from its start, leaves to exactly as long and syncs it.
+// Returns 0, or the errno of the step that failed.
+int CopyWhole(int from, int to) {
+    std::vector<std::uint8_t> block(65536);
+    off_t done = 0;
+    for (;;) {
+        const ssize_t got = ::pread(from, block.data(), block.size(), done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) break;
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t n =
+                ::pwrite(to, block.data() + put, static_cast<std::size_t>(got - put), done + put);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return n < 0 ? errno : EIO;
+            put += n;
+        }
+        done += got;
+    }
+    if (::ftruncate(to, done) != 0 || ::fsync(to) != 0) return errno;
+    return 0;
+}
+
+// Writes the new contents (the whole of fresh) into the target itself, so that its other names see them and
+// its owner, group and mode stay. The old contents are first copied to a synced backup beside it, which goes
+// once the new contents are synced; when they cannot be written the old ones are put back, and when even that
+// fails the backup stays and the error names it.
+void RewriteInPlace(const std::string& fileName, const std::filesystem::path& target, const struct stat& old,
+                    int fresh) {
+    const TCloseFile file{::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+    if (file.Handle < 0) throw EFCreateError(fileName, SystemReason(errno));
+    struct stat now {};
+    if (::fstat(file.Handle, &now) != 0) throw EFCreateError(fileName, SystemReason(errno));
+    if (now.st_dev != old.st_dev || now.st_ino != old.st_ino || !S_ISREG(now.st_mode))
+        throw EFCreateError(fileName, "replaced by another file while it was saved");
+
+    std::string backup = (target.parent_path() / ("." + target.filename().string() + ".old.XXXXXX")).string();
+    const TCloseFile kept{::mkstemp(backup.data())};
+    if (kept.Handle < 0) throw EFCreateError(fileName, SystemReason(errno));
+    if (const int error = CopyWhole(file.Handle, kept.Handle); error != 0) {
+        ::unlink(backup.c_str());
+        throw EWriteError(FileErrorDetail(fileName, error));
+    }
+    SyncDirectory(target.parent_path());
+
+    const int error = CopyWhole(fresh, file.Handle);
+    if (error != 0) {
+        if (CopyWhole(kept.Handle, file.Handle) != 0)
+            throw EWriteError(FileErrorDetail(fileName, error) + " : its old contents are kept in " + backup);
+        ::unlink(backup.c_str());
+        throw EWriteError(FileErrorDetail(fileName, error));
+    }
+    ::unlink(backup.c_str());
+    SyncDirectory(target.parent_path());
+}
+
+} // namespace
+
 void SaveFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -373,45 +461,60 @@ void SaveFileReplacing(const std::string& fileName, const std::function<void(TSt
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) throw EFCreateError(fileName, SystemReason(EISDIR));
     if (exists && !S_ISREG(old.st_mode)) throw EFCreateError(fileName, "not a regular file");
-    if (exists && ::access(target.c_str(), W_OK) != 0) throw EFCreateError(fileName, SystemReason(errno));
+    // A file whose mode lets nobody write it stays as it is, whoever saves it: root too.
+    if (exists && (old.st_mode & 0222) == 0) throw EFCreateError(fileName, SystemReason(EACCES));
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        throw EFCreateError(fileName, SystemReason(errno));
 
-    std::string temporary = ".";
-    temporary += target.filename().string();
-    temporary += ".XXXXXX";
-    std::string pattern = (target.parent_path() / temporary).string();
-    const int fd = ::mkstemp(pattern.data());
+    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
     if (fd < 0) throw EFCreateError(fileName, SystemReason(errno));
-    mode_t mode;
-    if (exists) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    {
-        TFileStream stream(fd, fileName);
-        try {
-            write(stream);
-            stream.DropReadAhead();
-            if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
-                throw EWriteError(FileErrorDetail(fileName, errno));
-        } catch (...) {
-            ::unlink(pattern.c_str());
-            throw;
+    TCloseFile fresh{fd};
+    try {
+        {
+            TFileStream stream(fd, fileName);
+            try {
+                write(stream);
+                stream.DropReadAhead();
+            } catch (...) {
+                stream.FHandle = -1;
+                throw;
+            }
+            stream.FHandle = -1;
         }
-        stream.FHandle = -1;
+        // A file with other names would lose them to a new file, and one whose owner this user cannot give
+        // to a new file would change hands: both are written over in place instead.
+        bool inPlace = exists && old.st_nlink > 1;
+        if (exists && !inPlace) {
+            struct stat made {};
+            if (::fstat(fd, &made) != 0) throw EWriteError(FileErrorDetail(fileName, errno));
+            inPlace = (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+                      ::fchown(fd, old.st_uid, old.st_gid) != 0;
+        }
+        if (inPlace) {
+            RewriteInPlace(fileName, target, old, fd);
+            ::unlink(temporary.c_str());
+            return;
+        }
+        mode_t mode;
+        if (exists) {
+            mode = old.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        // After the owner, which clears the set-id bits; synced before it takes the old file's name, so that
+        // a crash leaves the old contents or the new.
+        if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) throw EWriteError(FileErrorDetail(fileName, errno));
+        if (const int error = fresh.Close(); error != 0) throw EWriteError(FileErrorDetail(fileName, error));
+        if (::rename(temporary.c_str(), target.c_str()) != 0)
+            throw EFCreateError(fileName, SystemReason(errno));
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
     }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(pattern.c_str());
-        throw EWriteError(FileErrorDetail(fileName, error));
-    }
-    if (::rename(pattern.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(pattern.c_str());
-        throw EFCreateError(fileName, SystemReason(error));
-    }
+    SyncDirectory(target.parent_path());
 }
 
 TWriter::TWriter(TStream& stream, std::size_t bufferSize)

@@ -99,7 +99,9 @@ enum class TFileMode {
 };
 
 // A stream over an open file. Throws EFOpenError ("Cannot open file %s") or EFCreateError
-// ("Cannot create file %s") when the file cannot be opened. Small reads are served from a read-ahead buffer.
+// ("Cannot create file %s") when the file cannot be opened; an existing file that is no regular file (a
+// folder, a named pipe, a device) is refused before anything waits on it. Small reads are served from a
+// read-ahead buffer.
 class TFileStream : public TStream {
 public:
     TFileStream(const std::string& fileName, TFileMode mode);
@@ -129,8 +131,11 @@ private:
 };
 
 // Writes a file through a temporary file beside it that replaces the target only when all was written: a
-// failure leaves the old file as it was and removes the temporary one. A target that exists but may not be
-// written fails with EFCreateError, as creating it in place would; a symbolic link is followed. The stream
+// failure leaves the old file as it was and removes the temporary one. The file keeps its owner, group and
+// mode; one with other hard links, or one whose owner the user cannot give to a new file, is written over in
+// place behind a synced backup instead (named in the error when a failure leaves it behind). The folder is
+// synced after the rename. A target that is no regular file, whose mode lets nobody write it (whoever saves,
+// root too) or that the user may not write fails with EFCreateError; a symbolic link is followed. The stream
 // handed to write, and every error, names the target.
 void SaveFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write);
 

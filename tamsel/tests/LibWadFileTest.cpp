@@ -289,7 +289,8 @@ TEST(QuickWadFile, FailedLoads) {
         {"NegativeCount", [](TBytes& b) { PutI32(b, 4, -1); },
          "TQuickWadFile.ReadDirectory error : Negative number of directory entries -1", false},
         {"PositionPlusSizeOverflows", [](TBytes& b) { PutI32(b, WadRecordAt(b, 1) + kRecSize, 0x7FFFFFFF); },
-         "Integer overflow", false},
+         "Integer overflow : directory record 2 (entry b) : position 16 + size 2147483647 passes 2 GB",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -483,6 +484,19 @@ TEST(QuickWadFile, FailedSaveToFileLeavesTheOldFile) {
     EXPECT_EQ(MESSAGE_OF(wad->SaveToFile(path)), "Stream read error");
     EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_EQ(dir.FileCount(), 1u);
+}
+
+// Opened from a file, a record whose position and size pass 2 GB is named with the file.
+TEST(QuickWadFile, OverflowNamesTheFileAndTheEntry) {
+    TTempDir dir;
+    const std::string path = dir.File("huge.wad");
+    TBytes bytes = BuildWad({{"a", 'D', Filled(4, 1)}, {"b", 'D', Filled(4, 2)}});
+    PutI32(bytes, WadRecordAt(bytes, 1) + kRecSize, 0x7FFFFFFF);
+    WriteFileBytes(path, AsText(bytes));
+    TQuickWadFile wad;
+    EXPECT_EQ(MESSAGE_OF(wad.LoadFromFile(path)),
+              "Integer overflow : " + path +
+                  " : directory record 2 (entry b) : position 16 + size 2147483647 " + "passes 2 GB");
 }
 
 std::vector<std::string> FixtureFiles(const std::string& extension) {

@@ -3,14 +3,18 @@
 #include "platform/Exceptions.h"
 
 #include "tests/AsOrdinaryUser.h"
+#include "tests/NamedPipe.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
@@ -164,12 +168,40 @@ TEST(Streams, FileReadAndWriteErrorsNameTheFileAndTheReason) {
     // /dev/full takes no byte, as a full disk does.
     if (::access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "/dev/full is missing, so no write can find the disk full";
-    TFileStream full("/dev/full", TFileMode::fmOpenReadWrite);
+    TFileStream full("/dev/full", TFileMode::fmCreate);
     EXPECT_EQ(MESSAGE_OF(full.WriteBuffer("abc", 3)),
               "Stream write error : /dev/full : No space left on device");
     TWriter writer(full, 4096);
     writer.Write("abc", 3);
     EXPECT_EQ(MESSAGE_OF(writer.FlushBuffer()), "Stream write error : /dev/full : No space left on device");
+}
+
+// Only a regular file opens for reading: a named pipe (which would wait for a writer), a device or a folder
+// is refused, by name, before anything waits on it; so is a link to one.
+TEST(Streams, OnlyRegularFilesOpenForReading) {
+    TTempDir dir;
+    TNamedPipe pipe(dir.File("pipe.wad"));
+    ASSERT_TRUE(pipe.Made);
+    const std::string linkToPipe = dir.File("link.wad");
+    const std::string linkToZero = dir.File("zero.wad");
+    std::filesystem::create_symlink(pipe.Path(), linkToPipe);
+    std::filesystem::create_symlink("/dev/zero", linkToZero);
+    const std::string notRegular = " : not a regular file";
+    const struct {
+        std::string Path;
+        TFileMode Mode;
+        std::string Reason;
+    } cases[] = {
+        {pipe.Path(), TFileMode::fmOpenRead, notRegular},
+        {pipe.Path(), TFileMode::fmOpenReadWrite, notRegular},
+        {linkToPipe, TFileMode::fmOpenRead, notRegular},
+        {linkToZero, TFileMode::fmOpenRead, notRegular},
+        {dir.Path().string(), TFileMode::fmOpenRead, " : Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(MESSAGE_OF(TFileStream(c.Path, c.Mode)), "Cannot open file " + c.Path + c.Reason);
+    }
 }
 
 TEST(Streams, ReaderGivesBackWhatItReadAheadAndWriterPassesBytesOnWhenFull) {
@@ -239,6 +271,106 @@ TEST_F(SaveFileReplacingTest, RefusesMissingFoldersAndReadOnlyTargets) {
     EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(Target, write)),
               "Cannot create file " + Target + " : Permission denied");
     EXPECT_EQ(AsText(ReadFileBytes(Target)), "keep");
+}
+
+// A file with a second name is written in place: both names keep showing the same, new, contents. Checked
+// by whoever runs the tests and, under root, by nobody too.
+TEST_F(SaveFileReplacingTest, HardLinksStayTogether) {
+    WriteFileBytes(Target, "old contents of the library");
+    const std::string other = Dir.File("other.wad");
+    ASSERT_EQ(::link(Target.c_str(), other.c_str()), 0);
+    struct stat before {};
+    ::stat(Target.c_str(), &before);
+    SaveFileReplacing(Target, [](TStream& s) { s.WriteBuffer("new", 3); });
+    struct stat after {};
+    ::stat(Target.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(AsText(ReadFileBytes(Target)), "new");
+    EXPECT_EQ(AsText(ReadFileBytes(other)), "new");
+    EXPECT_EQ(Dir.FileCount(), 2u); // neither the temporary file nor the backup stays
+
+    // a failed write leaves both names with the old contents
+    const auto failing = [](TStream& s) {
+        s.WriteBuffer("newer", 5);
+        throw EWriteError();
+    };
+    EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(other, failing)), "Stream write error");
+    EXPECT_EQ(AsText(ReadFileBytes(Target)), "new");
+    EXPECT_EQ(Dir.FileCount(), 2u);
+    RUN_AS_ORDINARY_USER();
+}
+
+// While it lives, this process acts as the ordinary user nobody through its effective ids, which root can
+// take back.
+class TActingAsNobody {
+public:
+    TActingAsNobody() : FGid(::getegid()) {
+        const int count = ::getgroups(0, nullptr);
+        FGroups.resize(static_cast<std::size_t>(std::max(count, 0)));
+        if (count > 0) ::getgroups(count, FGroups.data());
+        Acting = ::setgroups(0, nullptr) == 0 && ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    }
+    ~TActingAsNobody() {
+        ::seteuid(0);
+        ::setegid(FGid);
+        ::setgroups(FGroups.size(), FGroups.data());
+    }
+    TActingAsNobody(const TActingAsNobody&) = delete;
+    TActingAsNobody& operator=(const TActingAsNobody&) = delete;
+
+    bool Acting = false;
+
+private:
+    gid_t FGid;
+    std::vector<gid_t> FGroups;
+};
+
+// Root saving a user's library (through sudo) leaves it the user's; a mode that lets nobody write stops root
+// too; a user saving a library of another owner through its group leaves it that owner's.
+TEST_F(SaveFileReplacingTest, OwnerGroupAndModeStayWhoeverSaves) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user and save it as another";
+    const auto write = [](TStream& s) { s.WriteBuffer("new", 3); };
+    WriteFileBytes(Target, "the user's library");
+    ASSERT_EQ(::chown(Target.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(Target.c_str(), 0640), 0);
+    SaveFileReplacing(Target, write);
+    struct stat st {};
+    ::stat(Target.c_str(), &st);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(AsText(ReadFileBytes(Target)), "new");
+
+    const std::string readOnly = Dir.File("ro.wad");
+    WriteFileBytes(readOnly, "keep");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(readOnly, write)),
+              "Cannot create file " + readOnly + " : Permission denied");
+    EXPECT_EQ(AsText(ReadFileBytes(readOnly)), "keep");
+
+    const std::string shared = Dir.File("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    const std::string theirs = shared + "/theirs.wad";
+    WriteFileBytes(theirs, "a library of root's that its group may change");
+    ASSERT_EQ(::chown(theirs.c_str(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0664), 0);
+    struct stat before {};
+    ::stat(theirs.c_str(), &before);
+    {
+        TActingAsNobody nobody;
+        ASSERT_TRUE(nobody.Acting);
+        SaveFileReplacing(theirs, write);
+    }
+    ::stat(theirs.c_str(), &st);
+    EXPECT_EQ(st.st_ino, before.st_ino);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(AsText(ReadFileBytes(theirs)), "new");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared), {}), 1);
 }
 
 TEST(CheckedArithmetic, OverflowAndRangeFailuresCarryTheirTexts) {

@@ -554,6 +554,8 @@ TEST_F(EditorFiles, ResampleOfATextureMadeAroundAPastedPictureKeepsThePicture) {
 
     Dialogs.Answers.push_back(QMessageBox::Ok);
     editor->EditResampleClick();
+    EXPECT_EQ(Dialogs.Questions.last().toStdString(),
+              "Are you sure you want to resample this MipMap, using submip2 as the source?");
     const TBytes picture = PatternPixels(64, 48, 0, 9);
     const auto everyNth = [&picture](int Step) {
         TBytes kept;

@@ -12,19 +12,29 @@
 #include "library/PaletteUnit.h"
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
+#include "tests/NamedPipe.h"
+#include "tests/TestFiles.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -229,6 +239,24 @@ TEST_F(DataModule, FailedLoadKeepsNothing) {
     EXPECT_EQ(graphic, nullptr);
     EXPECT_FALSE(loaded);
     EXPECT_EQ(Palette->RefCount(), 1);
+}
+
+// A named pipe chosen for Load is refused by name, whatever the extension makes of it, before anything waits
+// on it.
+TEST_F(DataModule, LoadRefusesANamedPipe) {
+    for (const char* name : {"pipe.bmp", "pipe.mip", "pipe.lmp", "pipe.asc"}) {
+        SCOPED_TRACE(name);
+        const TNamedPipe pipe(Local(Path(name)));
+        ASSERT_TRUE(pipe.Made);
+        std::unique_ptr<TGraphic> graphic;
+        QString itemName, status;
+        bool loaded = true;
+        Script.FileNames.push_back(TScriptedDialogs::Choose(Path(name)));
+        EXPECT_EQ(MESSAGE_OF(Module.DoFlatLoad(Palette.Get(), graphic, itemName, loaded, status)),
+                  "Cannot open file " + pipe.Path() + " : not a regular file");
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(graphic, nullptr);
+    }
 }
 
 TEST_F(DataModule, SavesAPaletteRawUnlessAnotherExtensionIsChosen) {
@@ -519,4 +547,83 @@ TEST_F(DataModule, NewItemCancelledOrRefusedCreatesNothing) {
     EXPECT_THROW(Module.DoNewItem(Palette.Get(), graphic, id, status), EMipMapException);
     EXPECT_EQ(graphic, nullptr);
     EXPECT_EQ(Palette->RefCount(), 1);
+}
+
+namespace {
+
+// Runs Answer once on the first modal widget of class T that comes up, from the event loop of whatever waits
+// for it, unless Context goes first; fails the test when none comes up within 10 s.
+template <class T> void WhenModal(QObject& Context, std::function<void(T&)> Answer) {
+    auto* timer = new QTimer(&Context);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, Answer] {
+        auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
+        const bool timedOut = clock->elapsed() > 10000;
+        if (!timedOut && (widget == nullptr || !widget->isVisible())) return;
+        timer->stop();
+        timer->deleteLater();
+        if (timedOut) {
+            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came up";
+            if (QWidget* other = QApplication::activeModalWidget()) other->close();
+            return;
+        }
+        Answer(*widget);
+    });
+    timer->start(10);
+}
+
+} // namespace
+
+// Through Qt's own save dialog: a name typed without its extension over an existing library asks about the
+// file that will be written, and No writes nothing.
+TEST(DataModuleDialogs, SaveAsAsksAboutTheNameWithItsExtension) {
+    QTemporaryDir dir;
+    const QString existing = dir.path() + "/names.wad";
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::No ? "No" : "Yes");
+        {
+            QFile file(existing);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("the other library");
+        }
+        TMainDataModule module;
+        TQuickWadFile other;
+        QString path = dir.path() + "/other.wad";
+        QString status;
+        bool saved = false;
+        QString question;
+        QObject waits; // the answers still waiting go with it
+        WhenModal<QFileDialog>(waits, [&](QFileDialog& Dialog) {
+            WhenModal<QMessageBox>(waits, [&](QMessageBox& Box) {
+                question = Box.text();
+                if (QAbstractButton* button = Box.button(answer)) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                } else {
+                    ADD_FAILURE() << "no such button in: " << question.toStdString();
+                    Box.reject();
+                }
+            });
+            auto* name = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText("names");
+            QTest::keyClick(name, Qt::Key_Return);
+            // No leaves the dialog open for another name
+            if (Dialog.isVisible()) Dialog.reject();
+        });
+        module.DoLibFileSaveAs(other, path, saved, status);
+        EXPECT_EQ(question.toStdString(), "names.wad already exists.\nDo you want to replace it?");
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        if (answer == QMessageBox::No) {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(status, "Library file not saved");
+            EXPECT_EQ(file.readAll(), "the other library");
+        } else {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(path, existing);
+            EXPECT_TRUE(file.readAll().startsWith("WAD2"));
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"names.wad"});
+    }
 }

@@ -15,6 +15,7 @@
 #include "platform/Streams.h"
 #include "tests/GraphicTestSupport.h"
 #include "tests/LibFileBuilders.h"
+#include "tests/NamedPipe.h"
 #include "tests/app/DialogTestSupport.h"
 #include "tests/app/ScriptedDialogs.h"
 
@@ -246,6 +247,9 @@ TEST_F(MainFormTest, FileOpenFailuresLeaveNoWindowAndSayWhy) {
     const QString notWad = Dir.filePath("broken.wad");
     WriteFile(notWad, QByteArray("PACK and more bytes than a header"));
     const QString unknown = "TMainForm.FileOpen error : unknown file extension.";
+    const TNamedPipe pipe(Dir.filePath("pipe.wad").toStdString());
+    ASSERT_TRUE(pipe.Made);
+    const QString pipePath = QString::fromStdString(pipe.Path());
     const struct {
         QString Path;
         QString Error;
@@ -255,6 +259,7 @@ TEST_F(MainFormTest, FileOpenFailuresLeaveNoWindowAndSayWhy) {
         {Dir.filePath("noextension"), unknown, "before"},
         {Dir.filePath("maps.wad/level"), unknown, "before"},
         {notWad, "TQuickWadFile.Load error : Stream not wad2 file", "Opening wad file..."},
+        {pipePath, "Cannot open file " + pipePath + " : not a regular file", "Opening wad file..."},
         {Dir.filePath("gone.bsp"),
          "TLibInternalDirFile.LoadFromFile error : File not found \n\r" + Dir.filePath("gone.bsp"),
          "Opening bsp file..."},
@@ -376,6 +381,19 @@ TEST_F(MainFormTest, WithoutPaletteFileOneErrorAtStartThenLibrariesOpenWithoutPa
     ASSERT_EQ(browsers.size(), 2u);
     for (TFormBrowser* browser : browsers)
         EXPECT_EQ(browser->Palette(), nullptr);
+}
+
+// A named pipe as the palette file would keep the window from ever showing: it is refused at start.
+TEST_F(MainFormTest, PalettePipeIsRefusedAtStartAndTheWindowOpens) {
+    const TNamedPipe pipe(Dir.filePath("palette.pipe").toStdString());
+    ASSERT_TRUE(pipe.Made);
+    MainFormProperties->GlobalPalettePath = QByteArray::fromStdString(pipe.Path());
+    TScriptedDialogs dialogs;
+    MakeForm();
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs.Errors.size(), 1);
+    EXPECT_EQ(dialogs.Errors[0].toStdString(), "Cannot open file " + pipe.Path() + " : not a regular file");
+    EXPECT_EQ(Form->GetStartupPalette(), nullptr);
 }
 
 TEST_F(MainFormTest, BrowserThatFailsWhileBeingSetUpIsClosedAndTheLibraryFreedOnce) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -394,6 +396,20 @@ TEST_F(QtPlatformFiles, FailedSaveLeavesTheOldFile) {
         EXPECT_EQ(e.Message(), "Cannot create file " + nowhere + " : No such file or directory");
     }
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{"old.bmp"}) << "no temporary file left";
+}
+
+// A bitmap is saved as every other file is: a file with a second name keeps it.
+TEST_F(QtPlatformFiles, SaveKeepsHardLinksTogether) {
+    const std::string path = Write("old.bmp", TBytes{'o', 'l', 'd'});
+    const std::string other = PathOf("other.bmp");
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    SaveBitmapToFile(*IndexedBitmap(2, 2), path);
+    const TBytes saved = Read(path);
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_EQ(saved[0], 'B');
+    EXPECT_EQ(saved[1], 'M');
+    EXPECT_EQ(Read(other), saved);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), (QStringList{"old.bmp", "other.bmp"}));
 }
 
 namespace {

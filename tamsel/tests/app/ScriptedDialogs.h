@@ -72,7 +72,10 @@ public:
         auto answer = std::move(FileNames.front());
         FileNames.pop_front();
         Answer.FilterIndex = Request.FilterIndex;
-        return answer(Request, Answer);
+        if (!answer(Request, Answer)) return false;
+        // as a real save dialog does before it asks whether to replace the file
+        if (Request.Save) Answer.FileName = WithDefaultExtension(Answer.FileName, Request.DefaultExt);
+        return true;
     }
 
     int Exec(QDialog& Dialog) override {
