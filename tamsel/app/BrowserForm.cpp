@@ -844,15 +844,7 @@ int TFormBrowser::IndexOfEditor(const QString& Name) const {
 bool TFormBrowser::ActivateEditor(const QString& Name) {
     const int index = IndexOfEditor(Name);
     if (index < 0) return false;
-    TfEditorForm* editor = FEditors[index];
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(editor->parentWidget())) {
-        frame->showNormal();
-        if (frame->mdiArea()) frame->mdiArea()->setActiveSubWindow(frame);
-    } else {
-        editor->show();
-        editor->raise();
-        editor->activateWindow();
-    }
+    FEditors[index]->BringToFront();
     return true;
 }
 

@@ -399,8 +399,10 @@ void TFormBrowser::EditViewDetailedClick() {
         const bool console = copy->ClassName() == "TFlatGraphic";
         editor->SetMyGraphic(std::move(copy));
         if (console) editor->SetReadOnly(true);
-        if (area) editor->ShowInArea(*area, editor->size());
-        editor->show();
+        if (area)
+            editor->ShowInArea(*area, editor->size());
+        else
+            editor->BringToFront();
     } catch (...) {
         // a failed opening is dropped without a word
         if (editor) {

@@ -447,8 +447,10 @@ void TMainForm::OpenBrowser(std::unique_ptr<TLibFile> Library, const QString& Fi
         delete guard.data();
         throw;
     }
-    if (!FileName.isEmpty() && guard && form && !guard->isHidden() && !form->isHidden())
-        form->SetFileName(FileName);
+    if (!guard || !form || guard->isHidden() || form->isHidden()) return;
+    if (!FileName.isEmpty()) form->SetFileName(FileName);
+    // again, now that its grid can take the focus
+    form->BringToFront();
 }
 
 void TMainForm::FileExitClick() {

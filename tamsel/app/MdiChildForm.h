@@ -17,6 +17,11 @@ class TMdiChildForm : public QWidget {
 public:
     using QWidget::QWidget;
     virtual QList<QMenu*> MenusOfGroup(int Group) const = 0;
-    // Adds the form to the area and shows it in a frame of at least its designed size.
+    // Adds the form to the area in a frame of its designed size (or the workspace's, when that is smaller),
+    // placed inside the workspace, shows it (maximized while the other children are) and brings it to the
+    // front.
     QMdiSubWindow* ShowInArea(QMdiArea& Area, QSize FrameSize);
+    // Makes the form's frame the active child, shown in front of the others (maximized while they are),
+    // with the keyboard focus in it. Holds also when the main window is not active at that moment.
+    void BringToFront();
 };

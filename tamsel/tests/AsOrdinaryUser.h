@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Checks of file permissions mean nothing to root, who may read and write every file, and CI runs as root.
@@ -21,7 +26,11 @@ enum class TAsUser {
     Unavailable // root, and no child could run as nobody: Why says why
 };
 
-inline TAsUser RunAsOrdinaryUser(std::string& Why) {
+// Generous: a test of the sanitizer build run as nobody takes a few seconds at most.
+constexpr std::chrono::seconds kOrdinaryUserTimeLimit{120};
+
+// A child that is not done within Limit is killed, and the test fails saying so.
+inline TAsUser RunAsOrdinaryUser(std::string& Why, std::chrono::seconds Limit = kOrdinaryUserTimeLimit) {
     if (::geteuid() != 0) return TAsUser::RunHere;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::array<char, PATH_MAX> self{};
@@ -57,18 +66,50 @@ inline TAsUser RunAsOrdinaryUser(std::string& Why) {
     const int spawned = ::posix_spawnp(&child, "setpriv", &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
+    const auto deadline = std::chrono::steady_clock::now() + Limit;
+    const auto msLeft = [deadline] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
+    };
     std::string output;
+    bool late = false;
     if (spawned == 0) {
         std::array<char, 4096> block;
-        for (ssize_t n; (n = ::read(out[0], block.data(), block.size())) != 0;) {
+        for (;;) {
+            pollfd ready{out[0], POLLIN, 0};
+            const int polled = ::poll(&ready, 1, msLeft());
+            if (polled < 0 && errno == EINTR) continue;
+            if (polled == 0) late = true;
+            if (polled <= 0) break;
+            const ssize_t n = ::read(out[0], block.data(), block.size());
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) break;
+            if (n <= 0) break;
             output.append(block.data(), static_cast<std::size_t>(n));
         }
     }
     ::close(out[0]);
     int status = 0;
-    if (spawned != 0 || ::waitpid(child, &status, 0) != child) {
+    pid_t waited = -1;
+    if (spawned == 0) {
+        while (!late) {
+            waited = ::waitpid(child, &status, WNOHANG);
+            if (waited < 0 && errno == EINTR) continue;
+            if (waited != 0) break;
+            if (msLeft() == 0)
+                late = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (late) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "the test run as nobody did not finish within " << Limit.count() << " s:\n"
+                          << output;
+            return TAsUser::Checked;
+        }
+    }
+    if (spawned != 0 || waited != child) {
         Why = "runs as root, and setpriv cannot start to run the test as an ordinary user";
         return TAsUser::Unavailable;
     }

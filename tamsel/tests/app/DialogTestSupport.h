@@ -14,6 +14,14 @@ inline void ShowActive(QWidget& Window) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
 }
 
+// Makes Window the active window of the desktop, as the user's click or a new dialog does; false when it did
+// not become active within the wait.
+inline bool MakeActive(QWidget& Window) {
+    Window.activateWindow();
+    QApplication::setActiveWindow(&Window);
+    return QTest::qWaitForWindowActive(&Window);
+}
+
 // Types Text into Field in place of what it held, and leaves it with Tab.
 inline void TypeAndLeave(QLineEdit* Field, const QString& Text) {
     Field->setFocus(Qt::MouseFocusReason);

@@ -1,3 +1,4 @@
+#include "DialogTestSupport.h"
 #include "EditorTestSupport.h"
 #include "app/BrowserForm.h"
 #include "app/BrowserGrid.h"
@@ -44,6 +45,8 @@ protected:
         Settings.Main().GlobalPalettePath = QByteArray::fromStdString(palettePath);
         MainDataModule = &FModule;
         Form = std::make_unique<TMainForm>();
+        // a workspace that holds the children at their designed sizes
+        Form->resize(800, 600);
         Form->show();
         QApplication::setActiveWindow(Form.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
@@ -220,6 +223,40 @@ TEST_F(EditorInMainWindow, ChildrenOpenAtTheirDesignedSizes) {
     auto* editorFrame = qobject_cast<QMdiSubWindow*>(editor->parentWidget());
     ASSERT_NE(editorFrame, nullptr);
     EXPECT_EQ(editorFrame->size(), QSize(438, 313));
+}
+
+// Opening an item whose editor is open brings that editor back: shown again when it was minimized, active and
+// in front of the library, maximized when the library is; also when another window was active meanwhile.
+TEST_F(EditorInMainWindow, OpeningAnItemAgainBringsItsEditorBack) {
+    TfEditorForm* editor = OpenEditor(0);
+    ASSERT_NE(editor, nullptr);
+    auto* editorFrame = qobject_cast<QMdiSubWindow*>(editor->parentWidget());
+    auto* browserFrame = qobject_cast<QMdiSubWindow*>(Browser->parentWidget());
+    QWidget away;
+    away.show();
+    for (const bool elsewhere : {false, true}) {
+        for (const bool maximized : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (elsewhere ? "another window active, " : "")
+                         << (maximized ? "the library maximized" : "the library as it was"));
+            editorFrame->showMinimized();
+            Form->MdiArea()->setActiveSubWindow(browserFrame);
+            if (maximized) browserFrame->showMaximized();
+            Browser->Grid()->setFocus(Qt::MouseFocusReason);
+            if (elsewhere) {
+                ASSERT_TRUE(MakeActive(away));
+            }
+            EXPECT_EQ(OpenEditor(0), editor);
+            if (elsewhere) {
+                ASSERT_TRUE(MakeActive(*Form));
+            }
+            EXPECT_EQ(Form->MdiArea()->activeSubWindow(), editorFrame);
+            EXPECT_EQ(Form->MdiArea()->subWindowList(QMdiArea::StackingOrder).last(), editorFrame);
+            EXPECT_FALSE(editorFrame->isMinimized());
+            EXPECT_EQ(editorFrame->isMaximized(), maximized);
+            EXPECT_EQ(Browser->Editors().size(), 1);
+        }
+    }
 }
 
 } // namespace

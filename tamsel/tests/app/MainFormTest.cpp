@@ -1,13 +1,22 @@
 #include "app/Main.h"
 
 #include "app/BrowserForm.h"
+#include "app/BrowserGrid.h"
+#include "app/EditorForm.h"
+#include "app/ItemNames.h"
 #include "app/MainDataModuleUnit.h"
 #include "app/MdiChildForm.h"
 #include "app/PropertiesUnit.h"
+#include "app/QtClipboard.h"
 #include "library/LibWadFileUnit.h"
+#include "library/MipMapGraphicUnit.h"
+#include "platform/Clipboard.h"
 #include "platform/Graphic.h"
+#include "platform/Streams.h"
+#include "tests/GraphicTestSupport.h"
 #include "tests/LibFileBuilders.h"
 #include "tests/NamedPipe.h"
+#include "tests/app/DialogTestSupport.h"
 #include "tests/app/ScriptedDialogs.h"
 
 #include <QAction>
@@ -21,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
@@ -31,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,10 +114,13 @@ protected:
         WriteFile(PalettePath, RawPalette());
         MainFormProperties->GlobalPalettePath = QFile::encodeName(PalettePath);
         DataModule = std::make_unique<TMainDataModule>();
+        (void)graphic_test::kFormatsRegistered;
+        PreviousClipboard = SetClipboard(&Clip);
     }
 
     void TearDown() override {
         Form.reset();
+        SetClipboard(PreviousClipboard);
         DataModule.reset();
         delete EditorProperties;
         delete BrowserProperties;
@@ -151,10 +165,25 @@ protected:
         return titles;
     }
 
+    // The frames of the children, newest last.
+    QList<QMdiSubWindow*> Frames() const { return Form->MdiArea()->subWindowList(QMdiArea::CreationOrder); }
+
+    // The Window menu's entries for the children, as the user sees them when it opens; a ticked one ends
+    // in "*".
+    QStringList WindowList() const {
+        emit Form->WindowMenu->aboutToShow();
+        QStringList entries;
+        for (QAction* action : Form->WindowMenu->actions())
+            if (action->isCheckable()) entries << action->text() + (action->isChecked() ? "*" : "");
+        return entries;
+    }
+
     QTemporaryDir Dir;
     QString PalettePath;
     std::unique_ptr<TMainDataModule> DataModule;
     std::unique_ptr<TMainForm> Form;
+    TMemoryClipboard Clip;
+    TClipboard* PreviousClipboard = nullptr;
 };
 
 TEST(MainFormExtension, IsTheLowerCasedTextFromTheLastDotOfTheNameItself) {
@@ -609,6 +638,129 @@ TEST_F(MainFormTest, AboutBoxNamesTheVersion) {
     Form->HelpAbout->trigger();
     ASSERT_EQ(dialogs.Messages.size(), 1);
     EXPECT_TRUE(dialogs.Messages[0].startsWith("Tamsel Texture Tool, version 1.55 of 96.10.24\n\r\n\r"));
+}
+
+// Every command that makes or opens a window leaves the new one the user works in: active, in front of the
+// others (maximized when they are), ticked in the Window menu, holding the focus, and the one Ctrl+V pastes
+// into. So also when the main window was not the active one while the command ran.
+TEST_F(MainFormTest, ANewWindowIsTheActiveOneInFrontThatTakesThePaste) {
+    const QString walls = Wad("walls.wad", {{"brick", 'D', MipTexture("brick", 16, 16)}});
+    const QString floors = Wad("floors.wad", {{"stone", 'D', MipTexture("stone", 16, 16)}});
+    struct TWay {
+        const char* Name;
+        std::function<void(TMainForm&, TFormBrowser&)> Run;
+    };
+    const TWay ways[] = {
+        {"File|New wad", [](TMainForm& Main, TFormBrowser&) { Main.NewWad->trigger(); }},
+        {"tool bar New wad", [](TMainForm& Main, TFormBrowser&) { Main.sb_NewWadFile->trigger(); }},
+        {"the library's File|New wad", [](TMainForm&, TFormBrowser& Old) { Old.NewWad->trigger(); }},
+        {"File|Open", [](TMainForm& Main, TFormBrowser&) { Main.FileOpen->trigger(); }},
+        {"tool bar Open", [](TMainForm& Main, TFormBrowser&) { Main.sb_FileOpen->trigger(); }},
+        {"the library's File|Open", [](TMainForm&, TFormBrowser& Old) { Old.FileOpen->trigger(); }},
+        {"Edit|View Detailed", [](TMainForm&, TFormBrowser& Old) { Old.EditViewDetailed->trigger(); }},
+        {"tool bar View detail",
+         [](TMainForm& Main, TFormBrowser&) { Main.fb_sb_EditViewDetailed->trigger(); }},
+    };
+    QWidget away;
+    away.show();
+    TMipMapGraphic pasted;
+    {
+        TMemoryStream stream(MipTexture("pasted", 16, 16));
+        pasted.LoadFromStream(stream);
+    }
+    for (const TWay& way : ways) {
+        for (const bool elsewhere : {false, true}) {
+            for (const bool maximized : {false, true}) {
+                SCOPED_TRACE(testing::Message() << way.Name << (elsewhere ? ", another window active" : "")
+                                                << (maximized ? ", the others maximized" : ""));
+                TScriptedDialogs dialogs;
+                MakeForm();
+                Form->OpenLibraryPath(walls);
+                Form->NewWad->trigger();
+                ASSERT_EQ(Frames().size(), 2);
+                // the user works in the library of walls: its brick selected, its grid holding the focus
+                QMdiSubWindow* old = Frames()[0];
+                auto* oldBrowser = qobject_cast<TFormBrowser*>(old->widget());
+                Form->MdiArea()->setActiveSubWindow(old);
+                if (maximized) old->showMaximized();
+                ASSERT_TRUE(oldBrowser->Grid()->SelectCell(0, 0));
+                oldBrowser->Grid()->setFocus(Qt::MouseFocusReason);
+                oldBrowser->UpdateCommandState();
+                Clip.Assign(pasted);
+
+                // Another window is the active one while the command runs (as the open dialog is, or the
+                // other program when the click on the tool bar is the one that brings this one back).
+                if (QString(way.Name).contains("Open"))
+                    dialogs.FileNames.push_back(
+                        [&away, &floors, elsewhere](const TFileNameRequest&, TFileNameAnswer& Answer) {
+                            if (elsewhere) {
+                                EXPECT_TRUE(MakeActive(away));
+                            }
+                            Answer.FileName = floors;
+                            return true;
+                        });
+                else if (elsewhere) {
+                    ASSERT_TRUE(MakeActive(away));
+                }
+                way.Run(*Form, *oldBrowser);
+                if (elsewhere) {
+                    ASSERT_TRUE(MakeActive(*Form));
+                }
+                QApplication::processEvents();
+                EXPECT_TRUE(dialogs.Errors.isEmpty()) << dialogs.Errors.join('\n').toStdString();
+
+                const QList<QMdiSubWindow*> frames = Frames();
+                ASSERT_EQ(frames.size(), 3);
+                QMdiSubWindow* made = frames.last();
+                EXPECT_EQ(Form->MdiArea()->activeSubWindow(), made);
+                EXPECT_EQ(Form->ActiveChild(), made->widget());
+                EXPECT_EQ(Form->MdiArea()->subWindowList(QMdiArea::StackingOrder).last(), made);
+                EXPECT_TRUE(made->isAncestorOf(QApplication::focusWidget()));
+                EXPECT_EQ(made->isMaximized(), maximized);
+                if (maximized) {
+                    EXPECT_EQ(made->geometry(), Form->MdiArea()->viewport()->rect());
+                }
+                QStringList ticked = WindowList().filter(QRegularExpression("\\*$"));
+                EXPECT_EQ(ticked, QStringList{"&3 " + made->windowTitle() + "*"});
+
+                QTest::keyClick(Form.get(), Qt::Key_V, Qt::ControlModifier);
+                if (auto* editor = qobject_cast<TfEditorForm*>(made->widget())) {
+                    EXPECT_TRUE(editor->Modified()) << "the editor took the paste";
+                    EXPECT_EQ(NameText(dynamic_cast<TMipMapGraphic&>(editor->GetMyGraphic()).TextureName()),
+                              "pasted");
+                } else if (auto* browser = qobject_cast<TFormBrowser*>(made->widget());
+                           browser && browser->EntryInfos() && browser->EntryInfos()->Count() > 0) {
+                    const TMyList<TLibFileEntryInfo>& entries = *browser->EntryInfos();
+                    EXPECT_EQ(entries[entries.Count() - 1]->Id, "pasted");
+                } else {
+                    ADD_FAILURE() << "the new library took no paste";
+                }
+                EXPECT_EQ(oldBrowser->EntryInfos()->Count(), 1u) << "nothing went into the old library";
+                Form.reset();
+            }
+        }
+    }
+}
+
+// However many windows were opened before, and however small the main window, a new one lies inside the
+// workspace, at its designed size where the workspace holds it.
+TEST_F(MainFormTest, NewWindowsOpenInsideTheWorkspace) {
+    TScriptedDialogs dialogs;
+    for (const QSize size : {QSize(594, 346), QSize(1000, 700)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        MakeForm();
+        Form->resize(size);
+        const QRect workspace = Form->MdiArea()->viewport()->rect();
+        for (int i = 0; i < 12; ++i) {
+            SCOPED_TRACE(i);
+            Form->sb_NewWadFile->trigger();
+            const QRect frame = Frames().last()->geometry();
+            EXPECT_TRUE(workspace.contains(frame))
+                << frame.x() << ", " << frame.y() << " " << frame.width() << " x " << frame.height();
+            EXPECT_EQ(frame.size(), QSize(396, 298).boundedTo(workspace.size()));
+        }
+        Form.reset();
+    }
 }
 
 } // namespace
