@@ -74,7 +74,7 @@ void TForm8::SaveButton_Click() {
     // a file that was not written keeps the editor open, so the text is not lost
     if (App.WriteAndReport(path, GameBytes(text + "\r\n")) != WriteOutcome::Written) return;
     // the next write of the file starts from what was saved here, not from the fields as they were
-    App.ReadAutoexec();
+    App.ReadSavedAutoexec();
     hide();
     Owner.show();
 }

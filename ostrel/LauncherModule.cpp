@@ -444,6 +444,12 @@ void TLauncher::ReadGameConfigs() {
     }
 }
 
+void TLauncher::ReadSavedAutoexec() {
+    Form1->Mlook->setChecked(false);
+    SetComboText(Form1->Skill, SkillLabel(1));
+    ReadAutoexec();
+}
+
 void TLauncher::ReadAutoexec() {
     QComboBox* addSet = Form3->AddSet;
     if (addSet->count() > 0) {

@@ -29,11 +29,10 @@ AsUser RunAsOrdinaryUser(std::string& why) {
         return AsUser::Unavailable;
     }
     program.resize(size_t(length));
-    const std::string filter =
-        std::string("--gtest_filter=") + test->test_suite_name() + '.' + test->name();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + '.' + test->name();
     // nobody: an ordinary user on every Debian system
-    std::vector<std::string> words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program,
-                                      filter};
+    std::vector<std::string> words = {"setpriv",        "--reuid=65534", "--regid=65534",
+                                      "--clear-groups", program,         filter};
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
@@ -62,8 +61,8 @@ AsUser RunAsOrdinaryUser(std::string& why) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     bool late = false;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                               std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd ready{channel[0], POLLIN, 0};
         if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) == 0) {
             late = true;

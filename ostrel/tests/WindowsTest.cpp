@@ -761,6 +761,28 @@ TEST_F(Windows, EditorSaveIsKeptByTheNextWrite) {
     EXPECT_TRUE(Messages.empty());
 }
 
+// A line the launcher writes only for a value other than the start's, taken out in the editor, says that
+// value.
+TEST_F(Windows, EditorSaveWithoutALineMeansItsStartValue) {
+    TLauncher& l = ReadyLauncher();
+    l.Form1->Mlook->setChecked(true);
+    SetComboText(l.Form1->Skill, "3 - Nightmare");
+    ASSERT_TRUE(l.WriteGameConfigs());
+    l.Form1->EditConfig->trigger();
+    ASSERT_TRUE(l.Form8->isVisible());
+    QStringList lines = l.Form8->EditBox->toPlainText().split('\n');
+    ASSERT_TRUE(lines.removeOne("skill 3"));
+    ASSERT_TRUE(lines.removeOne("+mlook"));
+    l.Form8->EditBox->setPlainText(lines.join('\n'));
+    Click(l.Form8->SaveButton);
+    EXPECT_FALSE(l.Form1->Mlook->isChecked());
+    EXPECT_EQ(l.Form1->Skill->currentText(), "1 - Normal");
+    l.Form1->Quit_Click();
+    const QStringList written = CrLfLines(Read(Id1() + "/autoexec.cfg"));
+    EXPECT_FALSE(written.contains("+mlook"));
+    EXPECT_EQ(written.value(0), "map start");
+}
+
 TEST_F(Windows, SplashAndAbout) {
     TLauncher& l = ReadyLauncher();
     l.Form1->Splash->trigger();
