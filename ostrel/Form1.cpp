@@ -342,7 +342,7 @@ void TForm1::Pellux_Click() {
         return;
     }
 
-    if (!App.WriteGameConfigs() || !App.WriteLauncherFiles() || !App.WriteServerScript()) return;
+    if (!App.WriteLaunchFiles()) return;
 
     const QString named = qEnvironmentVariable("OSTREL_GAME");
     QString program = named.isEmpty() ? CaselessPath(App.QuakeDir, "quake.exe") : named;

@@ -73,6 +73,8 @@ void TForm8::SaveButton_Click() {
     text.replace('\n', "\r\n");
     // a file that was not written keeps the editor open, so the text is not lost
     if (App.WriteAndReport(path, GameBytes(text + "\r\n")) != WriteOutcome::Written) return;
+    // the next write of the file starts from what was saved here, not from the fields as they were
+    App.ReadSavedAutoexec();
     hide();
     Owner.show();
 }

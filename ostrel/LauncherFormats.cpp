@@ -167,14 +167,18 @@ QString LevelChanged(const QString& text) {
 }
 
 QString CutLevel(const QString& text) {
-    QString level = text;
-    if (Mid(level, 1, 1) == "e" && Mid(level, 3, 1) == "m" && NumericValue(Mid(level, 2, 1)) != 0 &&
-        NumericValue(Mid(level, 4, 1)) != 0)
-        level = level.left(4);
-    if (level.left(2) == "dm" && NumericValue(Mid(level, 3, 1)) != 0) level = level.left(3);
-    if (level.left(3) == "end") level = "end";
-    if (level.left(5) == "start") level = "start";
-    return level;
+    // the tests are meant for the built-in entries, whose title follows the map name after a blank or a
+    // colon; a map that merely begins the same way (e1m10, dm3_remix, start_e0) is a map of its own
+    const auto titled = [&text](qsizetype length) {
+        return text.size() == length || text[length] == u' ' || text[length] == u':';
+    };
+    if (Mid(text, 1, 1) == "e" && Mid(text, 3, 1) == "m" && NumericValue(Mid(text, 2, 1)) != 0 &&
+        NumericValue(Mid(text, 4, 1)) != 0 && titled(4))
+        return text.left(4);
+    if (text.left(2) == "dm" && NumericValue(Mid(text, 3, 1)) != 0 && titled(3)) return text.left(3);
+    if (text.startsWith("end") && titled(3)) return "end";
+    if (text.startsWith("start") && titled(5)) return "start";
+    return text;
 }
 
 PortRule ComPortChosen(const QString& port, const QString& irq) {
@@ -444,10 +448,28 @@ ServerArray ParseServerFile(const QByteArray& data) {
     return servers;
 }
 
+namespace {
+
+// The lines of a server's mode, as the launcher writes them; the reader takes exactly these as its own.
+const QStringList kServerModeLines = {"coop 1", "deathmatch 1", "teamplay 1", "noexit 1"};
+
+std::vector<const char*> ServerModeLines(const AutoexecValues& v) {
+    if (!v.Server) return {};
+    std::vector<const char*> lines{v.Deathmatch ? "deathmatch 1" : "coop 1"};
+    if (v.Teams) lines.push_back("teamplay 1");
+    if (v.Noexit) lines.push_back("noexit 1");
+    return lines;
+}
+
+} // namespace
+
 QByteArray AutoexecText(const AutoexecValues& v) {
     QByteArray out;
-    // the game starts the level the moment it runs the map line, with the skill set by then
+    // the game starts the level the moment it runs the map line, with the skill and the server's mode set
+    // by then: the + commands of its command line run only after this script
     if (v.Skill.left(1) != "1") AppendCommand(out, "skill ", v.Skill.left(1));
+    for (const char* line : ServerModeLines(v))
+        AppendLine(out, line);
     AppendCommand(out, "map ", v.Level);
     AppendLine(out, v.CdAuto ? "cd on" : "cd off");
     if (v.Mlook) AppendLine(out, "+mlook");
@@ -493,7 +515,7 @@ AutoexecRead ParseAutoexec(const QByteArray& data) {
             read.CdAuto = line == "cd off" ? 0 : 1;
         } else if (line.startsWith("map") || line.startsWith("port") || line.startsWith("com") ||
                    line.startsWith("connect") || line.toUpper() == "EXEC OSTREL.SCR" ||
-                   line.startsWith("EcHo") || line == "clear") {
+                   line.startsWith("EcHo") || line == "clear" || kServerModeLines.contains(line)) {
             // the launcher writes these lines itself
         } else if (!line.isEmpty()) {
             read.ExtraLines << line;

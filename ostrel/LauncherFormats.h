@@ -53,6 +53,7 @@ QString SkillLabel(int n);
 QString SkillChanged(const QString& text);   // both steps, as on every text change
 QString SkillLostFocus(const QString& text); // the label step only
 QString LevelChanged(const QString& text);
+// The map name of a level entry: a title after it ("e1m1: Slipgate Complex") goes.
 QString CutLevel(const QString& text);
 struct PortRule {
     QString Port;
@@ -132,6 +133,9 @@ struct AutoexecValues {
     bool Modem = false;
     QString ComPort, Irq, Baud;
     QStringList ExtraLines;
+    // A listen or dedicated server, and the mode it starts its first level in.
+    bool Server = false;
+    bool Deathmatch = true, Teams = false, Noexit = false;
     bool QuickConnect = false; // not a single player game and no server mode checked
     QString BindKey;
 };

@@ -126,8 +126,20 @@ QMessageBox::StandardButton TLauncher::Message(MessageRequest request) {
 }
 
 void TLauncher::ShowFileError(const QString& path, const QString& reason, bool writing) {
-    ShowError(QString(writing ? "Cannot write the file %1:\n%2" : "Cannot read the file %1:\n%2")
-                  .arg(path, reason));
+    ShowFailure(QString(writing ? "Cannot write the file %1:\n%2" : "Cannot read the file %1:\n%2")
+                    .arg(path, reason));
+}
+
+void TLauncher::ShowFailure(const QString& text) {
+    // a failure while the launch writes its files keeps the game from starting; the user must know that
+    ShowError(FLaunching ? text + "\nThe game was not started." : text);
+}
+
+bool TLauncher::WriteLaunchFiles() {
+    FLaunching = true;
+    const bool written = WriteGameConfigs() && WriteLauncherFiles() && WriteServerScript();
+    FLaunching = false;
+    return written;
 }
 
 void TLauncher::ShowError(const QString& text, QMessageBox::Icon icon) {
@@ -144,6 +156,10 @@ WriteOutcome TLauncher::WriteAndReport(const QString& path, const QByteArray& da
     const WriteOutcome outcome = WriteFileSafely(path, data, error);
     if (outcome == WriteOutcome::ReadOnly)
         ShowLeftAlone("The file " + path + " is read-only, so the launcher left it as it is.", notStored);
+    else if (outcome == WriteOutcome::Denied)
+        ShowLeftAlone("The file " + path + " cannot be written (" + error +
+                          "), so the launcher left it as it is.",
+                      notStored);
     else if (outcome == WriteOutcome::NotRegular)
         ShowLeftAlone(NotRegularText(path, error), notStored);
     else if (outcome == WriteOutcome::Failed)
@@ -325,7 +341,7 @@ void TLauncher::InitLauncherLists() {
 
 bool TLauncher::WriteServerScript() {
     if (QuakeDir.isEmpty()) {
-        ShowError(kNoGameDir);
+        ShowFailure(kNoGameDir);
         return false;
     }
     const QString directory = GameDataDir();
@@ -340,7 +356,7 @@ bool TLauncher::WriteServerScript() {
 
 bool TLauncher::WriteGameConfigs() {
     if (QuakeDir.isEmpty()) {
-        ShowError(kNoGameDir);
+        ShowFailure(kNoGameDir);
         return false;
     }
     const QString directory = GameDataDir();
@@ -394,8 +410,11 @@ bool TLauncher::WriteGameConfigs() {
     values.Baud = Form3->Mbaud->currentText();
     for (int i = 0; i < Form3->AddSet->count(); ++i)
         values.ExtraLines << Form3->AddSet->itemText(i);
-    values.QuickConnect =
-        !Form1->Normal->isChecked() && !Form1->Dedicated->isChecked() && !Form1->ListenServ->isChecked();
+    values.Server = Form1->Dedicated->isChecked() || Form1->ListenServ->isChecked();
+    values.Deathmatch = Form1->Deathmatch->isChecked();
+    values.Teams = Form1->Teams->isChecked();
+    values.Noexit = Form1->Noexit->isChecked();
+    values.QuickConnect = !Form1->Normal->isChecked() && !values.Server;
     values.BindKey = Form3->BindKey->text();
     if (WriteAndReport(CaselessPath(directory, "autoexec.cfg"), AutoexecText(values)) == WriteOutcome::Failed)
         ok = false;
@@ -403,13 +422,41 @@ bool TLauncher::WriteGameConfigs() {
 }
 
 void TLauncher::ReadGameConfigs() {
+    ReadAutoexec();
+    // With no game directory the files would lie at the file system's root; there is nothing to read.
+    if (QuakeDir.isEmpty()) return;
+    const QString directory = GameDataDir();
+    const QString configName = FindCaseless(directory, "config.cfg");
+    if (!configName.isEmpty()) {
+        const QString path = JoinPath(directory, configName);
+        QByteArray data;
+        if (ReadAndReport(path, data) == ReadOutcome::Read) {
+            const ConfigRead read = ParseConfig(data);
+            if (read.ClrString) Form3->ClrString->setText(*read.ClrString);
+            if (read.HangupString) Form3->HangupString->setText(*read.HangupString);
+            if (read.InitString) Form3->InitString->setText(*read.InitString);
+            if (read.PlayerName) Form3->PlayerName->setText(*read.PlayerName);
+            if (read.DialString) Form3->DialString->setText(*read.DialString);
+            if (read.Baud) SetComboText(Form3->Mbaud, *read.Baud);
+            if (read.Irq) Form3->MIrq->setText(*read.Irq);
+            if (read.ComPort) SetComboText(Form3->MComPort, *read.ComPort);
+        }
+    }
+}
+
+void TLauncher::ReadSavedAutoexec() {
+    Form1->Mlook->setChecked(false);
+    SetComboText(Form1->Skill, SkillLabel(1));
+    ReadAutoexec();
+}
+
+void TLauncher::ReadAutoexec() {
     QComboBox* addSet = Form3->AddSet;
     if (addSet->count() > 0) {
         addSet->setEditText(QString());
         addSet->clear();
         addSet->setEditText(QString());
     }
-    // With no game directory the files would lie at the file system's root; there is nothing to read.
     if (QuakeDir.isEmpty()) return;
     const QString directory = GameDataDir();
 
@@ -429,23 +476,6 @@ void TLauncher::ReadGameConfigs() {
                 addSet->setCurrentIndex(0);
                 addSet->setEditText(addSet->itemText(0));
             }
-        }
-    }
-
-    const QString configName = FindCaseless(directory, "config.cfg");
-    if (!configName.isEmpty()) {
-        const QString path = JoinPath(directory, configName);
-        QByteArray data;
-        if (ReadAndReport(path, data) == ReadOutcome::Read) {
-            const ConfigRead read = ParseConfig(data);
-            if (read.ClrString) Form3->ClrString->setText(*read.ClrString);
-            if (read.HangupString) Form3->HangupString->setText(*read.HangupString);
-            if (read.InitString) Form3->InitString->setText(*read.InitString);
-            if (read.PlayerName) Form3->PlayerName->setText(*read.PlayerName);
-            if (read.DialString) Form3->DialString->setText(*read.DialString);
-            if (read.Baud) SetComboText(Form3->Mbaud, *read.Baud);
-            if (read.Irq) Form3->MIrq->setText(*read.Irq);
-            if (read.ComPort) SetComboText(Form3->MComPort, *read.ComPort);
         }
     }
 }

@@ -53,6 +53,13 @@ public:
     bool WriteServerScript();
     bool WriteGameConfigs();
     void ReadGameConfigs();
+    // The autoexec.cfg part of ReadGameConfigs: the extra lines and the main window's fields it carries.
+    void ReadAutoexec();
+    // Reads autoexec.cfg as at the start, after the user saved it: a line left out says what it says when
+    // the launcher writes the file (no mouse look, normal skill).
+    void ReadSavedAutoexec();
+    // What the launch writes, in its order; a failure's message says that the game was not started.
+    bool WriteLaunchFiles();
 
     // The game's id1 directory, spelt as on disk.
     QString GameDataDir() const;
@@ -63,8 +70,8 @@ public:
     void ShowFileError(const QString& path, const QString& reason, bool writing);
     void ShowError(const QString& text, QMessageBox::Icon icon = QMessageBox::Critical);
     // Writes a file and reports what kept it from being written. A read-only file is left alone, which the
-    // user meant, with one message naming it and what it therefore does not hold (notStored); a failure gets
-    // a message with its reason.
+    // user meant, with one message naming it and what it therefore does not hold (notStored), and so is one
+    // that this user may not make or replace; a failure gets a message with its reason.
     // A file that is not a regular file is left alone in the same way, with a message that says what it is.
     WriteOutcome WriteAndReport(const QString& path, const QByteArray& data, const QString& notStored = {});
     // Reads a file and reports what kept it from being read: one that is not a regular file as
@@ -78,7 +85,9 @@ private:
     QWidget* FrontWindow() const;
     void SettingsDamaged(const QString& path, const QString& damage);
     void ShowLeftAlone(const QString& what, const QString& notStored);
+    void ShowFailure(const QString& text);
     bool FSettingsDamageReported = false;
+    bool FLaunching = false;
 };
 
 } // namespace ostrel

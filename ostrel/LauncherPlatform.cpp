@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -169,6 +170,112 @@ bool WriteAll(int fd, const QByteArray& data) {
     return true;
 }
 
+// What the user may not do here: make or replace a file in a folder of another user's, or write to a
+// read-only file system.
+bool PermissionDenied(int code) {
+    return code == EACCES || code == EPERM || code == EROFS;
+}
+
+QString NoFileMadeIn(const QByteArray& directory, int code) {
+    return "no file can be made in the folder " + QFile::decodeName(directory) + ": " + SystemError(code);
+}
+
+void SyncDirectory(const QByteArray& directory) {
+    const int fd = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool ReadAllFrom(int fd, QByteArray& data) {
+    data.clear();
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        data.append(buffer, got);
+        at += got;
+    }
+}
+
+// The whole of data as the file's contents, synced.
+bool ReplaceContents(int fd, const QByteArray& data) {
+    return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, data) && ::ftruncate(fd, off_t(data.size())) == 0 &&
+           ::fsync(fd) == 0;
+}
+
+// Writes data into the file itself, so that its other names see it and its owner, group and mode stay. Its
+// old contents go first to a synced backup beside it, which goes once the new contents are synced; when
+// they cannot be written the old ones are put back, and when even that fails the backup stays and the
+// reason names it.
+WriteOutcome RewriteInPlace(const QByteArray& target, const struct stat& old, const QByteArray& data,
+                            QString& error) {
+    const int fd = ::open(target.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        error = SystemError(code);
+        return PermissionDenied(code) ? WriteOutcome::Denied : WriteOutcome::Failed;
+    }
+    struct stat now {};
+    QByteArray before;
+    if (::fstat(fd, &now) != 0 || !ReadAllFrom(fd, before)) {
+        error = SystemError(errno);
+        ::close(fd);
+        return WriteOutcome::Failed;
+    }
+    if (now.st_dev != old.st_dev || now.st_ino != old.st_ino || !S_ISREG(now.st_mode)) {
+        ::close(fd);
+        error = "it was replaced by another file while it was written";
+        return WriteOutcome::Failed;
+    }
+    const QByteArray directory = DirectoryOf(target);
+    const qsizetype slash = target.lastIndexOf('/');
+    QByteArray backup = directory + "/." + target.mid(slash + 1) + ".old.XXXXXX";
+    const int kept = ::mkostemp(backup.data(), O_CLOEXEC);
+    if (kept < 0) {
+        const int code = errno;
+        ::close(fd);
+        error = PermissionDenied(code) ? NoFileMadeIn(directory, code)
+                                       : "its backup cannot be made: " + SystemError(code);
+        return PermissionDenied(code) ? WriteOutcome::Denied : WriteOutcome::Failed;
+    }
+    const bool backedUp = WriteAll(kept, before) && ::fsync(kept) == 0;
+    int code = errno;
+    ::close(kept);
+    if (!backedUp) {
+        ::unlink(backup.constData());
+        ::close(fd);
+        error = "its backup cannot be written: " + SystemError(code);
+        return WriteOutcome::Failed;
+    }
+    SyncDirectory(directory);
+
+    bool written = ReplaceContents(fd, data);
+    code = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        code = errno;
+    }
+    if (!written) {
+        error = SystemError(code);
+        const int again = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const bool restored = again >= 0 && ReplaceContents(again, before);
+        if (again >= 0) ::close(again);
+        if (!restored) {
+            error += "; its old contents are kept in " + QFile::decodeName(backup);
+            return WriteOutcome::Failed;
+        }
+    }
+    ::unlink(backup.constData());
+    SyncDirectory(directory);
+    return written ? WriteOutcome::Written : WriteOutcome::Failed;
+}
+
 } // namespace
 
 ReadOutcome ReadWholeFile(const QString& path, QByteArray& data, QString& error) {
@@ -231,22 +338,38 @@ WriteOutcome WriteFileSafely(const QString& path, const QByteArray& data, QStrin
         if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) {
             code = errno;
             error = SystemError(code);
-            return code == EACCES || code == EPERM ? WriteOutcome::ReadOnly : WriteOutcome::Failed;
+            return PermissionDenied(code) ? WriteOutcome::ReadOnly : WriteOutcome::Failed;
         }
+        // a new file would split the file from its other names
+        if (old.st_nlink > 1) return RewriteInPlace(target, old, data, error);
     }
     const QByteArray temporary = TemporaryBeside(target);
     ::unlink(temporary.constData()); // left over from a run that stopped half-way
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
+        code = errno;
+        if (PermissionDenied(code)) {
+            error = NoFileMadeIn(DirectoryOf(target), code);
+            return WriteOutcome::Denied;
+        }
         error =
-            "The temporary file " + QFile::decodeName(temporary) + " cannot be made: " + SystemError(errno);
+            "The temporary file " + QFile::decodeName(temporary) + " cannot be made: " + SystemError(code);
         return WriteOutcome::Failed;
     }
     bool ok = WriteAll(fd, data);
     if (ok && exists) {
-        // the owner goes first: a change of owner clears the set-id bits that the mode then restores
-        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+        // a new file that cannot be given the old one's owner and group would change hands: the file is
+        // written in place instead
+        struct stat made {};
+        ok = ::fstat(fd, &made) == 0;
+        if (ok && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+            ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            ::close(fd);
+            ::unlink(temporary.constData());
+            return RewriteInPlace(target, old, data, error);
+        }
+        // after the owner: a change of owner clears the set-id bits that the mode then restores
+        ok = ok && ::fchmod(fd, old.st_mode & 07777) == 0;
     }
     ok = ok && ::fsync(fd) == 0;
     code = errno;
@@ -264,11 +387,7 @@ WriteOutcome WriteFileSafely(const QString& path, const QByteArray& data, QStrin
         return WriteOutcome::Failed;
     }
     // the rename itself reaches the disk with its directory
-    const int directory = ::open(DirectoryOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
-    }
+    SyncDirectory(DirectoryOf(target));
     return WriteOutcome::Written;
 }
 

@@ -94,8 +94,21 @@ TEST(FieldCorrections, TextsAfterCorrection) {
         {CutLevel, "cut", "end : Shub -Niggurath 's Pit", "end"},
         {CutLevel, "cut", "E1M1", "E1M1"},
         {CutLevel, "cut", "e0m1", "e0m1"},
-        {CutLevel, "cut", "dm15", "dm1"},
-        {CutLevel, "cut", "startx", "start"},
+        // only a title after a blank or a colon goes: a name that begins like an entry is a map of its own
+        {CutLevel, "cut", "dm15", "dm15"},
+        {CutLevel, "cut", "startx", "startx"},
+        {CutLevel, "cut", "start_e0", "start_e0"},
+        {CutLevel, "cut", "dm3_remix", "dm3_remix"},
+        {CutLevel, "cut", "e1m10", "e1m10"},
+        {CutLevel, "cut", "endgame", "endgame"},
+        {CutLevel, "cut", "e4m8: The Nameless City", "e4m8"},
+        {CutLevel, "cut", "e1m1:", "e1m1"},
+        {CutLevel, "cut", "e2m3 remade", "e2m3"},
+        {CutLevel, "cut", "start : Introduction", "start"},
+        {CutLevel, "cut", "start", "start"},
+        {CutLevel, "cut", "end", "end"},
+        {CutLevel, "cut", "dm6", "dm6"},
+        {CutLevel, "cut", "my map", "my map"},
         {CutLevel, "cut", "mymap", "mymap"},
         {CutLevel, "cut", "e1", "e1"},
         {CutLevel, "cut", "", ""},
@@ -440,6 +453,12 @@ TEST(Autoexec, ReadingTakesOnlyItsOwnLines) {
     EXPECT_EQ(read.Skill, QString("0"));
     EXPECT_EQ(read.CdAuto, 1);
     EXPECT_EQ(read.ExtraLines, (QStringList{"echo hello", "bind t +forward"}));
+
+    // the server's mode as the launcher writes it is its own; other values are the user's
+    EXPECT_EQ(ParseAutoexec("coop 1\r\ndeathmatch 1\r\nteamplay 1\r\nnoexit 1\r\nmap e1m1\r\ndeathmatch 2\r\n"
+                            "teamplay 2\r\ncoop 0\r\n")
+                  .ExtraLines,
+              (QStringList{"deathmatch 2", "teamplay 2", "coop 0"}));
 
     const AutoexecRead none = ParseAutoexec("cd off\r\nskill 3\r\n");
     EXPECT_FALSE(none.Mlook);

@@ -1,3 +1,4 @@
+#include "AsOrdinaryUser.h"
 #include "LauncherPlatform.h"
 #include "QtPrinting.h"
 
@@ -19,6 +20,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace ostrel {
@@ -140,6 +142,101 @@ TEST(WriteFileSafely, RefusalsLeaveTheFileAlone) {
         EXPECT_FALSE(QFileInfo::exists(dir.path() + "/target.tmp"));
         EXPECT_EQ(Read(dir.path() + "/name.cfg"), old);
     }
+}
+
+struct FileState {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    nlink_t Links = 0;
+    uid_t Owner = 0;
+    gid_t Group = 0;
+    unsigned Mode = 0;
+};
+FileState StateOf(const QString& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return {info.st_dev, info.st_ino, info.st_nlink,
+            info.st_uid, info.st_gid, unsigned(info.st_mode & 07777)};
+}
+void ExpectSameFile(const FileState& before, const FileState& after) {
+    EXPECT_EQ(after.Device, before.Device);
+    EXPECT_EQ(after.Inode, before.Inode);
+    EXPECT_EQ(after.Links, before.Links);
+    EXPECT_EQ(after.Owner, before.Owner);
+    EXPECT_EQ(after.Group, before.Group);
+    EXPECT_EQ(after.Mode, before.Mode);
+}
+// Only the given names are left in the folder: no temporary file, no backup.
+void ExpectOnly(const QString& directory, const QStringList& names) {
+    EXPECT_EQ(QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                        QDir::Name),
+              names);
+}
+
+TEST(WriteFileSafely, HardLinksStayOneFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.path() + "/name.cfg";
+    Write(path, "old contents, longer than the new");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_EQ(
+        ::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.path() + "/other.cfg").constData()),
+        0);
+    const FileState before = StateOf(path);
+    QString error;
+    ASSERT_EQ(WriteFileSafely(path, "new data", error), WriteOutcome::Written) << error.toStdString();
+    EXPECT_EQ(Read(path), "new data");
+    EXPECT_EQ(Read(dir.path() + "/other.cfg"), "new data");
+    ExpectSameFile(before, StateOf(path));
+    ExpectOnly(dir.path(), {"name.cfg", "other.cfg"});
+}
+
+// Run as root, the folder and files are made here and an ordinary user (nobody) writes them in a run of its
+// own, which finds them through this variable.
+const char* const kSharedFolder = "OSTREL_TEST_SHARED_FOLDER";
+
+// A file of another owner that the user may write, in a folder the user's group may write: a new file could
+// not be given that owner, so the file is written in place and keeps it. In a folder the user may not write,
+// a new file cannot be made: that is a refusal, not a failure.
+TEST(WriteFileSafely, OwnerOfAnotherUserStays) {
+    const QString shared = qEnvironmentVariable(kSharedFolder);
+    const QString theirs = shared + "/theirs/name.cfg";
+    const QString closed = shared + "/closed";
+    if (shared.isEmpty()) {
+        if (::geteuid() != 0)
+            GTEST_SKIP()
+                << "runs only as root, who makes the files of another owner for an ordinary user to write";
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString root = dir.path();
+        ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+        const gid_t nogroup = 65534; // nobody's group
+        ASSERT_TRUE(QDir().mkpath(root + "/theirs"));
+        ASSERT_TRUE(QDir().mkpath(root + "/closed"));
+        ASSERT_EQ(::chown(QFile::encodeName(root + "/theirs").constData(), 0, nogroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(root + "/theirs").constData(), 0775), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(root + "/closed").constData(), 0755), 0);
+        const QString file = root + "/theirs/name.cfg";
+        Write(file, "old contents");
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 0, nogroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0664), 0);
+        const FileState before = StateOf(file);
+        qputenv(kSharedFolder, QFile::encodeName(root));
+        std::string why;
+        const test::AsUser as = test::RunAsOrdinaryUser(why);
+        qunsetenv(kSharedFolder);
+        if (as == test::AsUser::Unavailable) GTEST_SKIP() << why;
+        EXPECT_EQ(Read(file), "new data");
+        ExpectSameFile(before, StateOf(file));
+        ExpectOnly(root + "/theirs", {"name.cfg"});
+        ExpectOnly(root + "/closed", {});
+        return;
+    }
+    QString error;
+    EXPECT_EQ(WriteFileSafely(theirs, "new data", error), WriteOutcome::Written) << error.toStdString();
+    error.clear();
+    EXPECT_EQ(WriteFileSafely(closed + "/new.cfg", "new data", error), WriteOutcome::Denied);
+    EXPECT_TRUE(error.contains("no file can be made in the folder " + closed)) << error.toStdString();
 }
 
 // Runs what may block for ever or read without end; a run that does not end in time fails the whole test

@@ -580,7 +580,10 @@ TEST_F(Launch, OnlyWhatEachFieldMeansReachesTheGame) {
             ASSERT_EQ(Starts.size(), 1u);
             EXPECT_EQ(Starts[0].Args, c.Args);
             EXPECT_EQ(Ends, 1);
-            EXPECT_EQ(CrLfLines(Read(Id1() + "/autoexec.cfg")).value(0), c.MapLine);
+            QStringList maps;
+            for (const QString& line : CrLfLines(Read(Id1() + "/autoexec.cfg")))
+                if (line.startsWith("map ")) maps << line;
+            EXPECT_EQ(maps, QStringList{c.MapLine});
             EXPECT_EQ(CrLfLines(Read(SettingsDir() + "/OSTREL.INI")).value(1).split(',').value(2),
                       c.QmemItem);
         }
@@ -623,6 +626,103 @@ TEST_F(Launch, SkillIsSetBeforeTheLevelStarts) {
     // a file written before, with the skill after the map, reads the same
     Write(Id1() + "/autoexec.cfg", "map e1m1\r\ncd off\r\nskill 0\r\nsensitivity 12\r\n");
     EXPECT_EQ(NewLauncher().Form1->Skill->currentText(), "0 - Easy");
+}
+
+// A failure that keeps the game from starting says so.
+TEST_F(Launch, AFailedWriteSaysTheGameWasNotStarted) {
+    TLauncher& l = ReadyLauncher();
+    ASSERT_TRUE(QDir(Id1()).removeRecursively());
+    l.Form1->Pellux_Click();
+    EXPECT_TRUE(Starts.empty());
+    EXPECT_EQ(Ends, 0);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].Text.startsWith("Cannot write the file " + Id1() + "/autoexec.cfg"))
+        << Messages[0].Text.toStdString();
+    EXPECT_TRUE(Messages[0].Text.endsWith("\nThe game was not started.")) << Messages[0].Text.toStdString();
+
+    // the same failure outside a launch starts nothing, so it says nothing of the game
+    Messages.clear();
+    EXPECT_FALSE(l.WriteGameConfigs());
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_FALSE(Messages[0].Text.contains("The game was not started.")) << Messages[0].Text.toStdString();
+}
+
+// The game runs autoexec.cfg before the + commands of its command line, and starts the level when it runs the
+// map line: the server's mode must be set by then, or a co-op server starts its first level as deathmatch.
+TEST_F(Launch, ServerModeIsSetBeforeTheFirstLevel) {
+    const auto server = [](QRadioButton* TForm1::*type, QCheckBox* TForm1::*mode, bool deathmatch, bool teams,
+                           bool noexit) {
+        return [=](TForm1& f) {
+            f.SelectOption(f.*type);
+            (f.*mode)->setChecked(true);
+            f.Deathmatch->setChecked(deathmatch);
+            f.Teams->setChecked(teams);
+            f.Noexit->setChecked(noexit);
+            f.Players->setText("4");
+        };
+    };
+    const struct {
+        const char* Name;
+        std::function<void(TForm1&)> Choose;
+        QStringList Before; // the lines before the map line
+    } cases[] = {
+        {"single player", [](TForm1&) {}, {}},
+        {"single player after a server was chosen",
+         [&](TForm1& f) {
+             server(&TForm1::Internet, &TForm1::ListenServ, false, true, true)(f);
+             f.SelectOption(f.Normal);
+         },
+         {}},
+        {"Internet client", [](TForm1& f) { f.SelectOption(f.Internet); }, {}},
+        {"listen co-op", server(&TForm1::Internet, &TForm1::ListenServ, false, false, false), {"coop 1"}},
+        {"listen deathmatch",
+         server(&TForm1::Internet, &TForm1::ListenServ, true, false, false),
+         {"deathmatch 1"}},
+        {"listen deathmatch, teamplay",
+         server(&TForm1::IPXGame, &TForm1::ListenServ, true, true, false),
+         {"deathmatch 1", "teamplay 1"}},
+        {"dedicated co-op, no level exit",
+         server(&TForm1::Internet, &TForm1::Dedicated, false, false, true),
+         {"coop 1", "noexit 1"}},
+        {"dedicated co-op, teamplay, no level exit",
+         server(&TForm1::IPXGame, &TForm1::Dedicated, false, true, true),
+         {"coop 1", "teamplay 1", "noexit 1"}},
+        {"dedicated deathmatch, no level exit",
+         server(&TForm1::IPXGame, &TForm1::Dedicated, true, false, true),
+         {"deathmatch 1", "noexit 1"}},
+        {"modem listen co-op at nightmare",
+         [&](TForm1& f) {
+             server(&TForm1::Modem, &TForm1::ListenServ, false, false, false)(f);
+             SetComboText(f.Skill, "3 - Nightmare");
+         },
+         {"skill 3", "coop 1"}},
+    };
+    const QStringList modeLines = {"coop 1", "deathmatch 1", "teamplay 1", "noexit 1"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLauncher& l = ReadyLauncher();
+        c.Choose(*l.Form1);
+        l.Form3->AddSet->addItem("fov 100");
+        l.Form1->Pellux_Click();
+        ASSERT_EQ(Starts.size(), 1u);
+        EXPECT_TRUE(Messages.empty()) << Messages[0].Text.toStdString();
+        const QByteArray launched = Read(Id1() + "/autoexec.cfg");
+        const QStringList lines = CrLfLines(launched);
+        EXPECT_EQ(lines.mid(0, c.Before.size() + 1), c.Before + QStringList{"map start"});
+        // nowhere else in the file
+        qsizetype modes = 0;
+        for (const QString& line : lines)
+            modes += modeLines.contains(line) ? 1 : 0;
+        EXPECT_EQ(modes, c.Before.size() - (c.Before.value(0).startsWith("skill") ? 1 : 0));
+
+        // read back, the lines are the launcher's own: no extra line is gained, and the same choice writes
+        // the same file again
+        TLauncher& again = NewLauncher();
+        EXPECT_EQ(Entries(again.Form3->AddSet), QStringList{"fov 100"});
+        c.Choose(*again.Form1);
+        ASSERT_TRUE(again.WriteGameConfigs());
+        EXPECT_EQ(Read(Id1() + "/autoexec.cfg"), launched);
+    }
 }
 
 // The five files the launcher writes, and a launcher ready to write them all.
@@ -900,6 +1000,67 @@ TEST_F(LauncherFiles, SetupValuesWithoutAConfigFileAreNamed) {
     expectNamed();
     EXPECT_EQ(Starts.size(), 1u);
     EXPECT_FALSE(Exists(Id1() + "/config.cfg")); // still never made
+}
+
+// Run as root, the game folder is made here and an ordinary user (nobody) starts the game from it in a run
+// of its own, which finds it through this variable.
+const char* const kSystemGame = "OSTREL_TEST_SYSTEM_GAME";
+
+// A game folder of root's, as a system-wide installation has it: the launcher's files in it cannot be made or
+// replaced by the user, which is said once for each, and a single-player game starts all the same.
+TEST_F(LauncherFiles, SystemWideGameFolderStillStartsTheGame) {
+    const QString game = qEnvironmentVariable(kSystemGame);
+    const QStringList files = {"quake.exe", "id1/autoexec.cfg", "id1/config.cfg", "id1/maps/mymap.bsp"};
+    if (game.isEmpty()) {
+        if (::geteuid() != 0)
+            GTEST_SKIP()
+                << "runs only as root, who makes a game folder of root's for an ordinary user to start";
+        const QString system = Root.path() + "/usr/games/quake";
+        ASSERT_TRUE(QDir().mkpath(system + "/id1/maps"));
+        Write(system + "/quake.exe", "#!/bin/sh\n");
+        Write(system + "/id1/autoexec.cfg", "map e1m1\r\necho mine\r\n");
+        Write(system + "/id1/config.cfg", "_cl_name \"Player\"\r\nbind x y\r\n");
+        Write(system + "/id1/maps/mymap.bsp", "BSP");
+        std::map<QString, QByteArray> before;
+        for (const QString& name : files) {
+            before[name] = Read(system + '/' + name);
+            ASSERT_EQ(::chmod(QFile::encodeName(system + '/' + name).constData(),
+                              name == "quake.exe" ? 0755 : 0644),
+                      0);
+        }
+        for (QString folder = system + "/id1/maps"; folder.startsWith(Root.path());
+             folder = QFileInfo(folder).path())
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        qputenv(kSystemGame, QFile::encodeName(system));
+        QString why;
+        const AsUser as = RunAsOrdinaryUser(why);
+        qunsetenv(kSystemGame);
+        if (as == AsUser::Unavailable) GTEST_SKIP() << why.toStdString();
+        for (const QString& name : files)
+            EXPECT_EQ(Read(system + '/' + name), before[name]) << name.toStdString();
+        EXPECT_EQ(QDir(system + "/id1")
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                  (QStringList{"autoexec.cfg", "config.cfg", "maps"}));
+        return;
+    }
+    WriteSettings(game);
+    TLauncher& l = NewLauncher();
+    EXPECT_TRUE(Messages.empty());
+    l.Form1->Pellux_Click();
+    ASSERT_EQ(Starts.size(), 1u);
+    EXPECT_EQ(Starts[0].Program, game + "/quake.exe");
+    EXPECT_EQ(Ends, 1);
+    const QString id1 = game + "/id1/";
+    const QStringList said = {
+        id1 + "config.cfg is read-only, so the launcher left it as it is.",
+        id1 + "autoexec.cfg is read-only, so the launcher left it as it is.",
+        id1 + "OSTREL.SCR cannot be written (no file can be made in the folder " + game +
+            "/id1: Permission denied), so the launcher left it as it is.",
+    };
+    ASSERT_EQ(Messages.size(), said.size());
+    for (size_t i = 0; i < Messages.size(); ++i)
+        EXPECT_EQ(Messages[i].Text, "The file " + said[int(i)]);
+    EXPECT_TRUE(Exists(SettingsDir() + "/OSTREL.DAT")); // the user's own files are written
 }
 
 TEST_F(LauncherFiles, UnreadableSettingsAreKeptAsideWithTheServers) {

@@ -2,14 +2,10 @@
 
 #include "Form7.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
-
-#include <unistd.h>
 
 namespace ostrel::test {
 
@@ -62,30 +58,11 @@ void LauncherTest::WriteSettings(const QString& quakeDir, const QByteArray& serv
     if (!servers.isEmpty()) Write(SettingsDir() + "/OSTREL.DAT", servers);
 }
 
-LauncherTest::AsUser LauncherTest::RunAsOrdinaryUser(QString& why) {
-    if (::geteuid() != 0) return AsUser::RunHere;
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    // nobody: an ordinary user on every Debian system
-    child.start("setpriv",
-                {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
-                 QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-    if (!child.waitForStarted(10000)) {
-        why = "runs as root, and setpriv cannot start to run it as an ordinary user: skipped";
-        return AsUser::Unavailable;
-    }
-    EXPECT_TRUE(child.waitForFinished(120000));
-    const QByteArray output = child.readAll();
-    if (child.exitStatus() == QProcess::NormalExit && (child.exitCode() == 126 || child.exitCode() == 127)) {
-        why = "runs as root, and the test program cannot be run as an ordinary user: skipped\n" +
-              QString::fromLocal8Bit(output);
-        return AsUser::Unavailable;
-    }
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-    return AsUser::Checked;
+AsUser LauncherTest::RunAsOrdinaryUser(QString& why) {
+    std::string reason;
+    const AsUser as = test::RunAsOrdinaryUser(reason);
+    why = QString::fromStdString(reason);
+    return as;
 }
 
 void LauncherTest::Write(const QString& path, const QByteArray& data) {

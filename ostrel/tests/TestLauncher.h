@@ -2,6 +2,7 @@
 // Test fixture: a fresh home, settings directory and game directory for every test, and a launcher whose
 // waits, message boxes, program start and end are recorded instead of done.
 
+#include "AsOrdinaryUser.h"
 #include "LauncherModule.h"
 #include "QtPrinting.h"
 
@@ -43,9 +44,7 @@ protected:
     // A version 4 settings file naming the game directory, and a server file when servers is given.
     void WriteSettings(const QString& quakeDir, const QByteArray& servers = {});
 
-    // Root may write any file. Run as root, this runs the current test again as an ordinary user and checks
-    // its outcome (Checked), or says why it cannot (Unavailable, with the reason); otherwise RunHere.
-    enum class AsUser { RunHere, Checked, Unavailable };
+    // Root may write any file: see ostrel::test::RunAsOrdinaryUser.
     static AsUser RunAsOrdinaryUser(QString& why);
 
     static void Write(const QString& path, const QByteArray& data);

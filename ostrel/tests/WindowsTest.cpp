@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextCursor>
 
 #include <functional>
 
@@ -82,7 +83,7 @@ protected:
         Launcher.reset();
         QDir(GameDir()).removeRecursively(); // nothing left from an earlier case of a table
         QDir(SettingsDir()).removeRecursively();
-        MakeGame({"mymap.bsp"}, {"ctf"});
+        MakeGame({"mymap.bsp", "e1m10.bsp", "dm3_remix.bsp", "start_e0.bsp"}, {"ctf"});
         Write(GameDir() + "/quake.exe", "#!/bin/sh\n");
         QFile::setPermissions(GameDir() + "/quake.exe",
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -103,6 +104,7 @@ TEST_F(Windows, LaunchBuildsTheCommandLine) {
         std::function<void(TForm1&)> Choose;
         QStringList Args;
         const char* ShownLevel;
+        QStringList ModeLines = {}; // the lines of autoexec.cfg before its map line
     } cases[] = {
         {"single player",
          [](TForm1& f) {
@@ -110,6 +112,28 @@ TEST_F(Windows, LaunchBuildsTheCommandLine) {
          },
          {"-winmem", "8", "-nojoy"},
          "e1m1"},
+        // maps of the game directory whose names begin like entries of the list start as they stand
+        {"map e1m10 from the list",
+         [](TForm1& f) { f.Level->setCurrentIndex(f.Level->findText("e1m10")); },
+         {"-winmem", "8", "-nojoy"},
+         "e1m10"},
+        {"map dm3_remix from the list",
+         [](TForm1& f) { f.Level->setCurrentIndex(f.Level->findText("dm3_remix")); },
+         {"-winmem", "8", "-nojoy"},
+         "dm3_remix"},
+        {"map start_e0 from the list",
+         [](TForm1& f) { f.Level->setCurrentIndex(f.Level->findText("start_e0")); },
+         {"-winmem", "8", "-nojoy"},
+         "start_e0"},
+        {"IPX listen server on a map of the game directory",
+         [](TForm1& f) {
+             Click(f.IPXGame);
+             Click(f.ListenServ);
+             f.Level->setCurrentIndex(f.Level->findText("e1m10"));
+         },
+         {"-noserial", "-winmem", "8", "+deathmatch", "1", "-listen", "1", "e1m10", "-nojoy"},
+         "e1m10",
+         {"deathmatch 1"}},
         {"IPX listen server",
          [](TForm1& f) {
              Click(f.IPXGame);
@@ -123,7 +147,8 @@ TEST_F(Windows, LaunchBuildsTheCommandLine) {
          },
          {"-noserial", "-game", "ctf", "-winmem", "16", "+deathmatch", "1", "+teamplay", "1", "-listen", "8",
           "dm3"},
-         "dm3"},
+         "dm3",
+         {"deathmatch 1", "teamplay 1"}},
         {"Internet dedicated server",
          [](TForm1& f) {
              Click(f.Internet);
@@ -136,7 +161,8 @@ TEST_F(Windows, LaunchBuildsTheCommandLine) {
              Click(f.Nojoy);
          },
          {"-winmem", "12", "+coop", "1", "+noexit", "1", "-dedicated", "4", "end"},
-         "end"},
+         "end",
+         {"coop 1", "noexit 1"}},
         {"typed map of the game directory",
          [](TForm1& f) {
              Type(f.Level, "mymap");
@@ -157,7 +183,8 @@ TEST_F(Windows, LaunchBuildsTheCommandLine) {
         EXPECT_EQ(Starts[0].Args, c.Args);
         EXPECT_EQ(Starts[0].Directory, GameDir());
         EXPECT_EQ(l.Form1->Level->currentText(), c.ShownLevel);
-        EXPECT_EQ(CrLfLines(Read(Id1() + "/autoexec.cfg")).value(0), QString("map ") + c.ShownLevel);
+        EXPECT_EQ(CrLfLines(Read(Id1() + "/autoexec.cfg")).mid(0, c.ModeLines.size() + 1),
+                  c.ModeLines + QStringList{QString("map ") + c.ShownLevel});
         EXPECT_TRUE(Exists(Id1() + "/OSTREL.SCR"));
         EXPECT_TRUE(Exists(SettingsDir() + "/OSTREL.DAT"));
         EXPECT_EQ(Ends, 1);
@@ -698,6 +725,62 @@ TEST_F(Windows, StartupScriptEditor) {
     Click(l.Form8->CancelButton);
     EXPECT_EQ(Read(Id1() + "/autoexec.cfg"), "map start\r\necho hi\r\n\r\n");
     EXPECT_TRUE(l.Form1->isVisible());
+}
+
+// What the editor saved is read again as at the start, so the next write of the file keeps it.
+TEST_F(Windows, EditorSaveIsKeptByTheNextWrite) {
+    TLauncher& l = ReadyLauncher();
+    ASSERT_TRUE(l.WriteGameConfigs());
+    l.Form1->EditConfig->trigger();
+    ASSERT_TRUE(l.Form8->isVisible());
+    Activate(l.Form8);
+    l.Form8->EditBox->setFocus();
+    l.Form8->EditBox->moveCursor(QTextCursor::Start);
+    for (const char* line : {"fov 100", "skill 2"}) {
+        QTest::keyClicks(l.Form8->EditBox, line);
+        QTest::keyClick(l.Form8->EditBox, Qt::Key_Return);
+    }
+    Click(l.Form8->SaveButton);
+    EXPECT_FALSE(l.Form8->isVisible());
+    EXPECT_EQ(l.Form1->Skill->currentText(), "2 - Hard");
+    ASSERT_EQ(l.Form3->AddSet->count(), 1);
+    EXPECT_EQ(l.Form3->AddSet->itemText(0), "fov 100");
+    const auto expectKept = [this] {
+        const QStringList lines = CrLfLines(Read(Id1() + "/autoexec.cfg"));
+        EXPECT_EQ(lines.value(0), "skill 2");
+        EXPECT_EQ(lines.count("fov 100"), 1);
+        EXPECT_EQ(lines.count("map start"), 1);
+    };
+
+    Click(l.Form1->Setup);
+    Click(l.Form3->OKButton);
+    expectKept();
+    Click(l.Form1->Pellux);
+    ASSERT_EQ(Starts.size(), 1u);
+    expectKept();
+    EXPECT_TRUE(Messages.empty());
+}
+
+// A line the launcher writes only for a value other than the start's, taken out in the editor, says that
+// value.
+TEST_F(Windows, EditorSaveWithoutALineMeansItsStartValue) {
+    TLauncher& l = ReadyLauncher();
+    l.Form1->Mlook->setChecked(true);
+    SetComboText(l.Form1->Skill, "3 - Nightmare");
+    ASSERT_TRUE(l.WriteGameConfigs());
+    l.Form1->EditConfig->trigger();
+    ASSERT_TRUE(l.Form8->isVisible());
+    QStringList lines = l.Form8->EditBox->toPlainText().split('\n');
+    ASSERT_TRUE(lines.removeOne("skill 3"));
+    ASSERT_TRUE(lines.removeOne("+mlook"));
+    l.Form8->EditBox->setPlainText(lines.join('\n'));
+    Click(l.Form8->SaveButton);
+    EXPECT_FALSE(l.Form1->Mlook->isChecked());
+    EXPECT_EQ(l.Form1->Skill->currentText(), "1 - Normal");
+    l.Form1->Quit_Click();
+    const QStringList written = CrLfLines(Read(Id1() + "/autoexec.cfg"));
+    EXPECT_FALSE(written.contains("+mlook"));
+    EXPECT_EQ(written.value(0), "map start");
 }
 
 TEST_F(Windows, SplashAndAbout) {
