@@ -249,6 +249,10 @@ bool TFormBrowser::UpdateFromEditor(TfEditorForm* Editor) {
         listed = listed || e == Editor;
     if (!listed) return false;
     std::unique_ptr<TSubFlatGraphic> copy = CopyOf(Editor->GetMyGraphic());
+    // A mip texture's header name is what a level's faces and the game know it by: whatever the editor's
+    // graphic was pasted or built from, the item keeps its own name there as in the directory.
+    if (auto* mip = dynamic_cast<TMipMapGraphic*>(copy.get()))
+        mip->SetTextureNameBytes(NameBytes(Editor->ItemName()));
     ReplaceGraphic(Editor->ItemName(), copy);
     UpdateCommandState();
     return true;

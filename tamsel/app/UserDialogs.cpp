@@ -6,6 +6,8 @@
 #include <QInputDialog>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // Messages break their lines with a line feed followed by a carriage return; Qt would show both as breaks.
@@ -26,6 +28,16 @@ QStringList QtFilters(const QString& filter) {
         result << parts[i] + " (" + patterns + ")";
     }
     return result;
+}
+
+// The filter entry selected in Dialog, from 1 (1 when none is). With the patterns hidden the dialog names
+// the entry by its text as shown, without the patterns QtFilters added.
+int SelectedEntry(const QFileDialog& Dialog, const QStringList& Filters) {
+    const QString selected = Dialog.selectedNameFilter();
+    for (qsizetype i = 0; i < Filters.size(); ++i)
+        if (Filters[i] == selected || Filters[i].left(Filters[i].lastIndexOf(" (")) == selected)
+            return static_cast<int>(i) + 1;
+    return 1;
 }
 
 class TQtUserDialogs final : public TUserDialogs {
@@ -63,13 +75,19 @@ public:
         dialog.setAcceptMode(Request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(Request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !Request.Save);
+        const QStringList filters = QtFilters(Request.Filter);
         if (Request.Save) {
             // Qt's own dialog adds the extension before it asks whether to replace a file, so the question
             // is about the file that will be written; a desktop's dialog would ask about the name as typed.
             dialog.setOption(QFileDialog::DontUseNativeDialog);
-            dialog.setDefaultSuffix(Request.DefaultExt);
+            const int initial =
+                Request.FilterIndex >= 1 && Request.FilterIndex <= filters.size() ? Request.FilterIndex : 1;
+            dialog.setDefaultSuffix(SaveExtension(Request, initial));
+            // the extension added follows the file type the user chooses
+            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &Request, &filters] {
+                dialog.setDefaultSuffix(SaveExtension(Request, SelectedEntry(dialog, filters)));
+            });
         }
-        const QStringList filters = QtFilters(Request.Filter);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setNameFilters(filters);
         if (Request.FilterIndex >= 1 && Request.FilterIndex <= filters.size())
@@ -78,8 +96,7 @@ public:
         if (!Request.FileName.isEmpty()) dialog.selectFile(Request.FileName);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
         Answer.FileName = dialog.selectedFiles().first();
-        Answer.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-        if (Answer.FilterIndex < 1) Answer.FilterIndex = 1;
+        Answer.FilterIndex = SelectedEntry(dialog, filters);
         return true;
     }
 
@@ -94,6 +111,20 @@ TUserDialogs* Installed = nullptr;
 QString WithDefaultExtension(const QString& Path, const QString& DefaultExt) {
     const QString name = Path.mid(Path.lastIndexOf('/') + 1);
     return name.contains('.') || DefaultExt.isEmpty() ? Path : Path + '.' + DefaultExt;
+}
+
+QString SaveExtension(const TFileNameRequest& Request, int FilterIndex) {
+    const QStringList parts = Request.Filter.split('|');
+    const qsizetype at = 2 * qsizetype{FilterIndex} - 1;
+    if (FilterIndex >= 1 && at < parts.size()) {
+        const QString& pattern = parts[at];
+        QString extension = pattern.mid(2);
+        const auto wild = [](QChar c) { return QStringLiteral("*?[;.").contains(c); };
+        if (pattern.startsWith("*.") && !extension.isEmpty() &&
+            std::none_of(extension.begin(), extension.end(), wild))
+            return extension;
+    }
+    return Request.DefaultExt;
 }
 
 TUserDialogs& UserDialogs() {

@@ -19,8 +19,9 @@ struct TFileNameRequest {
 };
 
 // What the user answered: the chosen path and the filter entry selected when the dialog closed (from 1). A
-// save dialog gives the name it will write: a name typed without an extension has DefaultExt added, and it is
-// that name the dialog asked about when such a file exists. An open dialog gives the name as typed.
+// save dialog gives the name it will write: a name typed without an extension has the extension of the
+// chosen file type added (SaveExtension), and it is that name the dialog asked about when such a file
+// exists. An open dialog gives the name as typed.
 struct TFileNameAnswer {
     QString FileName;
     int FilterIndex = 1;
@@ -28,6 +29,10 @@ struct TFileNameAnswer {
 
 // Path with "." and DefaultExt added when its name part has no "." (nor when DefaultExt is empty).
 QString WithDefaultExtension(const QString& Path, const QString& DefaultExt);
+
+// The extension a save dialog adds to a name typed without one while filter entry FilterIndex (from 1) is
+// chosen: that entry's, when it is one pattern "*.ext", else Request's DefaultExt.
+QString SaveExtension(const TFileNameRequest& Request, int FilterIndex);
 
 // Every dialog that waits for a person goes through here, so that tests answer it without one and nothing
 // in a test waits. Used on the GUI thread only.

@@ -10,6 +10,7 @@
 #include "platform/Picture.h"
 #include "platform/Streams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -230,6 +231,11 @@ void TMipMapGraphic::SetTextureName(const std::string& Name) {
     FTextureName.fill(0);
     for (std::size_t i = 0; i < Name.size() && i < FTextureName.size(); ++i)
         FTextureName[i] = static_cast<std::uint8_t>(Name[i] == ' ' ? '_' : Name[i]);
+}
+
+void TMipMapGraphic::SetTextureNameBytes(const std::string& Name) {
+    FTextureName.fill(0);
+    std::copy_n(Name.begin(), std::min(Name.size(), FTextureName.size()), FTextureName.begin());
 }
 
 void TMipMapGraphic::Assign(const TPersistent* Source) {

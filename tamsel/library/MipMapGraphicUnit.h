@@ -71,6 +71,8 @@ public:
     int ResampleSource() const;
     // The first 16 characters of Name, blanks turned into "_", then zero bytes.
     void SetTextureName(const std::string& Name);
+    // The first 16 bytes of Name as they are, then zero bytes: a library item's own name, blanks and all.
+    void SetTextureNameBytes(const std::string& Name);
     const std::array<std::uint8_t, 16>& TextureName() const { return FTextureName; }
 
     bool WithClipboardPrefix = false;

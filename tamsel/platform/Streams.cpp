@@ -447,16 +447,27 @@ void RewriteInPlace(const std::string& fileName, const std::filesystem::path& ta
     SyncDirectory(target.parent_path());
 }
 
+// The file a name stands for once its symbolic links are followed, whether or not that file exists yet: a
+// link to nothing stands for the file it would make.
+std::filesystem::path FollowLinks(const std::string& fileName) {
+    namespace fs = std::filesystem;
+    fs::path path = fileName;
+    // the kernel's own limit on links followed in one name
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+        const fs::path next = fs::read_symlink(path, ec);
+        if (ec) throw EFCreateError(fileName, SystemReason(ec.value()));
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    throw EFCreateError(fileName, SystemReason(ELOOP));
+}
+
 } // namespace
 
 void SaveFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target = fileName;
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::canonical(target, ec);
-        if (!ec) target = resolved;
-    }
+    const std::filesystem::path target = FollowLinks(fileName);
+    const bool followed = target != std::filesystem::path(fileName);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) throw EFCreateError(fileName, SystemReason(EISDIR));
@@ -468,6 +479,8 @@ void SaveFileReplacing(const std::string& fileName, const std::function<void(TSt
 
     std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temporary.data());
+    if (fd < 0 && followed)
+        throw EFCreateError(fileName, "its target " + target.string() + " : " + SystemReason(errno));
     if (fd < 0) throw EFCreateError(fileName, SystemReason(errno));
     TCloseFile fresh{fd};
     try {

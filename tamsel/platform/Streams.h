@@ -135,8 +135,9 @@ private:
 // mode; one with other hard links, or one whose owner the user cannot give to a new file, is written over in
 // place behind a synced backup instead (named in the error when a failure leaves it behind). The folder is
 // synced after the rename. A target that is no regular file, whose mode lets nobody write it (whoever saves,
-// root too) or that the user may not write fails with EFCreateError; a symbolic link is followed. The stream
-// handed to write, and every error, names the target.
+// root too) or that the user may not write fails with EFCreateError. A symbolic link is followed, also to a
+// file not made yet, which is made where it leads, and the link stays; a link into a folder that does not
+// exist fails naming where it leads. The stream handed to write, and every error, names fileName.
 void SaveFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write);
 
 // Buffered writer over a stream. Bytes go to the stream when the buffer is full and at FlushBuffer;

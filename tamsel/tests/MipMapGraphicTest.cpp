@@ -131,6 +131,26 @@ TEST(MipMapGraphic, RecordLayout) {
     }
 }
 
+// A library item's name goes into the header byte for byte: blanks stay, at most 16 bytes, zeros after.
+TEST(MipMapGraphic, TextureNameBytesAreStoredAsGiven) {
+    const struct {
+        std::string Given;
+        std::string Stored;
+    } cases[] = {
+        {"my wall", std::string("my wall\0\0\0\0\0\0\0\0\0", 16)},
+        {"abcdefghijklmnopqrst", "abcdefghijklmnop"},
+        {"", std::string(16, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Given);
+        auto mip = MipWithPixels(8, 8);
+        mip->SetTextureName("old name");
+        mip->SetTextureNameBytes(c.Given);
+        const TBytes bytes = Saved(*mip);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 16), c.Stored);
+    }
+}
+
 TEST(MipMapGraphic, LevelsWithoutPixelsAreWrittenAsFiller) {
     auto mip = MipOfSize(8, 8);
     const TBytes bytes = Saved(*mip);

@@ -18,6 +18,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -258,6 +259,53 @@ TEST_F(SaveFileReplacingTest, ReplacesTheFileKeepingItsModeAndFollowingLinks) {
     ::stat(Target.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(Dir.FileCount(), 2u);
+}
+
+// A link to a file not made yet: the file is made where the link leads, and the link stays. A target in a
+// folder that does not exist is refused, naming it, and nothing is written anywhere.
+TEST_F(SaveFileReplacingTest, LinksToNoFileYetLeadToTheFileMade) {
+    namespace fs = std::filesystem;
+    const auto write = [](TStream& s) { s.WriteBuffer("new", 3); };
+    fs::create_directory(Dir.Path() / "lib");
+    const struct {
+        const char* Title;
+        std::vector<std::pair<std::string, std::string>> Links; // name, where it leads; the first is saved
+        std::string Made;                                       // empty: refused
+    } cases[] = {
+        {"relative, folder there", {{"link.wad", "lib/real.wad"}}, "lib/real.wad"},
+        {"absolute, folder there", {{"abs.wad", Dir.File("lib/abs.wad")}}, "lib/abs.wad"},
+        {"a chain of links",
+         {{"first.wad", "lib/second.wad"}, {"lib/second.wad", "third.wad"}},
+         "lib/third.wad"},
+        {"folder missing", {{"gone.wad", "missing/real.wad"}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Title);
+        for (const auto& [name, to] : c.Links)
+            fs::create_symlink(to, Dir.File(name));
+        const std::string saved = Dir.File(c.Links.front().first);
+        if (c.Made.empty()) {
+            EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(saved, write)),
+                      "Cannot create file " + saved + " : its target " + Dir.File("missing/real.wad") +
+                          " : No such file or directory");
+            EXPECT_FALSE(fs::exists(Dir.Path() / "missing"));
+        } else {
+            SaveFileReplacing(saved, write);
+            EXPECT_EQ(AsText(ReadFileBytes(Dir.File(c.Made))), "new");
+        }
+        for (const auto& [name, to] : c.Links) {
+            EXPECT_TRUE(fs::is_symlink(Dir.File(name))) << name;
+            EXPECT_EQ(fs::read_symlink(Dir.File(name)), to) << name;
+        }
+    }
+    // the links, the folder and the files made; no temporary file left anywhere
+    EXPECT_EQ(Dir.FileCount(), 5u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path() / "lib"), {}), 4);
+
+    fs::create_symlink("loop_b.wad", Dir.File("loop_a.wad"));
+    fs::create_symlink("loop_a.wad", Dir.File("loop_b.wad"));
+    EXPECT_EQ(MESSAGE_OF(SaveFileReplacing(Dir.File("loop_a.wad"), write)),
+              "Cannot create file " + Dir.File("loop_a.wad") + " : Too many levels of symbolic links");
 }
 
 TEST_F(SaveFileReplacingTest, RefusesMissingFoldersAndReadOnlyTargets) {

@@ -2,7 +2,9 @@
 
 #include "app/CreateGraphicDialogForm.h"
 #include "app/EditorForm.h"
+#include "app/ItemNames.h"
 #include "app/Main.h"
+#include "app/PasteFlatIntoMipMapForm.h"
 #include "app/PropertiesUnit.h"
 #include "library/DefaultGraphic.h"
 #include "platform/Bitmap.h"
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -703,4 +706,110 @@ TEST_F(BrowserCommands, NamesFromAFileKeepTheirBytes) {
     EXPECT_EQ(Ids(*reread), stored);
     for (const std::string& n : names)
         EXPECT_EQ(NameInside(*reread, n), n);
+}
+
+namespace {
+
+// What the editor holds before its Update: another library's texture pasted in, or a picture built into a
+// new texture as its level 1 (which has no name of its own).
+enum class TEditorContent { PastedTexture, PictureBuiltIntoNewTexture };
+
+struct TUpdateNameCase {
+    const char* Title;
+    bool Level; // a BSP level, else a WAD2 library
+    TEditorContent Content;
+    bool ByCloseQuestion; // the "update?" on closing the editor, else Edit|Update
+};
+
+} // namespace
+
+// An Update stores the editor's graphic under the item's own name: in the directory and in the mip texture's
+// header alike, in the browser at once and in the file saved and loaded again.
+TEST_F(BrowserCommands, UpdateKeepsTheItemsOwnName) {
+    const TUpdateNameCase cases[] = {
+        {"library, texture pasted", false, TEditorContent::PastedTexture, false},
+        {"library, picture built into a texture", false, TEditorContent::PictureBuiltIntoNewTexture, true},
+        {"level, texture pasted", true, TEditorContent::PastedTexture, true},
+        {"level, picture built into a texture", true, TEditorContent::PictureBuiltIntoNewTexture, false},
+    };
+    QTemporaryDir dir;
+    for (const TUpdateNameCase& c : cases) {
+        SCOPED_TRACE(c.Title);
+        const std::string own = c.Level ? "*tele4" : "crate4";
+        const std::vector<std::string> ids = {own, "other"};
+        const QString path = dir.filePath(c.Level ? "start.bsp" : "lib.wad");
+        std::unique_ptr<TLibFile> lib;
+        if (c.Level) {
+            auto level = std::make_unique<TQuickBspFile>();
+            TMemoryStream bytes(libfile_test::BuildBsp(libfile_test::SampleLumps(libfile_test::TextureLumpOf(
+                {libfile_test::MipTexture(own, 16, 16), libfile_test::MipTexture("other", 16, 16)}))));
+            level->LoadFromStream(bytes);
+            lib = std::move(level);
+        } else {
+            lib = WadOf({{own, 'D', libfile_test::MipTexture(own, 16, 16)},
+                         {"other", 'D', libfile_test::MipTexture("other", 16, 16)}});
+        }
+        TFormBrowser* b = Open(std::move(lib));
+        b->SetFileName(path);
+        Select(*b, 0);
+        b->EditViewDetailedClick();
+        ASSERT_EQ(b->Editors().size(), 1);
+        QPointer<TfEditorForm> editor = b->Editors()[0];
+
+        if (c.Content == TEditorContent::PastedTexture) {
+            Clip.Assign(*Mip("aqf006b", 16, 5));
+            editor->EditPasteClick();
+        } else {
+            TMemoryStream bytes(Picture(64, 64, 9));
+            TFlatSizeGraphic picture;
+            picture.LoadFromStream(bytes);
+            Clip.Assign(picture);
+            Dialogs.Dialogs.push_back([](QDialog& D) {
+                auto& dialog = dynamic_cast<TFormPasteFlatIntoMipMap&>(D);
+                dialog.rb_CreateMipMap->click();
+                dialog.rb_submip[0]->click();
+                return int(QDialog::Accepted);
+            });
+            editor->EditPasteClick();
+            Dialogs.Answers.push_back(QMessageBox::Ok);
+            editor->EditResampleClick();
+        }
+        ASSERT_TRUE(editor->Modified());
+        if (c.ByCloseQuestion) {
+            Dialogs.Answers.push_back(QMessageBox::Yes);
+            editor->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(
+                Dialogs.Questions.last().startsWith(QString::fromStdString("Update changes to '" + own)));
+            EXPECT_TRUE(editor.isNull());
+        } else {
+            editor->EditUpdate->trigger();
+            EXPECT_FALSE(editor->Modified());
+        }
+
+        // what the browser shows is what the library holds
+        EXPECT_EQ(BrowserIds(*b), ids);
+        EXPECT_EQ(Ids(*b->LibFile()), ids);
+        EXPECT_EQ(NameInside(*b->LibFile(), own), own);
+        auto* shown = dynamic_cast<TMipMapGraphic*>((*b->Graphics())[0]);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(NameText(shown->TextureName()).toStdString(), own);
+        EXPECT_EQ(libfile_test::DataOf(*b->LibFile(), own)[20],
+                  c.Content == TEditorContent::PastedTexture ? 16 : 64);
+
+        b->FileSave->trigger();
+        EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join('|').toStdString();
+        std::unique_ptr<TLibFile> reread;
+        if (c.Level)
+            reread = std::make_unique<TQuickBspFile>();
+        else
+            reread = std::make_unique<TQuickWadFile>();
+        reread->LoadFromFile(path.toStdString());
+        EXPECT_EQ(Ids(*reread), ids);
+        EXPECT_EQ(NameInside(*reread, own), own);
+        if (editor) {
+            EXPECT_TRUE(b->RemoveEditor(editor));
+            delete editor.data();
+        }
+    }
 }

@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -267,7 +268,9 @@ TEST_F(DataModule, SavesAPaletteRawUnlessAnotherExtensionIsChosen) {
         const char* Status;
         bool Ascii;
     } cases[] = {
-        {"pal", 2, "pal.lmp", "Palette saved to file in raw format", false},
+        {"pal", 1, "pal.lmp", "Palette saved to file in raw format", false},
+        {"pal", 2, "pal.asc", "Palette saved to file in ascii format", true},
+        {"pal.lmp", 2, "pal.lmp", "Palette saved to file in raw format", false},
         {"pal.asc", 1, "pal.asc", "Palette saved to file in ascii format", true},
         {"pal.txt", 1, "pal.txt", "Palette saved to file in ascii format", true},
     };
@@ -626,4 +629,95 @@ TEST(DataModuleDialogs, SaveAsAsksAboutTheNameWithItsExtension) {
         }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"names.wad"});
     }
+}
+
+// Through Qt's own save dialog: the file type chosen there decides the extension added to a name typed
+// without one, the name the replace question asks about and the form written; a name typed with an extension
+// keeps it.
+TEST(DataModuleDialogs, TheChosenFileTypeIsTheTypeWritten) {
+    const struct {
+        const char* Title;
+        bool Palette;
+        int TypeSteps; // steps down the file type list
+        const char* Typed;
+        const char* Written;
+        bool Existing; // the file is there, and the replace question is answered Yes
+        const char* Status;
+        const char* Begins;
+    } cases[] = {
+        {"bitmap chosen", false, 1, "skipbmp", "skipbmp.bmp", true, "Graphic saved to file as bitmap", "BM"},
+        {"bitmap chosen, new file", false, 1, "skip2", "skip2.bmp", false, "Graphic saved to file as bitmap",
+         "BM"},
+        {"own type", false, 0, "skip", "skip.mip", true, "Item saved to file", "skip"},
+        {"bitmap chosen, extension typed", false, 1, "keep.mip", "keep.mip", false, "Item saved to file",
+         "skip"},
+        {"ascii chosen", true, 1, "pal", "pal.asc", true, "Palette saved to file in ascii format",
+         "JASC-PAL"},
+        {"raw", true, 0, "raw", "raw.lmp", false, "Palette saved to file in raw format", ""},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Title);
+        const QString written = dir.path() + "/" + c.Written;
+        if (c.Existing) {
+            QFile file(written);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("old");
+        }
+        TPaletteRef palette = TPaletteRef::Create();
+        TPaletteGraphic paletteItem;
+        paletteItem.SetPalette256(palette.Get());
+        TMipMapGraphic mip;
+        mip.SetPalette256(palette.Get());
+        mip.SetWidth(16);
+        mip.SetHeight(16);
+        mip.SetBitMaps(0, TBitmap(16, 16));
+        mip.SetTextureName("skip");
+        TGraphic& item = c.Palette ? static_cast<TGraphic&>(paletteItem) : mip;
+
+        TMainDataModule module;
+        QString name = dir.path() + "/item";
+        QString status;
+        bool saved = false;
+        QStringList questions;
+        QObject waits;
+        WhenModal<QFileDialog>(waits, [&](QFileDialog& Dialog) {
+            WhenModal<QMessageBox>(waits, [&](QMessageBox& Box) {
+                questions << Box.text();
+                QTest::mouseClick(Box.button(QMessageBox::Yes), Qt::LeftButton);
+            });
+            auto* types = Dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* edit = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(types, nullptr);
+            ASSERT_NE(edit, nullptr);
+            for (int i = 0; i < c.TypeSteps; ++i)
+                QTest::keyClick(types, Qt::Key_Down);
+            edit->setText(c.Typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+            if (Dialog.isVisible()) Dialog.reject();
+        });
+        module.DoFlatSaveAs(item, name, saved, status);
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(name.toStdString(), written.toStdString());
+        EXPECT_EQ(status.toStdString(), c.Status);
+        if (c.Existing)
+            EXPECT_EQ(questions.join('|').toStdString(),
+                      std::string(c.Written) + " already exists.\nDo you want to replace it?");
+        else
+            EXPECT_TRUE(questions.isEmpty());
+        QFile file(written);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith(c.Begins)) << bytes.left(8).toStdString();
+        if (!c.Palette && QByteArray(c.Begins) == "BM") {
+            const std::unique_ptr<TBitmap> bitmap =
+                LoadBitmapFromFile(QFile::encodeName(written).toStdString());
+            EXPECT_EQ(bitmap->Width(), 16);
+        }
+        if (c.Palette && QByteArray(c.Begins).isEmpty()) {
+            EXPECT_EQ(bytes.size(), 768);
+        }
+    }
+    // nothing but the files written
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 6);
 }

@@ -74,7 +74,9 @@ public:
         Answer.FilterIndex = Request.FilterIndex;
         if (!answer(Request, Answer)) return false;
         // as a real save dialog does before it asks whether to replace the file
-        if (Request.Save) Answer.FileName = WithDefaultExtension(Answer.FileName, Request.DefaultExt);
+        if (Request.Save)
+            Answer.FileName =
+                WithDefaultExtension(Answer.FileName, SaveExtension(Request, Answer.FilterIndex));
         return true;
     }
 

@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -39,4 +43,40 @@ TEST(UserDialogs, FileDialogShowsEachPatternOnce) {
     TFileNameAnswer answer;
     EXPECT_FALSE(UserDialogs().AskFileName(nullptr, request, answer));
     EXPECT_EQ(shown, QStringList({"WAD2 files (*.wad)", "Graphic (*.mip;*.lmp)"}));
+}
+
+// The entry chosen in the file dialog is the one answered; in a save dialog its extension is the one added.
+TEST(UserDialogs, FileDialogAnswersTheEntryChosen) {
+    QTemporaryDir dir;
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        TFileNameRequest request;
+        request.Save = save;
+        request.Filter =
+            "Graphic (*.mip;*.lmp)|*.mip;*.lmp|MipMap Textures (*.mip)|*.mip|Raw palette (*.lmp)|*.lmp";
+        request.DefaultExt = "mip";
+        request.InitialDir = dir.path();
+        const QString typed = dir.path() + "/wall";
+        if (!save) {
+            QFile file(typed);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        QTimer::singleShot(0, qApp, [&typed] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(types, nullptr);
+            ASSERT_NE(edit, nullptr);
+            QTest::keyClick(types, Qt::Key_Down);
+            QTest::keyClick(types, Qt::Key_Down);
+            edit->setText(typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+            if (dialog->isVisible()) dialog->reject();
+        });
+        TFileNameAnswer answer;
+        ASSERT_TRUE(UserDialogs().AskFileName(nullptr, request, answer));
+        EXPECT_EQ(answer.FilterIndex, 3);
+        EXPECT_EQ(answer.FileName.toStdString(), (save ? typed + ".lmp" : typed).toStdString());
+    }
 }
