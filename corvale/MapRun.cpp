@@ -273,10 +273,10 @@ bool RemoveOldLit(const std::string& Path, std::ostream& Out, std::ostream& Err)
     return true;
 }
 
-// Copies the level, and the coloured-light file that light wrote beside it in this run, into the
-// output directory, then deletes them here. An older coloured-light file that would stand beside
-// the new level there is removed. False (with a message) when the level is not there or a copy
-// failed; a file whose copy failed stays.
+// Moves the level, and the coloured-light file that light wrote beside it in this run, into the
+// output directory together; an older coloured-light file that would stand beside the new level
+// there is removed. False (with a message) when the level is not there or the pair could not be
+// delivered; then the output directory keeps its old files and the new ones stay here.
 bool MoveLevel(const std::string& Level, const std::string& Lit, bool LitIsNew, const std::string& OutputDir,
                std::ostream& Out, std::ostream& Err) {
     std::error_code ec;
@@ -288,12 +288,7 @@ bool MoveLevel(const std::string& Level, const std::string& Lit, bool LitIsNew, 
         return false;
     }
     if (here) return LitIsNew || RemoveOldLit(Lit, Out, Err);
-    if (!CopyIntoDir(Level, OutputDir, Err)) return false;
-    const bool litDone = LitIsNew ? CopyIntoDir(Lit, OutputDir, Err)
-                                  : RemoveOldLit((std::filesystem::path(OutputDir) / Lit).string(), Out, Err);
-    DeleteFile(Level, Err);
-    if (LitIsNew && litDone) DeleteFile(Lit, Err);
-    return litDone;
+    return DeliverLevel(Level, Lit, LitIsNew, OutputDir, Out, Err);
 }
 
 } // namespace
