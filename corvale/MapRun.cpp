@@ -129,7 +129,7 @@ bool IsWadLine(std::string_view Line) {
     return true;
 }
 
-std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile) {
+std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile, bool* Found) {
     // The line written ends as the file's first line does.
     const std::size_t firstEnd = MapText.find('\n');
     const char* eol =
@@ -149,6 +149,7 @@ std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile) 
         if (!pastFirst && depth == 1 && IsWadLine(line)) {
             out += "  \"wad\" \"" + Text(WadFile) + "\"";
             out += eol;
+            if (Found) *Found = true;
         } else {
             out += line;
             out += ended ? "\n" : eol;
@@ -205,7 +206,17 @@ bool InsertWad(const Strings& MapPath, const Strings& WadFile, std::ostream& Err
         Err.flush();
         return false;
     }
-    if (!WriteFileWhole(path, ReplaceWadLines(*text, WadFile))) {
+    bool found = false;
+    const std::string rewritten = ReplaceWadLines(*text, WadFile, &found);
+    // No line is added: the map stays as it is, but a level compiled without its textures must not
+    // pass in silence.
+    if (!found) {
+        Err << "corvale: " << path << " has no \"wad\" line in its worldspawn; the texture wad "
+            << Text(WadFile) << " was not written into it, and the map is compiled as it is.\n";
+        Err.flush();
+        return false;
+    }
+    if (!WriteFileWhole(path, rewritten)) {
         Err << "corvale: cannot write the wad path into " << path << "; the map was left as it was.\n";
         Err.flush();
         return false;

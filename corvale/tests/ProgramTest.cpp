@@ -807,6 +807,29 @@ std::vector<SafetyCase> SafetyCases() {
              EXPECT_EQ(run.Err, Strings::PastEnd);
              EXPECT_FALSE(fs::exists(w / "corvale.cfg"));
          }},
+        {"a map without a wad line in its worldspawn is named and compiled unchanged",
+         wad,
+         [](const fs::path& w) {
+             WriteFile(
+                 (w / "maps/a.map").string(),
+                 "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"func_wall\"\n\"wad\" \"keep.wad\"\n}");
+         },
+         {"maps/a.map", "maps/b.map"},
+         "\r",
+         As::Invoker,
+         0,
+         FullRun("maps/a.map", "a") + FullRun("maps/b.map", "b"),
+         {"corvale: maps/a.map has no \"wad\" line in its worldspawn; the texture wad /w/new.wad was not written "
+          "into it, and the map is compiled as it is.\n"},
+         [](const fs::path& w, const fs::path& out, const Finished& run) {
+             const std::string map =
+                 "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"func_wall\"\n\"wad\" "
+                 "\"keep.wad\"\n}";
+             EXPECT_EQ(ReadFile((w / "maps/a.map").string()), map);
+             EXPECT_EQ(ReadFile((out / "a.bsp").string()), map + "lit\nvis\n");
+             EXPECT_EQ(ReadFile((w / "maps/b.map").string()), kNewWadMap);
+             EXPECT_EQ(run.Err.find("maps/b.map has no"), std::string::npos);
+         }},
         {"as root, a full output disk keeps the old level and its coloured light together",
          {},
          [](const fs::path& w) {
