@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <map>
@@ -65,13 +64,6 @@ struct Delivery : testing::Test {
         CurrentDir here(Work);
         return DeliverLevel("a.bsp", "a.lit", LitIsNew, Output.string(), Out, Err, With);
     }
-    std::vector<std::string> Listing(const fs::path& Dir) {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(Dir))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 };
 
 TEST_F(Delivery, CopiesAreOnDiskBeforeTheirRenameAndTheFolderBeforeTheSourcesGo) {
@@ -110,99 +102,65 @@ TEST_F(Delivery, AnOldColouredLightFileGoesWithTheNewLevel) {
                              ": it was left by an earlier build, and light wrote none for this level.\n");
 }
 
-// A call that fails as the disk or the folder makes it fail; the others pass.
+enum class Call { Write, Fsync, Close, Rename };
+
+// The system's calls, but call At of the kind Which fails with Error as the disk or the folder makes
+// it fail (a failing write follows a short one, a failing close still closes). Count counts the calls.
+FileCalls Failing(Call Which, int At, int Error, int& Count) {
+    FileCalls calls = FileCalls::System();
+    const auto fails = [Which, At, Error, &Count](Call Made) {
+        if (Made != Which || ++Count != At) return false;
+        errno = Error;
+        return true;
+    };
+    calls.Write = [fails, &Count, Which, At](int Fd, const void* Data, std::size_t Size) -> ssize_t {
+        if (fails(Call::Write)) return -1;
+        return write(Fd, Data, Which == Call::Write && Count == At - 1 ? Size / 2 : Size);
+    };
+    calls.Fsync = [fails](int Fd) { return fails(Call::Fsync) ? -1 : fsync(Fd); };
+    calls.Close = [fails](int Fd) {
+        const int closed = close(Fd);
+        return fails(Call::Close) ? -1 : closed;
+    };
+    calls.Rename = [fails](const char* From, const char* To) {
+        return fails(Call::Rename) ? -1 : rename(From, To);
+    };
+    return calls;
+}
+
 struct Fault {
     const char* Name;
     bool LitIsNew;
-    void (*Break)(FileCalls& Calls, int& Count);
+    Call Which;
+    int At, Error;
     std::string Cause; // the start of the message, before "; nothing was delivered"
     std::string New;   // what the message says stays here
 };
 
 const Fault kFaults[] = {
-    {"a short write, then a full disk, on the coloured-light file", true,
-     [](FileCalls& c, int& count) {
-         c.Write = [&count](int Fd, const void* Data, std::size_t Size) -> ssize_t {
-             if (++count == 2) return write(Fd, Data, Size / 2);
-             if (count == 3) {
-                 errno = ENOSPC;
-                 return -1;
-             }
-             return write(Fd, Data, Size);
-         };
-     },
+    {"a short write, then a full disk, on the coloured-light file", true, Call::Write, 3, ENOSPC,
      "cannot copy a.lit to %out: No space left on device", "a.bsp and a.lit stay"},
-    {"a sync that finds the disk full", true,
-     [](FileCalls& c, int& count) {
-         c.Fsync = [&count](int Fd) {
-             if (++count == 2) {
-                 errno = ENOSPC;
-                 return -1;
-             }
-             return fsync(Fd);
-         };
-     },
+    {"a sync that finds the disk full", true, Call::Fsync, 2, ENOSPC,
      "cannot copy a.lit to %out: No space left on device", "a.bsp and a.lit stay"},
-    {"a close that finds the disk full", false,
-     [](FileCalls& c, int&) {
-         c.Close = [](int Fd) {
-             close(Fd);
-             errno = ENOSPC;
-             return -1;
-         };
-     },
+    {"a close that finds the disk full", false, Call::Close, 1, ENOSPC,
      "cannot copy a.bsp to %out: No space left on device", "a.bsp stays"},
-    {"an old coloured-light file that cannot be removed", false,
-     [](FileCalls& c, int&) {
-         c.Rename = [](const char*, const char*) {
-             errno = EPERM;
-             return -1;
-         };
-     },
+    {"an old coloured-light file that cannot be removed", false, Call::Rename, 1, EPERM,
      "cannot remove %out/a.lit, left by an earlier build: Operation not permitted", "a.bsp stays"},
-    {"a coloured-light file that cannot take the old one's place", true,
-     [](FileCalls& c, int& count) {
-         c.Rename = [&count](const char* From, const char* To) {
-             if (++count == 2) {
-                 errno = EACCES;
-                 return -1;
-             }
-             return rename(From, To);
-         };
-     },
+    {"a coloured-light file that cannot take the old one's place", true, Call::Rename, 2, EACCES,
      "cannot put the new a.lit in place in %out: Permission denied", "a.bsp and a.lit stay"},
-    {"a level that cannot take the old one's place, after its coloured-light file did", true,
-     [](FileCalls& c, int& count) {
-         c.Rename = [&count](const char* From, const char* To) {
-             if (++count == 3) {
-                 errno = EIO;
-                 return -1;
-             }
-             return rename(From, To);
-         };
-     },
-     "cannot put the new a.bsp in place in %out: Input/output error", "a.bsp and a.lit stay"},
+    {"a level that cannot take the old one's place, after its coloured-light file did", true, Call::Rename, 3,
+     EIO, "cannot put the new a.bsp in place in %out: Input/output error", "a.bsp and a.lit stay"},
     {"a level that cannot take the old one's place, after the old coloured-light file went", false,
-     [](FileCalls& c, int& count) {
-         c.Rename = [&count](const char* From, const char* To) {
-             if (++count == 2) {
-                 errno = EROFS;
-                 return -1;
-             }
-             return rename(From, To);
-         };
-     },
-     "cannot put the new a.bsp in place in %out: Read-only file system", "a.bsp stays"},
+     Call::Rename, 2, EROFS, "cannot put the new a.bsp in place in %out: Read-only file system",
+     "a.bsp stays"},
 };
 
 TEST_F(Delivery, WhenEitherCannotBeDeliveredTheOldPairStaysAndTheNewOneStaysHere) {
     for (const Fault& f : kFaults) {
         SCOPED_TRACE(f.Name);
         Err.str("");
-        FileCalls calls = FileCalls::System();
         int count = 0;
-        f.Break(calls, count);
-        EXPECT_FALSE(Deliver(f.LitIsNew, calls));
+        EXPECT_FALSE(Deliver(f.LitIsNew, Failing(f.Which, f.At, f.Error, count)));
         std::string cause = f.Cause;
         cause.replace(cause.find("%out"), 4, Output.string());
         EXPECT_EQ(Err.str(), "corvale: " + cause + "; nothing was delivered: the old a.bsp and a.lit in " +
@@ -258,21 +216,14 @@ TEST_F(Delivery, AnOldColouredLightFileThatCannotComeBackIsNamedWhereItIsKept) {
     EXPECT_EQ(Err.str(), "corvale: the old " + (Output / "a.lit").string() +
                              " could not be put back (Input/output error); it is kept in " + kept +
                              "\ncorvale: cannot put the new a.bsp in place in " + Output.string() +
-                             ": Input/output error; nothing was delivered: the old a.bsp in " + Output.string() +
-                             " stays as it was, and the new a.bsp and a.lit stay in " + Work.string() + ".\n");
+                             ": Input/output error; nothing was delivered: the old a.bsp in " +
+                             Output.string() + " stays as it was, and the new a.bsp and a.lit stay in " +
+                             Work.string() + ".\n");
 }
 
 TEST_F(Delivery, ASourceStaysWhenTheFolderCannotBeSynced) {
-    FileCalls calls = FileCalls::System();
     int count = 0;
-    calls.Fsync = [&count](int Fd) {
-        if (++count == 3) {
-            errno = EIO;
-            return -1;
-        }
-        return fsync(Fd);
-    };
-    EXPECT_TRUE(Deliver(true, calls));
+    EXPECT_TRUE(Deliver(true, Failing(Call::Fsync, 3, EIO, count)));
     EXPECT_EQ(ReadFile((Output / "a.bsp").string()), "new level\n");
     EXPECT_EQ(ReadFile((Output / "a.lit").string()), "new colours\n");
     EXPECT_EQ(Listing(Work), (std::vector<std::string>{"a.bsp", "a.lit"}));

@@ -236,14 +236,6 @@ std::string FullRun(const std::string& Map, const std::string& Base) {
     return "qbsp [" + Map + "] [" + Base + ".bsp]\nlight [" + Base + ".bsp]\nvis [" + Base + ".bsp]\n";
 }
 
-std::vector<std::string> Listing(const fs::path& Dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(Dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Who runs the program: whoever runs the test, the user nobody (root may write any file), nobody in a
 // folder that root owns and nobody may write, or root.
 enum class As { Invoker, Nobody, NobodyInRootFolder, Root };
