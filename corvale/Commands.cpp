@@ -155,7 +155,7 @@ bool DeliverLevel(const std::string& Level, const std::string& Lit, bool LitIsNe
     const auto copyFailed = [&](const std::string& File, int Error) {
         return keep("cannot copy " + File + " to " + Dir, Error);
     };
-    if (!fs::is_directory(Dir, ec)) return copyFailed(Level, ENOTDIR);
+    if (!fs::is_directory(Dir, ec)) return copyFailed(Level, fs::exists(Dir, ec) ? ENOTDIR : ENOENT);
 
     std::vector<std::string> copies;
     for (const std::string& file : files) {
