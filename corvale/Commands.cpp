@@ -161,7 +161,10 @@ bool DeliverLevel(const std::string& Level, const std::string& Lit, bool LitIsNe
     for (const std::string& file : files) {
         int fd = -1;
         const std::string copy = HiddenFile(Dir, fd);
-        if (copy.empty()) return copyFailed(file, errno);
+        if (copy.empty()) {
+            const int error = errno;
+            return copyFailed(file, error);
+        }
         made.push_back(copy);
         copies.push_back(copy);
         if (const int error = CopyInto(file, fd, Calls); error != 0) return copyFailed(file, error);
@@ -173,13 +176,17 @@ bool DeliverLevel(const std::string& Level, const std::string& Lit, bool LitIsNe
     if (IsThere(lit)) {
         int fd = -1;
         aside = HiddenFile(Dir, fd);
-        if (aside.empty()) return keep("cannot set aside the old " + lit, errno);
+        if (aside.empty()) {
+            const int error = errno;
+            return keep("cannot set aside the old " + lit, error);
+        }
         close(fd);
         made.push_back(aside);
         if (Calls.Rename(lit.c_str(), aside.c_str()) != 0) {
+            const int error = errno;
             return keep(LitIsNew ? "cannot replace " + lit
                                  : "cannot remove " + lit + ", left by an earlier build",
-                        errno);
+                        error);
         }
         made.pop_back();
     }
