@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -58,33 +59,176 @@ void DeleteFile(const std::string& Path, std::ostream& Err) {
     if (ec) Err << "corvale: cannot delete " << Path << ": " << ec.message() << "\n";
 }
 
-bool CopyIntoDir(const std::string& File, const std::string& Dir, std::ostream& Err) {
+FileCalls FileCalls::System() {
+    return {::write, ::fsync, ::close, ::rename, ::unlink};
+}
+
+namespace {
+
+std::string InDir(const std::string& Dir, const std::string& Name) {
+    return (fs::path(Dir) / Name).string();
+}
+
+bool IsThere(const std::string& Path) {
+    struct stat st {};
+    return lstat(Path.c_str(), &st) == 0;
+}
+
+// "a.bsp", "a.bsp and a.lit".
+std::string Both(const std::vector<std::string>& Names) {
+    std::string text;
+    for (std::size_t i = 0; i < Names.size(); ++i)
+        text += (i == 0 ? "" : " and ") + Names[i];
+    return text;
+}
+
+// A new hidden file in Dir; empty (errno set) when none can be made there.
+std::string HiddenFile(const std::string& Dir, int& Fd) {
+    std::string name = InDir(Dir, ".corvale.XXXXXX");
+    Fd = mkostemp(name.data(), O_CLOEXEC);
+    return Fd < 0 ? std::string() : name;
+}
+
+// Copies File whole into the new file Fd with File's permission bits, syncs it and closes Fd. The
+// system's reason when a step failed (a short write is followed by the write that says why), else 0.
+int CopyInto(const std::string& File, int Fd, const FileCalls& Calls) {
+    int error = 0;
+    struct stat st {};
+    const int in = open(File.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (in < 0 || fstat(in, &st) != 0) error = errno;
+    char block[65536];
+    while (error == 0) {
+        const ssize_t n = read(in, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        for (ssize_t done = 0; error == 0 && done < n;) {
+            const ssize_t w = Calls.Write(Fd, block + done, std::size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) error = w < 0 ? errno : EIO;
+            done += w > 0 ? w : 0;
+        }
+    }
+    if (in >= 0) close(in);
+    if (error == 0 && fchmod(Fd, st.st_mode & 0777) != 0) error = errno;
+    // On disk before it takes the old file's name, and before the source goes.
+    if (error == 0 && Calls.Fsync(Fd) != 0) error = errno;
+    if (Calls.Close(Fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+// Fsync of a directory, so that the renames in it are on disk; the system's reason, else 0.
+int SyncDir(const std::string& Dir, const FileCalls& Calls) {
+    const int fd = open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = Calls.Fsync(fd) == 0 ? 0 : errno;
+    Calls.Close(fd);
+    return error;
+}
+
+} // namespace
+
+bool DeliverLevel(const std::string& Level, const std::string& Lit, bool LitIsNew, const std::string& Dir,
+                  std::ostream& Out, std::ostream& Err, const FileCalls& Calls) {
     std::error_code ec;
-    if (!fs::is_regular_file(File, ec)) {
-        Err << "corvale: cannot copy " << File << " to " << Dir << ": " << File << " is not there\n";
-        return false;
+    const std::string here = fs::current_path(ec).string();
+    const std::string level = InDir(Dir, Level), lit = InDir(Dir, Lit);
+    std::vector<std::string> files{Level}, old;
+    if (LitIsNew) files.push_back(Lit);
+    for (const std::string& name : {Level, Lit}) {
+        if (IsThere(InDir(Dir, name))) old.push_back(name);
     }
-    if (!fs::is_directory(Dir, ec)) {
-        Err << "corvale: cannot copy " << File << " to " << Dir << ": not a directory\n";
+    std::vector<std::string> made; // hidden files in Dir, gone again when nothing is delivered
+    const auto keep = [&](const std::string& Cause, int Error) {
+        for (const std::string& f : made)
+            Calls.Unlink(f.c_str());
+        Err << "corvale: " << Cause << ": " << std::strerror(Error) << "; nothing was delivered: ";
+        if (!old.empty()) {
+            Err << "the old " << Both(old) << " in " << Dir
+                << (old.size() > 1 ? " stay as they were" : " stays as it was") << ", and ";
+        }
+        Err << "the new " << Both(files) << (files.size() > 1 ? " stay" : " stays") << " in " << here
+            << ".\n";
+        Err.flush();
         return false;
+    };
+    const auto copyFailed = [&](const std::string& File, int Error) {
+        return keep("cannot copy " + File + " to " + Dir, Error);
+    };
+    if (!fs::is_directory(Dir, ec)) return copyFailed(Level, fs::exists(Dir, ec) ? ENOTDIR : ENOENT);
+
+    std::vector<std::string> copies;
+    for (const std::string& file : files) {
+        int fd = -1;
+        const std::string copy = HiddenFile(Dir, fd);
+        if (copy.empty()) {
+            const int error = errno;
+            return copyFailed(file, error);
+        }
+        made.push_back(copy);
+        copies.push_back(copy);
+        if (const int error = CopyInto(file, fd, Calls); error != 0) return copyFailed(file, error);
     }
-    const fs::path target = fs::path(Dir) / fs::path(File).filename();
-    std::string tmpl = (fs::path(Dir) / ".corvale.XXXXXX").string();
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0) {
-        Err << "corvale: cannot copy " << File << " to " << Dir << ": " << std::strerror(errno) << "\n";
-        return false;
+
+    // The level, renamed last, makes the delivery. The old coloured-light file is first set aside
+    // under a hidden name, from where it comes back should a later rename fail.
+    std::string aside;
+    if (IsThere(lit)) {
+        int fd = -1;
+        aside = HiddenFile(Dir, fd);
+        if (aside.empty()) {
+            const int error = errno;
+            return keep("cannot set aside the old " + lit, error);
+        }
+        close(fd);
+        made.push_back(aside);
+        if (Calls.Rename(lit.c_str(), aside.c_str()) != 0) {
+            const int error = errno;
+            return keep(LitIsNew ? "cannot replace " + lit
+                                 : "cannot remove " + lit + ", left by an earlier build",
+                        error);
+        }
+        made.pop_back();
     }
-    close(fd);
-    // The copy is made whole beside the target first, so a failed copy never leaves half a level.
-    fs::copy_file(File, tmpl, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(tmpl, target, ec);
-    if (ec) {
-        Err << "corvale: cannot copy " << File << " to " << Dir << ": " << ec.message() << "\n";
-        std::error_code ignored;
-        fs::remove(tmpl, ignored);
-        return false;
+    // Undoes the renames done so far, then says why nothing was delivered.
+    const auto undo = [&](const std::string& Target) {
+        const int error = errno;
+        if (!aside.empty() && Calls.Rename(aside.c_str(), lit.c_str()) != 0) {
+            Err << "corvale: the old " << lit << " could not be put back (" << std::strerror(errno)
+                << "); it is kept in " << aside << "\n";
+            std::erase(old, Lit);
+        } else if (aside.empty() && LitIsNew && IsThere(lit) && Calls.Unlink(lit.c_str()) != 0) {
+            Err << "corvale: the new " << lit << " could not be taken away again: " << std::strerror(errno)
+                << "\n";
+        }
+        return keep("cannot put the new " + fs::path(Target).filename().string() + " in place in " + Dir,
+                    error);
+    };
+    if (LitIsNew && Calls.Rename(copies[1].c_str(), lit.c_str()) != 0) return undo(lit);
+    if (LitIsNew) made.pop_back();
+    if (Calls.Rename(copies[0].c_str(), level.c_str()) != 0) return undo(level);
+
+    const int synced = SyncDir(Dir, Calls);
+    if (!aside.empty()) {
+        if (Calls.Unlink(aside.c_str()) != 0) {
+            Err << "corvale: cannot delete the old " << lit << ", set aside as " << aside << ": "
+                << std::strerror(errno) << "\n";
+        } else if (!LitIsNew) {
+            Out << "\nRemoved " << lit
+                << ": it was left by an earlier build, and light wrote none for this level.\n";
+        }
     }
+    if (synced != 0) {
+        Err << "corvale: cannot sync " << Dir << ": " << std::strerror(synced) << "; the new " << Both(files)
+            << (files.size() > 1 ? " stay" : " stays") << " in " << here << " as well.\n";
+        Err.flush();
+        return true;
+    }
+    for (const std::string& file : files) {
+        if (Calls.Unlink(file.c_str()) != 0)
+            Err << "corvale: cannot delete " << file << ": " << std::strerror(errno) << "\n";
+    }
+    Err.flush();
     return true;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // One outside tool to start: the program's path, its arguments, and the file that receives its
@@ -27,9 +30,26 @@ ToolResult RunTool(const ToolCommand& Command, std::ostream& Err);
 // "del": removes the file; a file that is not there is no error.
 void DeleteFile(const std::string& Path, std::ostream& Err);
 
-// "copy ... /Y": copies File into the directory Dir, replacing a file of that name there whole.
-// False, with a message on Err, when it could not.
-bool CopyIntoDir(const std::string& File, const std::string& Dir, std::ostream& Err);
+// The system calls through which a level is delivered, in one place so that a test can see their
+// order or make one of them fail as a full disk does.
+struct FileCalls {
+    std::function<ssize_t(int Fd, const void* Data, std::size_t Size)> Write;
+    std::function<int(int Fd)> Fsync, Close;
+    std::function<int(const char* From, const char* To)> Rename;
+    std::function<int(const char* Path)> Unlink;
+    static FileCalls System();
+};
+
+// "copy ... /Y" and "del" of a compiled level: moves Level (a name in the current directory) into
+// the directory Dir together with its coloured-light file Lit, when light wrote one in this run
+// (LitIsNew); otherwise an old Lit in Dir is removed, so that the game never loads old colours with
+// the new level. The pair arrives whole or not at all: both are copied to hidden files in Dir and
+// synced, then the old Lit is set aside, the new one renamed into place and the level last; should a
+// step fail, what was done is undone, Dir keeps its old files, the new ones stay here and a message
+// on Err names them and the system's reason (false). Only once Dir is synced are the files here
+// deleted.
+bool DeliverLevel(const std::string& Level, const std::string& Lit, bool LitIsNew, const std::string& Dir,
+                  std::ostream& Out, std::ostream& Err, const FileCalls& Calls = FileCalls::System());
 
 // The whole content of a regular file; empty when it cannot be opened or read, or when it is not a
 // regular file (a directory, a named pipe or a device is never opened for reading).

@@ -129,7 +129,7 @@ bool IsWadLine(std::string_view Line) {
     return true;
 }
 
-std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile) {
+std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile, bool* Found) {
     // The line written ends as the file's first line does.
     const std::size_t firstEnd = MapText.find('\n');
     const char* eol =
@@ -149,6 +149,7 @@ std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile) 
         if (!pastFirst && depth == 1 && IsWadLine(line)) {
             out += "  \"wad\" \"" + Text(WadFile) + "\"";
             out += eol;
+            if (Found) *Found = true;
         } else {
             out += line;
             out += ended ? "\n" : eol;
@@ -205,7 +206,17 @@ bool InsertWad(const Strings& MapPath, const Strings& WadFile, std::ostream& Err
         Err.flush();
         return false;
     }
-    if (!WriteFileWhole(path, ReplaceWadLines(*text, WadFile))) {
+    bool found = false;
+    const std::string rewritten = ReplaceWadLines(*text, WadFile, &found);
+    // No line is added: the map stays as it is, but a level compiled without its textures must not
+    // pass in silence.
+    if (!found) {
+        Err << "corvale: " << path << " has no \"wad\" line in its worldspawn; the texture wad "
+            << Text(WadFile) << " was not written into it, and the map is compiled as it is.\n";
+        Err.flush();
+        return false;
+    }
+    if (!WriteFileWhole(path, rewritten)) {
         Err << "corvale: cannot write the wad path into " << path << "; the map was left as it was.\n";
         Err.flush();
         return false;
@@ -273,10 +284,10 @@ bool RemoveOldLit(const std::string& Path, std::ostream& Out, std::ostream& Err)
     return true;
 }
 
-// Copies the level, and the coloured-light file that light wrote beside it in this run, into the
-// output directory, then deletes them here. An older coloured-light file that would stand beside
-// the new level there is removed. False (with a message) when the level is not there or a copy
-// failed; a file whose copy failed stays.
+// Moves the level, and the coloured-light file that light wrote beside it in this run, into the
+// output directory together; an older coloured-light file that would stand beside the new level
+// there is removed. False (with a message) when the level is not there or the pair could not be
+// delivered; then the output directory keeps its old files and the new ones stay here.
 bool MoveLevel(const std::string& Level, const std::string& Lit, bool LitIsNew, const std::string& OutputDir,
                std::ostream& Out, std::ostream& Err) {
     std::error_code ec;
@@ -288,12 +299,7 @@ bool MoveLevel(const std::string& Level, const std::string& Lit, bool LitIsNew, 
         return false;
     }
     if (here) return LitIsNew || RemoveOldLit(Lit, Out, Err);
-    if (!CopyIntoDir(Level, OutputDir, Err)) return false;
-    const bool litDone = LitIsNew ? CopyIntoDir(Lit, OutputDir, Err)
-                                  : RemoveOldLit((std::filesystem::path(OutputDir) / Lit).string(), Out, Err);
-    DeleteFile(Level, Err);
-    if (LitIsNew && litDone) DeleteFile(Lit, Err);
-    return litDone;
+    return DeliverLevel(Level, Lit, LitIsNew, OutputDir, Out, Err);
 }
 
 } // namespace

@@ -37,7 +37,8 @@ bool IsWadLine(std::string_view Line);
 
 // The map's text with the wad lines of its first entity (the worldspawn, whose wad the compilers
 // read) replaced by one naming WadFile, ended as the file's first line is. Every other line stays.
-std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile);
+// *Found, when given, is set when there was such a line.
+std::string ReplaceWadLines(const std::string& MapText, const Strings& WadFile, bool* Found = nullptr);
 
 // What keeps a wad path from standing between the double quotes of a map's wad line ("a double
 // quote", "a line break", "a control character (0x1b)"); empty when nothing does.
@@ -46,8 +47,8 @@ std::string WadPathFault(const Strings& WadFile);
 // Writes WadFile into the map file. The map is replaced in one rename once the new text is written
 // whole (through a symbolic link, into its target). It stays as it was (false, and a message on
 // Err saying why) when the wad path is empty, the placeholder of a declined first run or one that
-// cannot stand between double quotes, when the user may not write the map, and when it cannot be read
-// or the new text cannot be written.
+// cannot stand between double quotes, when the user may not write the map, when its worldspawn has
+// no wad line, and when it cannot be read or the new text cannot be written.
 bool InsertWad(const Strings& MapPath, const Strings& WadFile, std::ostream& Err);
 
 // Compiles every map in turn: wad insertion, qbsp, light, vis, the move of the level (and of light's

@@ -288,7 +288,11 @@ TEST_F(RunFixture, LevelStaysWhenTheCopyFails) {
     s.OutputDir = Strings((Root.Path / "missing").c_str());
     Run(s, {"e1m1.map"});
     EXPECT_EQ(InWork("e1m1.bsp"), std::string(kMap) + "lit\nvis\n");
-    EXPECT_NE(Err.str().find("cannot copy e1m1.bsp"), std::string::npos);
+    EXPECT_EQ(Err.str(),
+              "corvale: cannot copy e1m1.bsp to " + (Root.Path / "missing").string() +
+                  ": No such file or directory; nothing was delivered: the new e1m1.bsp and e1m1.lit "
+                  "stay in " +
+                  Work.string() + ".\n\ncorvale: 1 of 1 maps failed: e1m1.map\n");
     EXPECT_FALSE(fs::exists(Root.Path / "missing"));
 }
 

@@ -11,12 +11,16 @@
 #include <chrono>
 #include <ostream>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <spawn.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -232,14 +236,6 @@ std::string FullRun(const std::string& Map, const std::string& Base) {
     return "qbsp [" + Map + "] [" + Base + ".bsp]\nlight [" + Base + ".bsp]\nvis [" + Base + ".bsp]\n";
 }
 
-std::vector<std::string> Listing(const fs::path& Dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(Dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Who runs the program: whoever runs the test, the user nobody (root may write any file), nobody in a
 // folder that root owns and nobody may write, or root.
 enum class As { Invoker, Nobody, NobodyInRootFolder, Root };
@@ -284,6 +280,30 @@ void ExpectMapUnchanged(const fs::path& Work, const fs::path&, const Finished& R
     EXPECT_EQ(ReadFile((Work / "maps/a.map").string()), kMap);
     EXPECT_EQ(Run.Err.find('\x1b'), std::string::npos);
 }
+
+// The user's own output directory, delivered to in turn: the old a.bsp and a.lit of an earlier build.
+void OldPairInOutput(const fs::path& Work) {
+    WriteFile((Work / "../out/a.bsp").string(), "old level\n");
+    WriteFile((Work / "../out/a.lit").string(), "old colours\n");
+}
+
+void ExpectOldPairKeptAndNewPairHere(const fs::path& Work, const fs::path& Out, const Finished& Run,
+                                     const std::string& NewHere) {
+    EXPECT_EQ(ReadFile((Out / "a.bsp").string()), "old level\n");
+    EXPECT_EQ(ReadFile((Out / "a.lit").string()), "old colours\n");
+    EXPECT_TRUE(ReadFile((Work / "a.bsp").string()) ==
+                ReadFile((Work / "maps/a.map").string()) + "lit\nvis\n")
+        << "the new level did not stay here whole";
+    EXPECT_NE(Run.Err.find("; nothing was delivered: the old a.bsp and a.lit in " + Out.string() +
+                           " stay as they were, and the new " + NewHere + " in " + Work.string() + ".\n"),
+              std::string::npos)
+        << Run.Err;
+    for (const std::string& name : Listing(Out))
+        EXPECT_FALSE(name.starts_with(".corvale")) << name;
+}
+
+// A map whose level is three pages of the disk.
+const std::string kBigMap = kMap + "// " + std::string(12000, 'x') + "\n";
 
 std::vector<SafetyCase> SafetyCases() {
     const std::map<std::string, std::string> wad{{"tog_t", "1"}, {"wad_file", "/w/new.wad"}};
@@ -779,6 +799,109 @@ std::vector<SafetyCase> SafetyCases() {
              EXPECT_EQ(run.Err, Strings::PastEnd);
              EXPECT_FALSE(fs::exists(w / "corvale.cfg"));
          }},
+        {"a map without a wad line in its worldspawn is named and compiled unchanged",
+         wad,
+         [](const fs::path& w) {
+             WriteFile(
+                 (w / "maps/a.map").string(),
+                 "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"func_wall\"\n\"wad\" \"keep.wad\"\n}");
+         },
+         {"maps/a.map", "maps/b.map"},
+         "\r",
+         As::Invoker,
+         0,
+         FullRun("maps/a.map", "a") + FullRun("maps/b.map", "b"),
+         {"corvale: maps/a.map has no \"wad\" line in its worldspawn; the texture wad /w/new.wad was not written "
+          "into it, and the map is compiled as it is.\n"},
+         [](const fs::path& w, const fs::path& out, const Finished& run) {
+             const std::string map =
+                 "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"func_wall\"\n\"wad\" "
+                 "\"keep.wad\"\n}";
+             EXPECT_EQ(ReadFile((w / "maps/a.map").string()), map);
+             EXPECT_EQ(ReadFile((out / "a.bsp").string()), map + "lit\nvis\n");
+             EXPECT_EQ(ReadFile((w / "maps/b.map").string()), kNewWadMap);
+             EXPECT_EQ(run.Err.find("maps/b.map has no"), std::string::npos);
+         }},
+        {"as root, a full output disk keeps the old level and its coloured light together",
+         {},
+         [](const fs::path& w) {
+             if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk as the output directory needs root";
+             const fs::path out = w / "../out";
+             if (mount("corvale-test", out.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") !=
+                 0) {
+                 GTEST_SKIP() << "a small tmpfs cannot be mounted here: " << std::strerror(errno);
+             }
+             OldPairInOutput(w);
+             WriteFile((w / "maps/a.map").string(), kBigMap);
+             // Room for the new level, none left for its coloured light.
+             struct statvfs disk {};
+             ASSERT_EQ(statvfs(out.c_str(), &disk), 0);
+             const std::uintmax_t free = std::uintmax_t(disk.f_bavail) * disk.f_frsize,
+                                  room = (kBigMap.size() + 8 + 4095) / 4096 * 4096;
+             ASSERT_GT(free, room);
+             WriteFile((out / "filler").string(), std::string(free - room, 'f'));
+         },
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         1,
+         FullRun("maps/a.map", "a"),
+         {"corvale: cannot copy a.lit to ", ": No space left on device; nothing was delivered",
+          "corvale: 1 of 1 maps failed: maps/a.map\n"},
+         [](const fs::path& w, const fs::path& out, const Finished& run) {
+             ExpectOldPairKeptAndNewPairHere(w, out, run, "a.bsp and a.lit stay");
+             EXPECT_EQ(ReadFile((w / "a.lit").string()), "colours\n");
+             EXPECT_EQ(Listing(out), (std::vector<std::string>{"a.bsp", "a.lit", "filler"}));
+             EXPECT_EQ(run.Err.find("Input/output error"), std::string::npos) << run.Err;
+         }},
+        {"an old coloured-light file that cannot be removed keeps the old level with it",
+         {{"tog_w", "0"}},
+         [](const fs::path& w) {
+             if (geteuid() != 0) GTEST_SKIP() << "a file that the user may not remove is made by root";
+             // A shared folder (as /tmp is) where only its owner may remove what others put there.
+             const fs::path out = w / "../out";
+             OldPairInOutput(w);
+             ASSERT_EQ(chown(out.c_str(), 1, 1), 0);
+             ASSERT_EQ(chown((out / "a.lit").c_str(), 1, 1), 0);
+             fs::permissions(out, fs::perms(01777));
+         },
+         {"maps/a.map"},
+         "\r",
+         As::Nobody,
+         1,
+         "qbsp [maps/a.map] [a.bsp]\nvis [a.bsp]\n",
+         {"corvale: cannot remove ",
+          "/a.lit, left by an earlier build: Operation not permitted; nothing was delivered"},
+         [](const fs::path& w, const fs::path& out, const Finished& run) {
+             EXPECT_EQ(ReadFile((out / "a.bsp").string()), "old level\n");
+             EXPECT_EQ(ReadFile((out / "a.lit").string()), "old colours\n");
+             EXPECT_EQ(ReadFile((w / "a.bsp").string()), kMap + "vis\n");
+             EXPECT_NE(run.Err.find("the old a.bsp and a.lit in " + out.string() +
+                                    " stay as they were, and the new a.bsp stays in " + w.string() + ".\n"),
+                       std::string::npos)
+                 << run.Err;
+             EXPECT_EQ(Listing(out), (std::vector<std::string>{"a.bsp", "a.lit"}));
+         }},
+        {"a level that cannot take the old one's place leaves the old coloured light with it",
+         {},
+         [](const fs::path& w) {
+             OldPairInOutput(w);
+             fs::remove(w / "../out/a.bsp");
+             fs::create_directories(w / "../out/a.bsp/kept");
+         },
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         1,
+         FullRun("maps/a.map", "a"),
+         {"corvale: cannot put the new a.bsp in place in ", ": Is a directory; nothing was delivered"},
+         [](const fs::path& w, const fs::path& out, const Finished&) {
+             EXPECT_TRUE(fs::is_directory(out / "a.bsp/kept"));
+             EXPECT_EQ(ReadFile((out / "a.lit").string()), "old colours\n");
+             EXPECT_EQ(ReadFile((w / "a.lit").string()), "colours\n");
+             EXPECT_EQ(ReadFile((w / "a.bsp").string()), kMap + "lit\nvis\n");
+             EXPECT_EQ(Listing(out), (std::vector<std::string>{"a.bsp", "a.lit"}));
+         }},
         {"a map name without .map ends the run at its turn",
          {},
          nullptr,
@@ -823,7 +946,13 @@ TEST_P(MapsAreNeverDamagedAndFailuresShow, Run) {
     WriteFile((work / "maps/a.map").string(), kMap);
     WriteFile((work / "maps/b.map").string(), kMap);
     WriteFile((work / "corvale.cfg").string(), ConfigWith(tools, out, c.Config));
+    // A case may mount a small disk as the output directory; it goes before the directory does.
+    const struct Unmount {
+        fs::path At;
+        ~Unmount() { umount2(At.c_str(), MNT_DETACH); }
+    } unmount{out};
     if (c.Prepare) c.Prepare(work);
+    if (IsSkipped() || HasFatalFailure()) return;
     std::vector<std::string> wrapper;
     std::string exe = CORVALE_EXE;
     if ((c.Runner == As::Root || c.Runner == As::NobodyInRootFolder) && geteuid() != 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // A fresh directory for one test, removed at the end.
 class TestDir {
@@ -49,4 +51,13 @@ inline std::string ReadFile(const std::string& Path) {
 
 inline void WriteFile(const std::string& Path, const std::string& Text) {
     std::ofstream(Path, std::ios::binary) << Text;
+}
+
+// The names in a directory, sorted.
+inline std::vector<std::string> Listing(const std::filesystem::path& Dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
