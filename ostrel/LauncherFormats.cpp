@@ -513,6 +513,8 @@ AutoexecRead ParseAutoexec(const QByteArray& data) {
             read.Skill = NumberText(NumericValue(line.mid(6)));
         } else if (line.startsWith("cd o")) {
             read.CdAuto = line == "cd off" ? 0 : 1;
+        } else if (line.startsWith("map ")) {
+            read.Level = line.mid(4);
         } else if (line.startsWith("map") || line.startsWith("port") || line.startsWith("com") ||
                    line.startsWith("connect") || line.toUpper() == "EXEC OSTREL.SCR" ||
                    line.startsWith("EcHo") || line == "clear" || kServerModeLines.contains(line)) {

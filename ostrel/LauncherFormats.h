@@ -147,6 +147,7 @@ struct AutoexecRead {
     std::optional<QString> Mspeed;
     std::optional<QString> Skill;
     std::optional<int> CdAuto;
+    std::optional<QString> Level; // the text of the last "map " line
     QStringList ExtraLines;
 };
 AutoexecRead ParseAutoexec(const QByteArray& data);

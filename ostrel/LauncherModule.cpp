@@ -447,10 +447,10 @@ void TLauncher::ReadGameConfigs() {
 void TLauncher::ReadSavedAutoexec() {
     Form1->Mlook->setChecked(false);
     SetComboText(Form1->Skill, SkillLabel(1));
-    ReadAutoexec();
+    ReadAutoexec(true);
 }
 
-void TLauncher::ReadAutoexec() {
+void TLauncher::ReadAutoexec(bool WithLevel) {
     QComboBox* addSet = Form3->AddSet;
     if (addSet->count() > 0) {
         addSet->setEditText(QString());
@@ -471,6 +471,7 @@ void TLauncher::ReadAutoexec() {
             if (read.Mspeed) Form1->Mspeed->setText(*read.Mspeed);
             if (read.Skill) SetComboText(Form1->Skill, *read.Skill);
             if (read.CdAuto) Form1->CdAuto->setChecked(*read.CdAuto != 0);
+            if (WithLevel && read.Level && !read.Level->isEmpty()) SetComboText(Form1->Level, *read.Level);
             AddComboItems(addSet, read.ExtraLines);
             if (addSet->count() > 0) {
                 addSet->setCurrentIndex(0);

@@ -53,10 +53,11 @@ public:
     bool WriteServerScript();
     bool WriteGameConfigs();
     void ReadGameConfigs();
-    // The autoexec.cfg part of ReadGameConfigs: the extra lines and the main window's fields it carries.
-    void ReadAutoexec();
-    // Reads autoexec.cfg as at the start, after the user saved it: a line left out says what it says when
-    // the launcher writes the file (no mouse look, normal skill).
+    // The autoexec.cfg part of ReadGameConfigs: the extra lines and the main window's fields it carries; the
+    // level too when WithLevel (at the start the level comes from the launcher's own list).
+    void ReadAutoexec(bool WithLevel = false);
+    // Reads autoexec.cfg again after the user saved it, level included: a line left out says what it says
+    // when the launcher writes the file (no mouse look, normal skill).
     void ReadSavedAutoexec();
     // What the launch writes, in its order; a failure's message says that the game was not started.
     bool WriteLaunchFiles();

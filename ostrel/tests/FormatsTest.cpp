@@ -452,6 +452,7 @@ TEST(Autoexec, ReadingTakesOnlyItsOwnLines) {
     EXPECT_EQ(read.Mspeed, QString("7.5"));
     EXPECT_EQ(read.Skill, QString("0"));
     EXPECT_EQ(read.CdAuto, 1);
+    EXPECT_EQ(read.Level, QString("e1m1"));
     EXPECT_EQ(read.ExtraLines, (QStringList{"echo hello", "bind t +forward"}));
 
     // the server's mode as the launcher writes it is its own; other values are the user's
@@ -463,6 +464,7 @@ TEST(Autoexec, ReadingTakesOnlyItsOwnLines) {
     const AutoexecRead none = ParseAutoexec("cd off\r\nskill 3\r\n");
     EXPECT_FALSE(none.Mlook);
     EXPECT_FALSE(none.Crosshairs.has_value());
+    EXPECT_FALSE(none.Level.has_value());
     EXPECT_EQ(none.CdAuto, 0);
     EXPECT_EQ(none.Skill, QString("3"));
 }

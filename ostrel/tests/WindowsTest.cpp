@@ -740,16 +740,20 @@ TEST_F(Windows, EditorSaveIsKeptByTheNextWrite) {
         QTest::keyClicks(l.Form8->EditBox, line);
         QTest::keyClick(l.Form8->EditBox, Qt::Key_Return);
     }
+    // the level too: another map typed over the one the launcher wrote
+    l.Form8->EditBox->setPlainText(l.Form8->EditBox->toPlainText().replace("map start", "map e2m1"));
     Click(l.Form8->SaveButton);
     EXPECT_FALSE(l.Form8->isVisible());
     EXPECT_EQ(l.Form1->Skill->currentText(), "2 - Hard");
+    EXPECT_EQ(l.Form1->Level->currentText(), "e2m1");
     ASSERT_EQ(l.Form3->AddSet->count(), 1);
     EXPECT_EQ(l.Form3->AddSet->itemText(0), "fov 100");
     const auto expectKept = [this] {
         const QStringList lines = CrLfLines(Read(Id1() + "/autoexec.cfg"));
         EXPECT_EQ(lines.value(0), "skill 2");
         EXPECT_EQ(lines.count("fov 100"), 1);
-        EXPECT_EQ(lines.count("map start"), 1);
+        EXPECT_EQ(lines.count("map e2m1"), 1);
+        EXPECT_FALSE(lines.contains("map start"));
     };
 
     Click(l.Form1->Setup);
