@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -40,15 +41,22 @@ struct FileCalls {
     static FileCalls System();
 };
 
+// What becomes of the coloured-light file when a level is delivered: light wrote it in this run
+// (New: it goes with the level), light wrote none (None: an old one would give the new level old
+// colours, so it goes), or the level kept the lighting of its earlier build, as an entities-only
+// rebuild without light does (Kept: an old one stays as it is).
+enum class Lighting { New, None, Kept };
+
 // "copy ... /Y" and "del" of a compiled level: moves Level (a name in the current directory) into
-// the directory Dir together with its coloured-light file Lit, when light wrote one in this run
-// (LitIsNew); otherwise an old Lit in Dir is removed, so that the game never loads old colours with
-// the new level. The pair arrives whole or not at all: both are copied to hidden files in Dir and
-// synced, then the old Lit is set aside, the new one renamed into place and the level last; should a
-// step fail, what was done is undone, Dir keeps its old files, the new ones stay here and a message
-// on Err names them and the system's reason (false). Only once Dir is synced are the files here
-// deleted.
-bool DeliverLevel(const std::string& Level, const std::string& Lit, bool LitIsNew, const std::string& Dir,
+// the directory Dir together with its coloured-light file Lit as Light says. A name in Dir that is a
+// symbolic link is delivered where the link leads, and the link stays; a file that is replaced keeps
+// its permission bits. The pair arrives whole or not at all: both are copied to hidden files in the
+// folders they go to and synced, then the old Lit is set aside, the new one renamed into place and
+// the level last; should a step fail, what was done is undone, the old files stay, the new ones stay
+// here and a message on Err names them and the system's reason (false). A link that leads into a
+// missing folder, round in a loop or to something other than a regular file is such a failure. Only
+// once the folders are synced are the files here deleted.
+bool DeliverLevel(const std::string& Level, const std::string& Lit, Lighting Light, const std::string& Dir,
                   std::ostream& Out, std::ostream& Err, const FileCalls& Calls = FileCalls::System());
 
 // The whole content of a regular file; empty when it cannot be opened or read, or when it is not a
@@ -62,6 +70,15 @@ const char* NotRegularFile(const std::string& Path);
 // The file a path finally names: its symbolic links followed, each relative to the link's own
 // directory. The path itself when it is no link; empty when the links go round in a loop.
 std::string FollowLinks(const std::string& Path);
+
+// The file that a write to Path replaces: where Path's links lead (empty when they go round in a
+// loop), that file's folder (ending in '/', empty for the current one), and what stands there now.
+struct Replaced {
+    std::string File, Dir;
+    bool Exists = false;
+    struct stat Old {};
+};
+Replaced WhatIsReplaced(const std::string& Path);
 
 // True when the two paths name the same directory.
 bool SameDirectory(const std::string& A, const std::string& B);

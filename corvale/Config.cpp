@@ -354,14 +354,14 @@ Written RewriteInPlace(const std::string& Target, const std::string& Dir, const 
 } // namespace
 
 Written WriteFileWhole(const std::string& Path, const std::string& Text) {
-    const std::string target = FollowLinks(Path);
+    const Replaced replaced = WhatIsReplaced(Path);
+    const std::string& target = replaced.File;
+    const std::string& dir = replaced.Dir;
     if (target.empty()) return Failed(ELOOP);
     if (const char* kind = NotRegularFile(target)) return {std::string("it is ") + kind};
     if (WriteProtected(target)) return {"it is write-protected"};
-    const std::size_t slash = target.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    struct stat old {};
-    const bool exists = stat(target.c_str(), &old) == 0;
+    const struct stat& old = replaced.Old;
+    const bool exists = replaced.Exists;
     // A new file would split the links.
     if (exists && old.st_nlink > 1) return RewriteInPlace(target, dir, Text);
     std::string tmpl = dir + ".corvale.XXXXXX";

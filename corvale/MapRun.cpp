@@ -286,9 +286,10 @@ bool RemoveOldLit(const std::string& Path, std::ostream& Out, std::ostream& Err)
 
 // Moves the level, and the coloured-light file that light wrote beside it in this run, into the
 // output directory together; an older coloured-light file that would stand beside the new level
-// there is removed. False (with a message) when the level is not there or the pair could not be
-// delivered; then the output directory keeps its old files and the new ones stay here.
-bool MoveLevel(const std::string& Level, const std::string& Lit, bool LitIsNew, const std::string& OutputDir,
+// there is removed, unless the level kept its lighting. False (with a message) when the level is not
+// there or the pair could not be delivered; then the output directory keeps its old files and the
+// new ones stay here.
+bool MoveLevel(const std::string& Level, const std::string& Lit, Lighting Light, const std::string& OutputDir,
                std::ostream& Out, std::ostream& Err) {
     std::error_code ec;
     const bool here = SameDirectory(OutputDir, std::filesystem::current_path(ec).string());
@@ -298,8 +299,8 @@ bool MoveLevel(const std::string& Level, const std::string& Lit, bool LitIsNew, 
         Err << "\n";
         return false;
     }
-    if (here) return LitIsNew || RemoveOldLit(Lit, Out, Err);
-    return DeliverLevel(Level, Lit, LitIsNew, OutputDir, Out, Err);
+    if (here) return Light != Lighting::None || RemoveOldLit(Lit, Out, Err);
+    return DeliverLevel(Level, Lit, Light, OutputDir, Out, Err);
 }
 
 } // namespace
@@ -340,13 +341,14 @@ int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& 
             Err.flush();
             ok = false;
         }
-        bool litIsNew = false;
+        // qbsp -onlyents keeps the level's lighting: without light, its coloured-light file still fits.
+        Lighting lighting = m.tog_f && !m.tog_w ? Lighting::Kept : Lighting::None;
         if (ok && m.tog_w) {
             Out << "\nLightLine: " << lines.LightCLine << "\n";
             Out.flush();
             const FileStamp litBefore = StampOf(lit);
             ok = ToolRan(lines.Light, "light", name, Err);
-            litIsNew = ok && WrittenSince(litBefore, lit);
+            if (ok && WrittenSince(litBefore, lit)) lighting = Lighting::New;
         }
         if (ok && m.tog_v) {
             Out << "\nVisLine: " << lines.VisCLine << "\n";
@@ -358,7 +360,7 @@ int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& 
             continue;
         }
 
-        if (!MoveLevel(level, lit, litIsNew, Text(S.OutputDir), Out, Err)) failed.push_back(name);
+        if (!MoveLevel(level, lit, lighting, Text(S.OutputDir), Out, Err)) failed.push_back(name);
 
         if (m.tog_x) {
             for (const char* ext : {".h1", ".h2", ".prt", ".pts"})

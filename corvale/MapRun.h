@@ -55,6 +55,7 @@ bool InsertWad(const Strings& MapPath, const Strings& WadFile, std::ostream& Err
 // coloured-light file) to the output directory and the clean-up. A name that is not a regular file
 // is refused before anything runs for it; a tool that fails, and a qbsp that wrote no level in this
 // run, end that map's steps. A coloured-light file of an earlier build never stays beside a new
-// level. Returns how many maps failed (each named on Err). A name without ".map" throws EFatal at its
-// turn, with the messages that the string type's misuse gives.
+// level, unless the level kept that build's lighting (qbsp -onlyents without light). Returns how many maps
+// failed (each named on Err). A name without ".map" throws EFatal at its turn, with the messages that the
+// string type's misuse gives.
 int RunMaps(const Settings& S, const std::vector<Strings>& Names, std::ostream& Out, std::ostream& Err);

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -60,14 +61,14 @@ struct Delivery : testing::Test {
         if (!Hidden.contains(key)) Hidden[key] = "tmp" + std::to_string(Hidden.size() + 1);
         return p.substr(0, hidden) + Hidden[key];
     }
-    bool Deliver(bool LitIsNew, const FileCalls& With) {
+    bool Deliver(Lighting Light, const FileCalls& With) {
         CurrentDir here(Work);
-        return DeliverLevel("a.bsp", "a.lit", LitIsNew, Output.string(), Out, Err, With);
+        return DeliverLevel("a.bsp", "a.lit", Light, Output.string(), Out, Err, With);
     }
 };
 
 TEST_F(Delivery, CopiesAreOnDiskBeforeTheirRenameAndTheFolderBeforeTheSourcesGo) {
-    ASSERT_TRUE(Deliver(true, Recorded)) << Err.str();
+    ASSERT_TRUE(Deliver(Lighting::New, Recorded)) << Err.str();
     EXPECT_EQ(Calls, (std::vector<std::string>{
                          "fsync out/tmp1",
                          "fsync out/tmp2",
@@ -87,7 +88,7 @@ TEST_F(Delivery, CopiesAreOnDiskBeforeTheirRenameAndTheFolderBeforeTheSourcesGo)
 }
 
 TEST_F(Delivery, AnOldColouredLightFileGoesWithTheNewLevel) {
-    ASSERT_TRUE(Deliver(false, Recorded)) << Err.str();
+    ASSERT_TRUE(Deliver(Lighting::None, Recorded)) << Err.str();
     EXPECT_EQ(Calls, (std::vector<std::string>{
                          "fsync out/tmp1",
                          "rename out/a.lit out/tmp2",
@@ -100,6 +101,157 @@ TEST_F(Delivery, AnOldColouredLightFileGoesWithTheNewLevel) {
     EXPECT_EQ(Listing(Work), std::vector<std::string>{"a.lit"});
     EXPECT_EQ(Out.str(), "\nRemoved " + (Output / "a.lit").string() +
                              ": it was left by an earlier build, and light wrote none for this level.\n");
+}
+
+TEST_F(Delivery, AnOldColouredLightFileStaysWithALevelThatKeptItsLighting) {
+    ASSERT_TRUE(Deliver(Lighting::Kept, Recorded)) << Err.str();
+    EXPECT_EQ(Calls, (std::vector<std::string>{"fsync out/tmp1", "rename out/tmp1 out/a.bsp", "fsync out",
+                                               "unlink a.bsp"}));
+    EXPECT_EQ(ReadFile((Output / "a.bsp").string()), "new level\n");
+    EXPECT_EQ(ReadFile((Output / "a.lit").string()), "old colours\n");
+    EXPECT_EQ(Listing(Work), std::vector<std::string>{"a.lit"});
+    EXPECT_EQ(Out.str(), "");
+    EXPECT_EQ(Err.str(), "");
+}
+
+// Names in the output folder that are symbolic links (or a file kept with its mode); the old pair
+// first moved to game/maps beside it where a case links there.
+struct LinkCase {
+    const char* Name;
+    Lighting Light;
+    void (*Prepare)(const fs::path& Root);
+    bool Delivered;
+    std::string Err; // %root stands for the test's root
+    void (*Check)(const fs::path& Root);
+};
+
+// out/a.bsp and out/a.lit made links to the old pair moved to game/maps; Target gives a link's text.
+void LinkedPair(const fs::path& Root, std::string (*Target)(const fs::path& Root, const char* Name)) {
+    fs::create_directories(Root / "game/maps");
+    for (const char* name : {"a.bsp", "a.lit"}) {
+        fs::rename(Root / "out" / name, Root / "game/maps" / name);
+        fs::create_symlink(Target(Root, name), Root / "out" / name);
+    }
+    fs::permissions(Root / "game/maps/a.bsp", fs::perms(0640));
+}
+
+// out/a.bsp made a link whose text is Target.
+void LevelLinkedTo(const fs::path& Root, const char* Target) {
+    fs::remove(Root / "out/a.bsp");
+    fs::create_symlink(Target, Root / "out/a.bsp");
+}
+
+void ExpectDeliveredThroughTheLinks(const fs::path& Root, const std::string& LinkText) {
+    EXPECT_EQ(ReadFile((Root / "game/maps/a.bsp").string()), "new level\n");
+    EXPECT_EQ(ReadFile((Root / "game/maps/a.lit").string()), "new colours\n");
+    EXPECT_EQ(fs::status(Root / "game/maps/a.bsp").permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::read_symlink(Root / "out/a.bsp").string(), LinkText + "a.bsp");
+    EXPECT_EQ(fs::read_symlink(Root / "out/a.lit").string(), LinkText + "a.lit");
+    EXPECT_EQ(Listing(Root / "game/maps"), (std::vector<std::string>{"a.bsp", "a.lit"}));
+    EXPECT_TRUE(Listing(Root / "work").empty());
+}
+
+// Nothing was delivered: out keeps its old a.lit, the new pair stays in work.
+void ExpectNothingDelivered(const fs::path& Root) {
+    EXPECT_EQ(ReadFile((Root / "out/a.lit").string()), "old colours\n");
+    EXPECT_EQ(Listing(Root / "work"), (std::vector<std::string>{"a.bsp", "a.lit"}));
+    EXPECT_EQ(Listing(Root / "out"), (std::vector<std::string>{"a.bsp", "a.lit"}));
+    EXPECT_TRUE(fs::is_symlink(Root / "out/a.bsp"));
+}
+
+const LinkCase kLinkCases[] = {
+    {"links to the old pair by absolute path", Lighting::New,
+     [](const fs::path& r) {
+         LinkedPair(
+             r, [](const fs::path& Root, const char* Name) { return (Root / "game/maps" / Name).string(); });
+     },
+     true, "", [](const fs::path& r) { ExpectDeliveredThroughTheLinks(r, (r / "game/maps/").string()); }},
+    {"relative links to the old pair", Lighting::New,
+     [](const fs::path& r) {
+         LinkedPair(r, [](const fs::path&, const char* Name) { return std::string("../game/maps/") + Name; });
+     },
+     true, "", [](const fs::path& r) { ExpectDeliveredThroughTheLinks(r, "../game/maps/"); }},
+    {"a link to no file yet, in a folder that is there", Lighting::New,
+     [](const fs::path& r) {
+         fs::create_directories(r / "game/maps");
+         LevelLinkedTo(r, "../game/maps/a.bsp");
+     },
+     true, "",
+     [](const fs::path& r) {
+         EXPECT_EQ(ReadFile((r / "game/maps/a.bsp").string()), "new level\n");
+         EXPECT_EQ(fs::read_symlink(r / "out/a.bsp").string(), "../game/maps/a.bsp");
+         EXPECT_EQ(ReadFile((r / "out/a.lit").string()), "new colours\n");
+         EXPECT_EQ(Listing(r / "game/maps"), std::vector<std::string>{"a.bsp"});
+     }},
+    {"a link into a missing folder", Lighting::New,
+     [](const fs::path& r) { LevelLinkedTo(r, "../gone/a.bsp"); }, false,
+     "corvale: cannot copy a.bsp to %root/out/../gone/a.bsp, where the link %root/out/a.bsp leads: No such file "
+     "or directory; nothing was delivered: the old a.lit in %root/out stays as it was, and the new a.bsp and "
+     "a.lit stay in %root/work.\n",
+     [](const fs::path& r) {
+         ExpectNothingDelivered(r);
+         EXPECT_FALSE(fs::exists(r / "gone"));
+     }},
+    {"a link to a named pipe", Lighting::New,
+     [](const fs::path& r) {
+         fs::create_directories(r / "game/maps");
+         ASSERT_EQ(mkfifo((r / "game/maps/a.bsp").c_str(), 0644), 0);
+         LevelLinkedTo(r, "../game/maps/a.bsp");
+     },
+     false,
+     "corvale: cannot copy a.bsp to %root/out/../game/maps/a.bsp, where the link %root/out/a.bsp leads: it is a "
+     "named pipe; nothing was delivered: the old a.bsp in %root/out/../game/maps and a.lit in %root/out stay as "
+     "they were, and the new a.bsp and a.lit stay in %root/work.\n",
+     [](const fs::path& r) {
+         ExpectNothingDelivered(r);
+         EXPECT_TRUE(fs::is_fifo(r / "game/maps/a.bsp"));
+         EXPECT_EQ(Listing(r / "game/maps"), std::vector<std::string>{"a.bsp"});
+     }},
+    {"an old coloured-light file behind a link goes where it is; the link stays", Lighting::None,
+     [](const fs::path& r) {
+         LinkedPair(r, [](const fs::path&, const char* Name) { return std::string("../game/maps/") + Name; });
+     },
+     true, "",
+     [](const fs::path& r) {
+         EXPECT_EQ(ReadFile((r / "game/maps/a.bsp").string()), "new level\n");
+         EXPECT_EQ(Listing(r / "game/maps"), std::vector<std::string>{"a.bsp"});
+         EXPECT_EQ(fs::read_symlink(r / "out/a.lit").string(), "../game/maps/a.lit");
+     }},
+    {"a level that is no link keeps the mode of the one it replaces", Lighting::New,
+     [](const fs::path& r) { fs::permissions(r / "out/a.bsp", fs::perms(0640)); }, true, "",
+     [](const fs::path& r) {
+         EXPECT_EQ(ReadFile((r / "out/a.bsp").string()), "new level\n");
+         EXPECT_EQ(fs::status(r / "out/a.bsp").permissions(), fs::perms(0640));
+     }},
+};
+
+TEST_F(Delivery, ANameThatIsALinkIsDeliveredWhereItLeads) {
+    for (const LinkCase& c : kLinkCases) {
+        SCOPED_TRACE(c.Name);
+        const TestDir root;
+        const fs::path work = root.Path / "work", out = root.Path / "out";
+        fs::create_directories(work);
+        fs::create_directories(out);
+        WriteFile((work / "a.bsp").string(), "new level\n");
+        WriteFile((work / "a.lit").string(), "new colours\n");
+        WriteFile((out / "a.bsp").string(), "old level\n");
+        WriteFile((out / "a.lit").string(), "old colours\n");
+        c.Prepare(root.Path);
+        std::ostringstream out2, err;
+        bool delivered = false;
+        {
+            const CurrentDir here(work);
+            delivered = DeliverLevel("a.bsp", "a.lit", c.Light, out.string(), out2, err);
+        }
+        EXPECT_EQ(delivered, c.Delivered);
+        std::string expected = c.Err;
+        for (std::size_t at = expected.find("%root"); at != std::string::npos; at = expected.find("%root"))
+            expected.replace(at, 5, root.Path.string());
+        EXPECT_EQ(err.str(), expected);
+        c.Check(root.Path);
+        for (const auto& e : fs::recursive_directory_iterator(root.Path))
+            EXPECT_FALSE(e.path().filename().string().starts_with(".corvale")) << e.path();
+    }
 }
 
 enum class Call { Write, Fsync, Close, Rename };
@@ -130,7 +282,7 @@ FileCalls Failing(Call Which, int At, int Error, int& Count) {
 
 struct Fault {
     const char* Name;
-    bool LitIsNew;
+    Lighting Light;
     Call Which;
     int At, Error;
     std::string Cause; // the start of the message, before "; nothing was delivered"
@@ -138,19 +290,20 @@ struct Fault {
 };
 
 const Fault kFaults[] = {
-    {"a short write, then a full disk, on the coloured-light file", true, Call::Write, 3, ENOSPC,
+    {"a short write, then a full disk, on the coloured-light file", Lighting::New, Call::Write, 3, ENOSPC,
      "cannot copy a.lit to %out: No space left on device", "a.bsp and a.lit stay"},
-    {"a sync that finds the disk full", true, Call::Fsync, 2, ENOSPC,
+    {"a sync that finds the disk full", Lighting::New, Call::Fsync, 2, ENOSPC,
      "cannot copy a.lit to %out: No space left on device", "a.bsp and a.lit stay"},
-    {"a close that finds the disk full", false, Call::Close, 1, ENOSPC,
+    {"a close that finds the disk full", Lighting::None, Call::Close, 1, ENOSPC,
      "cannot copy a.bsp to %out: No space left on device", "a.bsp stays"},
-    {"an old coloured-light file that cannot be removed", false, Call::Rename, 1, EPERM,
+    {"an old coloured-light file that cannot be removed", Lighting::None, Call::Rename, 1, EPERM,
      "cannot remove %out/a.lit, left by an earlier build: Operation not permitted", "a.bsp stays"},
-    {"a coloured-light file that cannot take the old one's place", true, Call::Rename, 2, EACCES,
+    {"a coloured-light file that cannot take the old one's place", Lighting::New, Call::Rename, 2, EACCES,
      "cannot put the new a.lit in place in %out: Permission denied", "a.bsp and a.lit stay"},
-    {"a level that cannot take the old one's place, after its coloured-light file did", true, Call::Rename, 3,
-     EIO, "cannot put the new a.bsp in place in %out: Input/output error", "a.bsp and a.lit stay"},
-    {"a level that cannot take the old one's place, after the old coloured-light file went", false,
+    {"a level that cannot take the old one's place, after its coloured-light file did", Lighting::New,
+     Call::Rename, 3, EIO, "cannot put the new a.bsp in place in %out: Input/output error",
+     "a.bsp and a.lit stay"},
+    {"a level that cannot take the old one's place, after the old coloured-light file went", Lighting::None,
      Call::Rename, 2, EROFS, "cannot put the new a.bsp in place in %out: Read-only file system",
      "a.bsp stays"},
 };
@@ -160,7 +313,7 @@ TEST_F(Delivery, WhenEitherCannotBeDeliveredTheOldPairStaysAndTheNewOneStaysHere
         SCOPED_TRACE(f.Name);
         Err.str("");
         int count = 0;
-        EXPECT_FALSE(Deliver(f.LitIsNew, Failing(f.Which, f.At, f.Error, count)));
+        EXPECT_FALSE(Deliver(f.Light, Failing(f.Which, f.At, f.Error, count)));
         std::string cause = f.Cause;
         cause.replace(cause.find("%out"), 4, Output.string());
         EXPECT_EQ(Err.str(), "corvale: " + cause + "; nothing was delivered: the old a.bsp and a.lit in " +
@@ -185,7 +338,7 @@ TEST_F(Delivery, ANewColouredLightFileWithoutAnOldOneGoesAgainWhenTheLevelCannot
         }
         return rename(From, To);
     };
-    EXPECT_FALSE(Deliver(true, calls));
+    EXPECT_FALSE(Deliver(Lighting::New, calls));
     EXPECT_EQ(Listing(Output), std::vector<std::string>{"a.bsp"});
     EXPECT_EQ(ReadFile((Output / "a.bsp").string()), "old level\n");
     EXPECT_EQ(Listing(Work), (std::vector<std::string>{"a.bsp", "a.lit"}));
@@ -194,36 +347,67 @@ TEST_F(Delivery, ANewColouredLightFileWithoutAnOldOneGoesAgainWhenTheLevelCannot
         << Err.str();
 }
 
+// The level cannot take the old one's place and the old coloured-light file cannot come back: the
+// new one, already in place, is taken away, so that it never stands beside the old level unsaid.
 TEST_F(Delivery, AnOldColouredLightFileThatCannotComeBackIsNamedWhereItIsKept) {
-    FileCalls calls = FileCalls::System();
-    int count = 0;
-    calls.Rename = [&count](const char* From, const char* To) {
-        if (++count >= 3) {
-            errno = EIO;
-            return -1;
+    for (const bool newLitStays : {false, true}) {
+        SCOPED_TRACE(newLitStays ? "the new one cannot be taken away either" : "the new one is taken away");
+        fs::remove_all(Output);
+        fs::create_directories(Output);
+        WriteFile((Output / "a.bsp").string(), "old level\n");
+        WriteFile((Output / "a.lit").string(), "old colours\n");
+        Err.str("");
+        FileCalls calls = FileCalls::System();
+        int count = 0;
+        calls.Rename = [&count](const char* From, const char* To) {
+            if (++count >= 3) {
+                errno = EIO;
+                return -1;
+            }
+            return rename(From, To);
+        };
+        const std::string lit = (Output / "a.lit").string();
+        calls.Unlink = [newLitStays, lit](const char* Path) {
+            if (newLitStays && Path == lit) {
+                errno = EACCES;
+                return -1;
+            }
+            return unlink(Path);
+        };
+        EXPECT_FALSE(Deliver(Lighting::New, calls));
+        std::string kept;
+        for (const std::string& name : Listing(Output)) {
+            if (name.starts_with(".corvale.")) kept = (Output / name).string();
         }
-        return rename(From, To);
-    };
-    EXPECT_FALSE(Deliver(true, calls));
-    std::string kept;
-    for (const std::string& name : Listing(Output)) {
-        if (name.starts_with(".corvale.")) kept = (Output / name).string();
+        ASSERT_FALSE(kept.empty()) << "the old coloured-light file is gone";
+        EXPECT_EQ(ReadFile(kept), "old colours\n");
+        EXPECT_EQ(ReadFile((Output / "a.bsp").string()), "old level\n");
+        EXPECT_EQ(Listing(Work), (std::vector<std::string>{"a.bsp", "a.lit"}));
+        const std::string notBack = "corvale: the old " + lit +
+                                    " could not be put back (Input/output error); it is kept in " + kept +
+                                    "\n";
+        const std::string cause =
+            "corvale: cannot put the new a.bsp in place in " + Output.string() + ": Input/output error; ";
+        const std::string rest = "the old a.bsp in " + Output.string() +
+                                 " stays as it was, and the new a.bsp and a.lit stay in " + Work.string() +
+                                 ".\n";
+        if (newLitStays) {
+            EXPECT_EQ(ReadFile(lit), "new colours\n");
+            EXPECT_EQ(Err.str(), notBack + "corvale: the new " + lit +
+                                     " could not be taken away again: Permission denied\n" + cause +
+                                     "only the new " + lit + " was delivered, beside the old " +
+                                     (Output / "a.bsp").string() + ": " + rest);
+        } else {
+            EXPECT_FALSE(fs::exists(lit));
+            EXPECT_EQ(Listing(Output).size(), 2u);
+            EXPECT_EQ(Err.str(), notBack + cause + "nothing was delivered: " + rest);
+        }
     }
-    ASSERT_FALSE(kept.empty()) << "the old coloured-light file is gone";
-    EXPECT_EQ(ReadFile(kept), "old colours\n");
-    EXPECT_EQ(ReadFile((Output / "a.bsp").string()), "old level\n");
-    EXPECT_EQ(Listing(Work), (std::vector<std::string>{"a.bsp", "a.lit"}));
-    EXPECT_EQ(Err.str(), "corvale: the old " + (Output / "a.lit").string() +
-                             " could not be put back (Input/output error); it is kept in " + kept +
-                             "\ncorvale: cannot put the new a.bsp in place in " + Output.string() +
-                             ": Input/output error; nothing was delivered: the old a.bsp in " +
-                             Output.string() + " stays as it was, and the new a.bsp and a.lit stay in " +
-                             Work.string() + ".\n");
 }
 
 TEST_F(Delivery, ASourceStaysWhenTheFolderCannotBeSynced) {
     int count = 0;
-    EXPECT_TRUE(Deliver(true, Failing(Call::Fsync, 3, EIO, count)));
+    EXPECT_TRUE(Deliver(Lighting::New, Failing(Call::Fsync, 3, EIO, count)));
     EXPECT_EQ(ReadFile((Output / "a.bsp").string()), "new level\n");
     EXPECT_EQ(ReadFile((Output / "a.lit").string()), "new colours\n");
     EXPECT_EQ(Listing(Work), (std::vector<std::string>{"a.bsp", "a.lit"}));

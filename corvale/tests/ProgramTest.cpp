@@ -902,6 +902,52 @@ std::vector<SafetyCase> SafetyCases() {
              EXPECT_EQ(ReadFile((w / "a.bsp").string()), kMap + "lit\nvis\n");
              EXPECT_EQ(Listing(out), (std::vector<std::string>{"a.bsp", "a.lit"}));
          }},
+        {"a level and its coloured light whose names in the output directory are links go where the links lead",
+         {},
+         [](const fs::path& w) {
+             const fs::path game = w / "../game/maps";
+             fs::create_directories(game);
+             WriteFile((game / "a.bsp").string(), "old level\n");
+             WriteFile((game / "a.lit").string(), "old colours\n");
+             fs::permissions(game / "a.bsp", fs::perms(0640));
+             fs::create_symlink("../game/maps/a.bsp", w / "../out/a.bsp");
+             fs::create_symlink("../game/maps/a.lit", w / "../out/a.lit");
+         },
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         0,
+         FullRun("maps/a.map", "a"),
+         {},
+         [](const fs::path& w, const fs::path& out, const Finished&) {
+             const fs::path game = w / "../game/maps";
+             EXPECT_EQ(ReadFile((game / "a.bsp").string()), kMap + "lit\nvis\n");
+             EXPECT_EQ(ReadFile((game / "a.lit").string()), "colours\n");
+             EXPECT_EQ(fs::status(game / "a.bsp").permissions(), fs::perms(0640));
+             EXPECT_EQ(fs::read_symlink(out / "a.bsp"), "../game/maps/a.bsp");
+             EXPECT_EQ(fs::read_symlink(out / "a.lit"), "../game/maps/a.lit");
+             EXPECT_EQ(Listing(game), (std::vector<std::string>{"a.bsp", "a.lit"}));
+             EXPECT_FALSE(fs::exists(w / "a.bsp"));
+         }},
+        {"an output directory behind a folder the user may not enter is reported with the real reason",
+         {{"output_dir", "../locked/out"}},
+         [](const fs::path& w) {
+             fs::create_directories(w / "../locked/out");
+             fs::permissions(w / "../locked", fs::perms::none);
+         },
+         {"maps/a.map"},
+         "\r",
+         As::Nobody,
+         1,
+         FullRun("maps/a.map", "a"),
+         {"corvale: cannot copy a.bsp to ../locked/out: Permission denied; nothing was delivered: the new a.bsp and "
+          "a.lit stay in "},
+         [](const fs::path& w, const fs::path&, const Finished&) {
+             fs::permissions(w / "../locked", fs::perms(0755));
+             EXPECT_TRUE(Listing(w / "../locked/out").empty());
+             EXPECT_EQ(ReadFile((w / "a.bsp").string()), kMap + "lit\nvis\n");
+             EXPECT_EQ(ReadFile((w / "a.lit").string()), "colours\n");
+         }},
         {"a map name without .map ends the run at its turn",
          {},
          nullptr,
@@ -915,6 +961,48 @@ std::vector<SafetyCase> SafetyCases() {
              EXPECT_EQ(run.Err, std::string(Strings::FirstPastLast) + "Delete.\n" + Strings::PastEnd);
          }},
     };
+}
+
+// A build with light, an entities-only rebuild without it (f on, w off), then a full rebuild without
+// light: the level's coloured light stays through the second and goes with the third, in the output
+// directory and beside the level alike.
+TEST(Program, AnEntitiesOnlyRebuildKeepsItsColouredLight) {
+    for (const bool elsewhere : {false, true}) {
+        SCOPED_TRACE(elsewhere ? "output directory elsewhere" : "output directory here");
+        TestDir root;
+        const fs::path work = root.Path / "work", tools = root.Path / "tools";
+        const fs::path out = elsewhere ? root.Path / "out" : work;
+        fs::create_directories(out);
+        fs::create_directories(work);
+        WriteStandInTools(tools);
+        WriteFile((work / "slope.map").string(), kMap);
+        WriteFile((work / "corvale.cfg").string(), ConfigWith(tools, elsewhere ? out : fs::path("."), {}));
+        const auto run = [&](const char* Keys) {
+            Finished f = RunProgram(work, {"slope.map"}, Keys);
+            EXPECT_EQ(f.Status, 0) << f.Err;
+            EXPECT_EQ(f.Err, "");
+            return f;
+        };
+        run("\r");
+        EXPECT_EQ(ReadFile((out / "slope.lit").string()), "colours\n");
+        // qbsp -onlyents rewrites the level in the directory it is compiled in.
+        if (elsewhere) fs::copy_file(out / "slope.bsp", work / "slope.bsp");
+        const Finished onlyEnts = run("fw\r");
+        EXPECT_EQ(ReadFile((out / "slope.bsp").string()), kMap + "lit\nvis\nonlyents\nvis\n");
+        EXPECT_EQ(ReadFile((out / "slope.lit").string()), "colours\n");
+        EXPECT_EQ(onlyEnts.Out.find("Removed"), std::string::npos) << onlyEnts.Out;
+
+        const Finished full = run("w\r");
+        EXPECT_EQ(ReadFile((out / "slope.bsp").string()), kMap + "vis\n");
+        EXPECT_FALSE(fs::exists(out / "slope.lit"));
+        const std::string lit = elsewhere ? (out / "slope.lit").string() : "slope.lit";
+        EXPECT_NE(full.Out.find("\nRemoved " + lit + ": it was left by an earlier build"), std::string::npos)
+            << full.Out;
+        EXPECT_EQ(ReadFile((tools / "calls.log").string()),
+                  FullRun("slope.map", "slope") +
+                      "qbsp [-onlyents] [slope.map] [slope.bsp]\nvis [slope.bsp]\n" +
+                      "qbsp [slope.map] [slope.bsp]\nvis [slope.bsp]\n");
+    }
 }
 
 // A case's name as a test name: its words run together, each begun with a capital.
