@@ -165,10 +165,19 @@ void TForm3::AddSet_KeyPress(int keyAscii) {
     if (keyAscii == 8) {
         const int selected = ComboListIndex(AddSet);
         if (!AddSet->currentText().isEmpty() && AddSet->count() > 0 && selected >= 0) {
-            const QString text = AddSet->currentText();
+            // the key then edits the text as usual: text, cursor and selection are kept for it
+            QLineEdit* edit = AddSet->lineEdit();
+            const QString text = edit->text();
+            const int cursor = edit->cursorPosition();
+            const int start = edit->selectionStart();
+            const int length = edit->selectionLength();
             AddSet->removeItem(selected);
             AddSet->setCurrentIndex(-1);
-            AddSet->setEditText(text); // the key then edits the text as usual
+            AddSet->setEditText(text);
+            if (length == 0)
+                edit->setCursorPosition(cursor);
+            else
+                edit->setSelection(start, length);
         }
     } else if (keyAscii == 13) {
         AddSet_LostFocus();
