@@ -417,6 +417,53 @@ TEST_F(Windows, SetupSaveAndCancel) {
     EXPECT_TRUE(l.Form1->isVisible());
 }
 
+// A key that the game's bind cannot take is refused as it is typed or pasted, so the settings file never
+// holds a key that reads back as another; every other key is stored and read back as typed.
+TEST_F(Windows, QuickConnectKeyStoredAsTypedOrRefused) {
+    const struct {
+        const char* Name;
+        const char* Key;
+        bool Pasted;
+        const char* Why; // in the message of a refused key
+        const char* Kept;
+    } cases[] = {
+        {"double quote typed", "\"", false, "double quote", "]"},
+        {"double quote pasted", "\"", true, "double quote", "]"},
+        {"semicolon typed", ";", false, "semicolon", "]"},
+        {"backslash typed", "\\", false, nullptr, "\\"},
+        {"apostrophe typed", "'", false, nullptr, "'"},
+        {"comma typed", ",", false, nullptr, ","},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Messages.clear();
+        TLauncher& l = ReadyLauncher();
+        TForm3& s = *l.Form3;
+        Click(l.Form1->Setup);
+        Activate(&s);
+        Type(s.BindKey, "]");
+        if (c.Pasted) {
+            QGuiApplication::clipboard()->setText(c.Key);
+            QTest::keyClick(s.BindKey, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(s.BindKey, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            Type(s.BindKey, c.Key);
+        }
+        EXPECT_EQ(s.BindKey->text(), QString(c.Kept));
+        EXPECT_EQ(Messages.size(), c.Why ? 1u : 0u);
+        if (c.Why && !Messages.empty()) {
+            EXPECT_TRUE(Messages[0].Text.contains("IP List BIND Key")) << Messages[0].Text.toStdString();
+            EXPECT_TRUE(Messages[0].Text.contains(c.Why)) << Messages[0].Text.toStdString();
+            EXPECT_EQ(Messages[0].Owner, &s);
+        }
+        Click(s.OKButton);
+        EXPECT_FALSE(s.isVisible());
+        Click(l.Form1->Quit);
+        EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.INI").endsWith(",\"" + QByteArray(c.Kept) + "\"\r\n"));
+        EXPECT_EQ(NewLauncher().Form3->BindKey->text(), QString(c.Kept));
+    }
+}
+
 TEST_F(Windows, SetupClearIpListAsksFirst) {
     TLauncher& l = ReadyLauncher("1.2.3.4\r\nHome\r\n\r\n26000\r\n 1\r\n" + FreeSlots(19));
     ClickEntry(l.Form1->IPBox, 0);
