@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "Form1.h"
+#include "LauncherFormats.h"
 #include "LauncherModule.h"
 
 #include <QComboBox>
@@ -88,6 +89,8 @@ TForm3::TForm3(TLauncher& app, TForm1* owner) : QDialog(owner), App(app), Owner(
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
     connect(ClearIPBox, &QPushButton::clicked, this, [this] { ClearIPBox_Click(); });
+    FKey = BindKey->text();
+    connect(BindKey, &QLineEdit::textChanged, this, [this] { BindKey_Change(); });
     // only a choice from the list runs the port rule; typing a port does not
     connect(MComPort, &QComboBox::activated, this, [this] { MComPort_Click(); });
     AddSet->installEventFilter(this);
@@ -161,14 +164,37 @@ void TForm3::MComPort_Click() {
     if (MIrq->text() != rule.Irq) MIrq->setText(rule.Irq);
 }
 
+void TForm3::BindKey_Change() {
+    const QString key = BindKey->text();
+    // only what the user types or pastes is refused: a key read from the settings file is kept as it stands
+    const QString why = BindKey->isModified() ? UnbindableKey(key) : QString();
+    if (why.isEmpty()) {
+        FKey = key;
+        return;
+    }
+    BindKey->SetText(FKey);
+    App.ShowError("The key typed in IP List BIND Key " + why +
+                  ", so the game could not bind it; the quick-connect script would lose it.\n"
+                  "The key stays as it was.");
+}
+
 void TForm3::AddSet_KeyPress(int keyAscii) {
     if (keyAscii == 8) {
         const int selected = ComboListIndex(AddSet);
         if (!AddSet->currentText().isEmpty() && AddSet->count() > 0 && selected >= 0) {
-            const QString text = AddSet->currentText();
+            // the key then edits the text as usual: text, cursor and selection are kept for it
+            QLineEdit* edit = AddSet->lineEdit();
+            const QString text = edit->text();
+            const int cursor = edit->cursorPosition();
+            const int start = edit->selectionStart();
+            const int length = edit->selectionLength();
             AddSet->removeItem(selected);
             AddSet->setCurrentIndex(-1);
-            AddSet->setEditText(text); // the key then edits the text as usual
+            AddSet->setEditText(text);
+            if (length == 0)
+                edit->setCursorPosition(cursor);
+            else
+                edit->setSelection(start, length);
         }
     } else if (keyAscii == 13) {
         AddSet_LostFocus();

@@ -37,6 +37,7 @@ public:
     void CancelButton_Click();
     void ClearIPBox_Click();
     void MComPort_Click();
+    void BindKey_Change();
     void AddSet_KeyPress(int keyAscii);
     void AddSet_LostFocus();
     // The start values that the main window's load gives the modem, port and player fields.
@@ -49,6 +50,7 @@ protected:
 private:
     TLauncher& App;
     TForm1& Owner;
+    QString FKey; // the key before the last change, which a typed key the game cannot bind gives way to
 };
 
 } // namespace ostrel

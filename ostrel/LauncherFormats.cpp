@@ -218,6 +218,11 @@ std::optional<QString> NumberArgument(const QString& text) {
     return NumberText(NumericValue(number));
 }
 
+QString ConsoleSyntax(QChar c) {
+    return QString("holds a ") + (c == u'"' ? "double quote" : "semicolon") +
+           ", which the game's console reads as its own syntax";
+}
+
 // Why a level or mod name cannot go to the game as one argument; empty when it can. The game runs as a
 // console command whatever follows a + anywhere on its command line, up to the next + or -, and takes a
 // word that begins with - for an option.
@@ -230,14 +235,18 @@ QString UnsafeName(const QString& name) {
         if (c.isSpace()) return "holds a blank, which would part it into more than one argument";
         if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control)
             return "holds a control character";
-        if (c == u'"' || c == u';')
-            return QString("holds a ") + (c == u'"' ? "double quote" : "semicolon") +
-                   ", which the game's console reads as its own syntax";
+        if (c == u'"' || c == u';') return ConsoleSyntax(c);
     }
     return {};
 }
 
 } // namespace
+
+QString UnbindableKey(const QString& key) {
+    for (const QChar c : key)
+        if (c == u'"' || c == u';') return ConsoleSyntax(c);
+    return {};
+}
 
 CommandLine BuildCommandLine(const LaunchOptions& o) {
     CommandLine line;

@@ -90,6 +90,9 @@ struct CommandLine {
 // begin an option or a console command; a text that cannot is refused. The level and the player count are
 // checked only where they are passed, in a server mode.
 CommandLine BuildCommandLine(const LaunchOptions& options);
+// Why the game's bind cannot take a quick-connect key: a double quote or a semicolon in it, which the console
+// reads as its own syntax and which the game's files therefore leave out. Empty when it can.
+QString UnbindableKey(const QString& key);
 
 // Settings file: two lines of quoted-list items.
 struct LauncherSettings {

@@ -21,10 +21,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextCursor>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace ostrel::test {
 namespace {
@@ -414,6 +417,53 @@ TEST_F(Windows, SetupSaveAndCancel) {
     EXPECT_TRUE(l.Form1->isVisible());
 }
 
+// A key that the game's bind cannot take is refused as it is typed or pasted, so the settings file never
+// holds a key that reads back as another; every other key is stored and read back as typed.
+TEST_F(Windows, QuickConnectKeyStoredAsTypedOrRefused) {
+    const struct {
+        const char* Name;
+        const char* Key;
+        bool Pasted;
+        const char* Why; // in the message of a refused key
+        const char* Kept;
+    } cases[] = {
+        {"double quote typed", "\"", false, "double quote", "]"},
+        {"double quote pasted", "\"", true, "double quote", "]"},
+        {"semicolon typed", ";", false, "semicolon", "]"},
+        {"backslash typed", "\\", false, nullptr, "\\"},
+        {"apostrophe typed", "'", false, nullptr, "'"},
+        {"comma typed", ",", false, nullptr, ","},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Messages.clear();
+        TLauncher& l = ReadyLauncher();
+        TForm3& s = *l.Form3;
+        Click(l.Form1->Setup);
+        Activate(&s);
+        Type(s.BindKey, "]");
+        if (c.Pasted) {
+            QGuiApplication::clipboard()->setText(c.Key);
+            QTest::keyClick(s.BindKey, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(s.BindKey, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            Type(s.BindKey, c.Key);
+        }
+        EXPECT_EQ(s.BindKey->text(), QString(c.Kept));
+        EXPECT_EQ(Messages.size(), c.Why ? 1u : 0u);
+        if (c.Why && !Messages.empty()) {
+            EXPECT_TRUE(Messages[0].Text.contains("IP List BIND Key")) << Messages[0].Text.toStdString();
+            EXPECT_TRUE(Messages[0].Text.contains(c.Why)) << Messages[0].Text.toStdString();
+            EXPECT_EQ(Messages[0].Owner, &s);
+        }
+        Click(s.OKButton);
+        EXPECT_FALSE(s.isVisible());
+        Click(l.Form1->Quit);
+        EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.INI").endsWith(",\"" + QByteArray(c.Kept) + "\"\r\n"));
+        EXPECT_EQ(NewLauncher().Form3->BindKey->text(), QString(c.Kept));
+    }
+}
+
 TEST_F(Windows, SetupClearIpListAsksFirst) {
     TLauncher& l = ReadyLauncher("1.2.3.4\r\nHome\r\n\r\n26000\r\n 1\r\n" + FreeSlots(19));
     ClickEntry(l.Form1->IPBox, 0);
@@ -467,6 +517,85 @@ TEST_F(Windows, SetupPortChoiceAndExtraLines) {
     EXPECT_EQ(s.AddSet->currentText(), "bind t +forwar");
     QTest::keyClick(s.AddSet, Qt::Key_Backspace); // the text is no entry any more
     EXPECT_EQ(s.AddSet->count(), 1);
+}
+
+// Backspace on a line just entered takes it off the list and then edits the text where the cursor or the
+// selection stands; Delete only edits the text.
+TEST_F(Windows, SetupExtraLineEditedAfterEnter) {
+    const struct {
+        const char* Name;
+        // keys after Enter that place the cursor
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> Place;
+        Qt::Key Key;
+        const char* Text; // in the box after the key
+        int Cursor;
+        QStringList Written; // the extra lines of autoexec.cfg after typing "X", Enter and SAVE
+    } cases[] = {
+        {"all selected, Backspace",
+         {{Qt::Key_A, Qt::ControlModifier}},
+         Qt::Key_Backspace,
+         "",
+         0,
+         {"echo hi", "X"}},
+        {"cursor in the middle, Backspace",
+         {{Qt::Key_Home, {}}, {Qt::Key_Right, {}}},
+         Qt::Key_Backspace,
+         "bc",
+         0,
+         {"echo hi", "Xbc"}},
+        {"middle letter selected, Backspace",
+         {{Qt::Key_Home, {}}, {Qt::Key_Right, {}}, {Qt::Key_Right, Qt::ShiftModifier}},
+         Qt::Key_Backspace,
+         "ac",
+         1,
+         {"echo hi", "aXc"}},
+        {"selected backwards, Backspace",
+         {{Qt::Key_Left, Qt::ShiftModifier}, {Qt::Key_Left, Qt::ShiftModifier}},
+         Qt::Key_Backspace,
+         "a",
+         1,
+         {"echo hi", "aX"}},
+        {"cursor at the end, Backspace", {}, Qt::Key_Backspace, "ab", 2, {"echo hi", "abX"}},
+        {"all selected, Delete",
+         {{Qt::Key_A, Qt::ControlModifier}},
+         Qt::Key_Delete,
+         "",
+         0,
+         {"echo hi", "abc", "X"}},
+        {"cursor in the middle, Delete",
+         {{Qt::Key_Home, {}}, {Qt::Key_Right, {}}},
+         Qt::Key_Delete,
+         "ac",
+         1,
+         {"echo hi", "abc", "aXc"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLauncher& l = ReadyLauncher();
+        TForm3& s = *l.Form3;
+        Click(l.Form1->Setup);
+        Activate(&s);
+        for (const char* line : {"echo hi", "abc"}) {
+            Type(s.AddSet, line);
+            QTest::keyClick(s.AddSet, Qt::Key_Return);
+        }
+        ASSERT_EQ(s.AddSet->currentIndex(), 1);
+        for (const auto& [key, modifiers] : c.Place)
+            QTest::keyClick(s.AddSet, key, modifiers);
+        QTest::keyClick(s.AddSet, c.Key);
+        EXPECT_EQ(s.AddSet->currentText(), QString(c.Text));
+        EXPECT_EQ(s.AddSet->lineEdit()->cursorPosition(), c.Cursor);
+        QTest::keyClicks(s.AddSet, "X");
+        QTest::keyClick(s.AddSet, Qt::Key_Return);
+        Click(s.OKButton);
+        EXPECT_FALSE(s.isVisible());
+        const QStringList lines = CrLfLines(Read(Id1() + "/autoexec.cfg"));
+        const qsizetype first = lines.indexOf(QRegularExpression("sensitivity .*")) + 1;
+        const qsizetype end = lines.indexOf(QRegularExpression("EcHo .*"));
+        ASSERT_GT(first, 0);
+        EXPECT_EQ(lines.mid(first, end - first), c.Written);
+        EXPECT_TRUE(Messages.empty());
+    }
 }
 
 TEST_F(Windows, ServerDialogAddEditDelete) {
