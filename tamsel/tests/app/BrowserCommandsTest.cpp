@@ -80,7 +80,9 @@ TEST_F(BrowserCommands, AddEntryMakesNamesUnique) {
         if (c.Stored.empty()) {
             ExpectMessage([&] { b->AddEntry(g, QString::fromStdString(c.Name)); },
                           GeneralFault("TFormBrowser.AddEntry"));
-            EXPECT_NE(g, nullptr);
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(NameText(static_cast<TMipMapGraphic&>(*g).TextureName()).toStdString(), "x")
+                << "still the caller's";
             EXPECT_EQ(b->EntryInfos()->Count(), c.Existing.size());
             EXPECT_EQ(b->Graphics()->Count(), c.Existing.size());
             EXPECT_EQ(Ids(*b->LibFile()), c.Existing);
@@ -92,6 +94,7 @@ TEST_F(BrowserCommands, AddEntryMakesNamesUnique) {
         ASSERT_EQ(b->EntryInfos()->Count(), c.Existing.size() + 1);
         EXPECT_EQ(BrowserIds(*b).back(), c.Stored);
         EXPECT_EQ(Ids(*b->LibFile()).back(), c.Stored);
+        EXPECT_EQ(NameInside(*b->LibFile(), c.Stored), c.Stored);
         EXPECT_TRUE(b->Modified());
         EXPECT_EQ(b->PanelText(0), QString::number(c.Existing.size() + 1));
         EXPECT_EQ(b->PanelText(1), "Modified");
