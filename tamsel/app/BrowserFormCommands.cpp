@@ -26,6 +26,9 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -105,14 +108,21 @@ void TFormBrowser::AddEntry(std::unique_ptr<TSubFlatGraphic>& Graphic, QString N
     if (!FEntryInfos) FEntryInfos = std::make_unique<TMyList<TLibFileEntryInfo>>();
     if (!FGraphics) FGraphics = std::make_unique<TMyList<TSubFlatGraphic>>();
     std::string id = NameBytes(Name);
+    // A texture's header name is what a level's faces and the game know it by: it carries the name the item
+    // is stored under, whatever name the pasted, loaded or dropped data had.
+    auto* mip = dynamic_cast<TMipMapGraphic*>(Graphic.get());
+    const std::array<std::uint8_t, 16> oldTextureName =
+        mip ? mip->TextureName() : std::array<std::uint8_t, 16>{};
     bool added = false;
     bool infoListed = false;
     try {
+        if (mip) mip->SetTextureName(id);
         auto stream = std::make_unique<TMemoryStream>();
         Graphic->SaveToStream(*stream);
         stream->SetPosition(0);
         FLibFile->Add(id, type, stream);
         added = true;
+        assert(!mip || NameText(mip->TextureName()) == NameText(id));
         std::unique_ptr<TLibFileEntryInfo> info = FLibFile->GetEntryInfo(id);
         if (!info) throw Exception("TFormBrowser.AddEntry error : no info obtained from lib file.");
         FEntryInfos->Add(std::move(info));
@@ -120,6 +130,7 @@ void TFormBrowser::AddEntry(std::unique_ptr<TSubFlatGraphic>& Graphic, QString N
         FGraphics->Add(std::move(Graphic));
         SetModified(true);
     } catch (...) {
+        if (mip) mip->SetTextureNameBytes(std::string(oldTextureName.begin(), oldTextureName.end()));
         if (infoListed) FEntryInfos->Delete(FEntryInfos->Count() - 1);
         if (added && (FLibFile->Capabilities() & lfcRemove)) {
             // a failed undo says nothing of its own: the message below already tells the user to save under

@@ -134,7 +134,13 @@ void TSubFlatGraphic::LoadFromClipboardFormat(TClipboardFormat AFormat, const TC
                                               const TClipboardPalette& APalette) {
     if (AFormat != CF_SUBFLATGRAPHIC || AFormat == 0 || !AData)
         throw EInvalidGraphic("Unsupported clipboard format");
-    if (APalette) GetPalette256()->AssignHandleCopy(APalette);
+    if (APalette) {
+        // The palette held may be one that windows and other graphics share: the clipboard's colours go to a
+        // palette of this graphic's own.
+        TPaletteRef own = TPaletteRef::Create();
+        own->AssignHandleCopy(APalette);
+        SetPalette256(own.Get());
+    }
     TMemoryStream stream(*AData);
     LoadFromStream(stream);
 }

@@ -32,7 +32,8 @@ public:
     std::int32_t GetWidth() override { return FWidth; }
     void SetHeight(std::int32_t Value) override;
     void SetWidth(std::int32_t Value) override;
-    // Takes only the "Sub Flat Graphic" id; fails with EInvalidGraphic "Unsupported clipboard format".
+    // Takes only the "Sub Flat Graphic" id; fails with EInvalidGraphic "Unsupported clipboard format". A
+    // clipboard palette becomes a new palette of this graphic's own; the one held before is not changed.
     void LoadFromClipboardFormat(TClipboardFormat AFormat, const TClipboardData& AData,
                                  const TClipboardPalette& APalette) override;
     void SaveToClipboardFormat(TClipboardFormat& AFormat, TClipboardData& AData,

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -79,7 +80,9 @@ TEST_F(BrowserCommands, AddEntryMakesNamesUnique) {
         if (c.Stored.empty()) {
             ExpectMessage([&] { b->AddEntry(g, QString::fromStdString(c.Name)); },
                           GeneralFault("TFormBrowser.AddEntry"));
-            EXPECT_NE(g, nullptr);
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(NameText(static_cast<TMipMapGraphic&>(*g).TextureName()).toStdString(), "x")
+                << "still the caller's";
             EXPECT_EQ(b->EntryInfos()->Count(), c.Existing.size());
             EXPECT_EQ(b->Graphics()->Count(), c.Existing.size());
             EXPECT_EQ(Ids(*b->LibFile()), c.Existing);
@@ -91,6 +94,7 @@ TEST_F(BrowserCommands, AddEntryMakesNamesUnique) {
         ASSERT_EQ(b->EntryInfos()->Count(), c.Existing.size() + 1);
         EXPECT_EQ(BrowserIds(*b).back(), c.Stored);
         EXPECT_EQ(Ids(*b->LibFile()).back(), c.Stored);
+        EXPECT_EQ(NameInside(*b->LibFile(), c.Stored), c.Stored);
         EXPECT_TRUE(b->Modified());
         EXPECT_EQ(b->PanelText(0), QString::number(c.Existing.size() + 1));
         EXPECT_EQ(b->PanelText(1), "Modified");
@@ -811,5 +815,107 @@ TEST_F(BrowserCommands, UpdateKeepsTheItemsOwnName) {
             EXPECT_TRUE(b->RemoveEditor(editor));
             delete editor.data();
         }
+    }
+}
+
+namespace {
+
+enum class TAddRoad { Paste, Load, Drop };
+
+struct TAddedNameCase {
+    const char* Title;
+    TAddRoad Road;
+    std::string Source; // the texture copied or dropped, or the base name of the .mip file loaded
+    std::string Stored; // the new item's name in the directory and in its own header
+};
+
+void WriteBytes(const QString& Path, const libfile_test::TBytes& Bytes) {
+    QFile f(Path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<qint64>(Bytes.size()));
+}
+
+} // namespace
+
+// A texture added by Paste, Load or Drop carries the name the library stored it under in its own header too,
+// in the browser at once and in the file saved and loaded again; the texture's pixels are as they came. A
+// texture already in the library whose header names another one is kept byte for byte.
+TEST_F(BrowserCommands, AddedTexturesCarryTheirStoredNameInTheirHeader) {
+    const TAddedNameCase cases[] = {
+        {"paste into the same library", TAddRoad::Paste, "crwdh6", "Unnamed1"},
+        {"load of a .mip whose header names another texture", TAddRoad::Load, "plank", "plank"},
+        {"load, the name cut and its blanks turned by the library", TAddRoad::Load, "old oak plank wall 2",
+         "old_oak_plank_wa"},
+        {"drop of a taken name", TAddRoad::Drop, "*tele4", "Unnamed1"},
+    };
+    // "door" was made elsewhere: its header names another texture
+    const std::vector<TWadItem> items = {{"crwdh6", 'D', libfile_test::MipTexture("crwdh6", 16, 16, 3)},
+                                         {"Unnamed", 'D', libfile_test::MipTexture("Unnamed", 16, 16, 4)},
+                                         {"*tele4", 'D', libfile_test::MipTexture("*tele4", 16, 16, 5)},
+                                         {"door", 'D', libfile_test::MipTexture("door_old", 16, 16, 6)}};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lib.wad");
+    WadOf(items)->SaveToFile(path.toStdString()); // written as the library writes, so a save keeps its bytes
+    const TBytes original = FileBytes(path);
+    {
+        auto lib = std::make_unique<TQuickWadFile>();
+        lib->LoadFromFile(path.toStdString());
+        TFormBrowser* b = Open(std::move(lib));
+        b->SetFileName(path);
+        b->SetModified(true);
+        b->FileSave->trigger();
+        EXPECT_EQ(FileBytes(path), original) << "a library opened and saved";
+    }
+    for (const TAddedNameCase& c : cases) {
+        SCOPED_TRACE(c.Title);
+        WriteBytes(path, original);
+        auto lib = std::make_unique<TQuickWadFile>();
+        lib->LoadFromFile(path.toStdString());
+        TFormBrowser* b = Open(std::move(lib));
+        b->SetFileName(path);
+        TBytes source;
+        switch (c.Road) {
+        case TAddRoad::Paste:
+            source = libfile_test::DataOf(*b->LibFile(), c.Source);
+            Select(*b, 0);
+            b->EditCopyClick();
+            b->EditPasteClick();
+            break;
+        case TAddRoad::Load: {
+            source = libfile_test::MipTexture("crate4", 16, 16, 9);
+            const QString mip = dir.filePath(QString::fromStdString(c.Source) + ".mip");
+            WriteBytes(mip, source);
+            Dialogs.FileNames.push_back(TScriptedDialogs::Choose(mip));
+            b->EditLoadClick();
+            break;
+        }
+        case TAddRoad::Drop: {
+            source = libfile_test::MipTexture(c.Source, 16, 16, 8);
+            TFormBrowser* from = Open(WadOf({{c.Source, 'D', source}}));
+            Select(*from, 0);
+            b->Grid()->OnDragDrop(*from->Grid());
+            break;
+        }
+        }
+        const std::vector<std::string> ids = {"crwdh6", "Unnamed", "*tele4", "door", c.Stored};
+        EXPECT_EQ(BrowserIds(*b), ids);
+        EXPECT_EQ(Ids(*b->LibFile()), ids);
+        EXPECT_EQ(NameInside(*b->LibFile(), c.Stored), c.Stored);
+        auto* shown = dynamic_cast<TMipMapGraphic*>((*b->Graphics())[4]);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(NameText(shown->TextureName()).toStdString(), c.Stored);
+
+        b->FileSave->trigger();
+        EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join('|').toStdString();
+        TQuickWadFile reread;
+        reread.LoadFromFile(path.toStdString());
+        EXPECT_EQ(Ids(reread), ids);
+        EXPECT_EQ(NameInside(reread, c.Stored), c.Stored);
+        const TBytes stored = libfile_test::DataOf(reread, c.Stored);
+        ASSERT_EQ(stored.size(), source.size());
+        EXPECT_TRUE(std::equal(stored.begin() + 16, stored.end(), source.begin() + 16))
+            << "only the name changes";
+        for (const TWadItem& item : items)
+            EXPECT_EQ(libfile_test::DataOf(reread, item.Name), item.Data) << item.Name;
     }
 }

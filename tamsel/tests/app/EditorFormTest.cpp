@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 using namespace editor_test;
@@ -577,6 +578,67 @@ TEST_F(EditorFiles, ResampleOfATextureMadeAroundAPastedPictureKeepsThePicture) {
         bytes[28] | bytes[29] << 8 | bytes[30] << 16 | static_cast<std::uint32_t>(bytes[31]) << 24;
     ASSERT_LE(offset + picture.size(), bytes.size());
     EXPECT_EQ(TBytes(bytes.begin() + offset, bytes.begin() + offset + picture.size()), picture);
+}
+
+struct TForeignPaletteCase {
+    const char* Title;
+    bool IntoPicture; // a picture's editor and "Create Flat graphic from...", else a mip texture's editor
+};
+
+TBytes ColoursOf(const TMy256Palette& Palette) {
+    TBytes rgb;
+    for (const TPaletteEntry& e : Palette.Entries())
+        rgb.insert(rgb.end(), {e.peRed, e.peGreen, e.peBlue});
+    return rgb;
+}
+
+// A texture copied with another palette (a second tamsel drawing with other colours) and pasted into an
+// editor keeps its pixels and leaves the palette that the editor shares with every window as it was, so that
+// a true-colour picture loaded afterwards maps to the right indices.
+TEST_F(EditorFiles, PasteOfATextureWithAnotherPaletteLeavesTheSharedPaletteAlone) {
+    const TForeignPaletteCase cases[] = {
+        {"into a mip texture's editor", false},
+        {"into a picture's editor, Create Flat graphic from submip 1", true},
+    };
+    QImage image(16, 16, QImage::Format_RGB888);
+    TBytes expected;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const auto index = static_cast<std::uint8_t>(y * 16 + x);
+            const std::array<std::uint8_t, 3> c = DistinctColour(index);
+            image.setPixel(x, y, qRgb(c[0], c[1], c[2]));
+            expected.push_back(index);
+        }
+    const QString bmp = QString::fromStdString(Dir.File("exact.bmp"));
+    ASSERT_TRUE(image.save(bmp, "BMP"));
+    const TBytes shared = ColoursOf(*Palette);
+    for (const TForeignPaletteCase& c : cases) {
+        SCOPED_TRACE(c.Title);
+        TPaletteRef inverted =
+            TPaletteRef::Adopt(graphic_test::NewPalette([](int i) { return DistinctColour(255 - i); }));
+        std::unique_ptr<TMipMapGraphic> copied = MipMap(16, 16, 7);
+        copied->SetPalette256(inverted.Get());
+        Clip.Assign(*copied);
+
+        TfEditorForm* editor = c.IntoPicture ? NewEditor(Picture(40, 24)) : NewEditor(MipMap(32, 32, 1));
+        if (c.IntoPicture)
+            Dialogs.Dialogs.push_back([](QDialog& D) {
+                auto& dialog = dynamic_cast<TFormMipMapIntoFlat&>(D);
+                dialog.rb_CreateFlat->click();
+                dialog.rb_submip[0]->click();
+                return QDialog::Accepted;
+            });
+        editor->EditPasteClick();
+        ASSERT_TRUE(editor->Modified());
+        EXPECT_EQ(PixelsOf(editor->GetMyGraphic()), PatternPixels(16, 16, 0, 7));
+        EXPECT_EQ(editor->GetMyGraphic().GetPalette256(), Palette);
+        EXPECT_EQ(ColoursOf(*Palette), shared);
+
+        TfEditorForm* loader = NewEditor(Picture(8, 8));
+        Dialogs.FileNames.push_back(TScriptedDialogs::Choose(bmp));
+        loader->EditLoadClick();
+        EXPECT_EQ(PixelsOf(loader->GetMyGraphic()), expected);
+    }
 }
 
 } // namespace
