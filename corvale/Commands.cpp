@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -184,27 +185,34 @@ std::string OldText(const std::vector<const Place*>& Old) {
     return text + (Old.size() > 1 ? " stay as they were" : " stays as it was");
 }
 
-// True when Target, where a name in the output folder leads, is the file Source itself: one name
-// leading to the other, or two names of one file. A target not there yet is Source when it would
-// stand in Source's folder under Source's name.
-bool IsSource(const std::string& Source, const Replaced& Target) {
-    struct stat source {};
-    if (Target.Exists) {
-        return stat(Source.c_str(), &source) == 0 && source.st_dev == Target.Old.st_dev &&
-               source.st_ino == Target.Old.st_ino;
-    }
-    const fs::path from(Source), to(Target.File);
-    const std::string fromDir = from.parent_path().empty() ? "." : from.parent_path().string();
-    struct stat target {};
-    return from.filename() == to.filename() && stat(fromDir.c_str(), &source) == 0 &&
-           stat(Target.Dir.empty() ? "." : Target.Dir.c_str(), &target) == 0 &&
-           source.st_dev == target.st_dev && source.st_ino == target.st_ino;
+// A file as the system knows it: its device and inode, or, while it is not there, its folder's and its
+// name. Two names of one file give the same, whatever links lead to it.
+struct FileId {
+    bool Known = false, Exists = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    std::string Name;
+    bool operator==(const FileId&) const = default;
+};
+
+FileId IdOf(const std::string& Path) {
+    struct stat st {};
+    if (stat(Path.c_str(), &st) == 0) return {true, true, st.st_dev, st.st_ino, {}};
+    const fs::path path(Path);
+    const std::string dir = path.parent_path().empty() ? "." : path.parent_path().string();
+    if (stat(dir.c_str(), &st) != 0) return {};
+    return {true, false, st.st_dev, st.st_ino, path.filename().string()};
+}
+
+bool SameFile(const FileId& A, const FileId& B) {
+    return A.Known && A == B;
 }
 
 // One file of a delivery: its name here and the place its name takes in the output folder.
 struct Item {
     std::string Source;
     Place To;
+    FileId From, At;      // the source's file, and the file its place leads to
     bool Written = false; // a new one goes there
     bool Stays = false;   // written, and its place leads back to the source: it is where it goes already
     std::string Copy;     // the hidden copy in its place's folder, once made
@@ -230,8 +238,13 @@ public:
         FFiles.push_back(Level);
         if (FLit.Written) FFiles.push_back(Lit);
         for (Item* item : {&FLevel, &FLit}) {
-            item->Stays = item->Written && IsSource(item->Source, item->To.Where);
-            if (item->To.Where.Exists && !item->Stays) FOld.push_back(&item->To);
+            item->From = IdOf(item->Source);
+            item->At = IdOf(item->To.Where.File);
+            item->Stays = item->Written && SameFile(item->From, item->At);
+        }
+        FindCrossing();
+        for (const Item* item : {&FLevel, &FLit}) {
+            if (item->To.Where.Exists && !item->Stays && item != FCrossed) FOld.push_back(&item->To);
         }
     }
 
@@ -259,6 +272,12 @@ public:
             return Fail("cannot copy " + item->Source + " to " +
                             (to.Looped ? "the link " + to.Path : to.Where.File + ", " + leads),
                         why);
+        }
+        if (FCrossed != nullptr) {
+            const Place& to = FCrossed->To;
+            return Fail("cannot copy " + FCrossed->Source + " to " +
+                            (to.Linked ? to.Where.File + ", where the link " + to.Path + " leads" : to.Path),
+                        FCrossing);
         }
         return true;
     }
@@ -365,6 +384,23 @@ public:
     }
 
 private:
+    // A level and coloured-light file that both go, one of whose names leads to the other new file
+    // here, or both to one file: one would take the other's place, and that one would be lost.
+    void FindCrossing() {
+        if (!FLevel.Written || !FLit.Written) return;
+        for (const auto& [item, other] : {std::pair{&FLevel, &FLit}, std::pair{&FLit, &FLevel}}) {
+            if (item->Goes() && SameFile(other->From, item->At)) {
+                FCrossed = item;
+                FCrossing = "it is the new " + other->Source + " here";
+                return;
+            }
+        }
+        if (FLevel.Goes() && FLit.Goes() && SameFile(FLevel.At, FLit.At)) {
+            FCrossed = FLit.To.Linked || !FLevel.To.Linked ? &FLit : &FLevel;
+            FCrossing = "it is where the new " + (FCrossed == &FLit ? FLevel : FLit).Source + " goes as well";
+        }
+    }
+
     // Takes away the hidden files made, then says why nothing (or what) was delivered; false.
     bool Fail(const std::string& Cause, const std::string& Why) {
         for (const std::string& f : FMade)
@@ -419,8 +455,10 @@ private:
     std::vector<std::string> FFiles; // the new files here, as messages name them
     std::vector<const Place*> FOld;  // old files in the output folder that a failure leaves
     std::vector<std::string> FMade;  // hidden files, gone again when nothing is delivered
-    std::string FAside;              // the old coloured-light file set aside
-    bool FLitStands = false;         // the new coloured-light file beside the old level, not taken away
+    const Item* FCrossed = nullptr;  // whose place is another's (FindCrossing), and why
+    std::string FCrossing;
+    std::string FAside;      // the old coloured-light file set aside
+    bool FLitStands = false; // the new coloured-light file beside the old level, not taken away
     int FUnsynced = 0;
     std::string FUnsyncedFolder;
 };

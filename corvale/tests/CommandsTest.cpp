@@ -393,6 +393,48 @@ TEST_F(Delivery, ANameThatLeadsBackToTheNewFileLeavesItWhereItIs) {
     RunLinkCases(kLinkBackCases);
 }
 
+// Nothing delivered: both new files are still here as they were, and out keeps the old files it holds.
+void ExpectBothStayHere(const fs::path& Root) {
+    EXPECT_EQ(ReadFile((Root / "work/a.bsp").string()), "new level\n");
+    EXPECT_EQ(ReadFile((Root / "work/a.lit").string()), "new colours\n");
+    EXPECT_EQ(Listing(Root / "work"), (std::vector<std::string>{"a.bsp", "a.lit"}));
+    for (const auto& [name, old] : {std::pair{"a.bsp", "old level\n"}, std::pair{"a.lit", "old colours\n"}}) {
+        if (!fs::is_symlink(Root / "out" / name)) {
+            EXPECT_EQ(ReadFile((Root / "out" / name).string()), old);
+        }
+    }
+}
+
+// A name in the output folder that leads to the other new file here, or to where the other goes: one
+// would take the other's place and be lost with it.
+const LinkCase kCrossedCases[] = {
+    {"the level's name linked to the new coloured light here", Lighting::New,
+     [](const fs::path& r) { LinkedTo(r, "a.bsp", "../work/a.lit"); }, false,
+     "corvale: cannot copy a.bsp to %root/out/../work/a.lit, where the link %root/out/a.bsp leads: it is the new "
+     "a.lit here; nothing was delivered: the old a.lit in %root/out stays as it was, and the new a.bsp and a.lit "
+     "stay in %root/work.\n",
+     ExpectBothStayHere},
+    {"the coloured light's name linked to the level's", Lighting::New,
+     [](const fs::path& r) { LinkedTo(r, "a.lit", "a.bsp"); }, false,
+     "corvale: cannot copy a.lit to %root/out/a.bsp, where the link %root/out/a.lit leads: it is where the new "
+     "a.bsp goes as well; nothing was delivered: the old a.bsp in %root/out stays as it was, and the new a.bsp "
+     "and a.lit stay in %root/work.\n",
+     ExpectBothStayHere},
+    {"the level linked back, and the coloured light's name linked to the level here", Lighting::New,
+     [](const fs::path& r) {
+         LinkedTo(r, "a.bsp", "../work/a.bsp");
+         LinkedTo(r, "a.lit", "../work/a.bsp");
+     },
+     false,
+     "corvale: cannot copy a.lit to %root/out/../work/a.bsp, where the link %root/out/a.lit leads: it is the new "
+     "a.bsp here; nothing was delivered: the new a.bsp and a.lit stay in %root/work.\n",
+     ExpectBothStayHere},
+};
+
+TEST_F(Delivery, ANameThatLeadsToTheOtherNewFileIsRefused) {
+    RunLinkCases(kCrossedCases);
+}
+
 // Who delivers (user, group and the other groups it belongs to) over an old pair owned by Old.
 struct OwnerCase {
     const char* Name;
