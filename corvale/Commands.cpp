@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -84,9 +85,19 @@ std::string HiddenFile(const std::string& Dir, int& Fd) {
     return Fd < 0 ? std::string() : name;
 }
 
-// Copies File whole into the new file Fd, syncs it and closes Fd. Fd gets the permission bits of the
-// file it replaces (Old), or File's when it replaces none. The system's reason when a step failed (a
-// short write is followed by the write that says why), else 0.
+// Gives the new file Fd the owner and group of the file it replaces, as far as this user may: both
+// (root), else the group when the user belongs to it, else neither, and it stays the user's.
+void TakeOwnerOf(int Fd, const struct stat& Old) {
+    struct stat made {};
+    if (fstat(Fd, &made) != 0 || (made.st_uid == Old.st_uid && made.st_gid == Old.st_gid)) return;
+    if (fchown(Fd, Old.st_uid, Old.st_gid) == 0 || made.st_gid == Old.st_gid) return;
+    // The group alone, which a member may give; failing that, the file stays as made.
+    if (fchown(Fd, static_cast<uid_t>(-1), Old.st_gid) != 0) return;
+}
+
+// Copies File whole into the new file Fd, syncs it and closes Fd. Fd gets the owner, group and
+// permission bits of the file it replaces (Old), or File's permission bits when it replaces none. The
+// system's reason when a step failed (a short write is followed by the write that says why), else 0.
 int CopyInto(const std::string& File, int Fd, const struct stat* Old, const FileCalls& Calls) {
     int error = 0;
     struct stat st {};
@@ -106,6 +117,8 @@ int CopyInto(const std::string& File, int Fd, const struct stat* Old, const File
         }
     }
     if (in >= 0) close(in);
+    // The owner first: a change of owner clears the set-id bits.
+    if (error == 0 && Old != nullptr) TakeOwnerOf(Fd, *Old);
     if (error == 0 && fchmod(Fd, (Old != nullptr ? Old->st_mode : st.st_mode) & 0777) != 0) error = errno;
     // On disk before it takes the old file's name, and before the source goes.
     if (error == 0 && Calls.Fsync(Fd) != 0) error = errno;
@@ -172,162 +185,293 @@ std::string OldText(const std::vector<const Place*>& Old) {
     return text + (Old.size() > 1 ? " stay as they were" : " stays as it was");
 }
 
+// A file as the system knows it: its device and inode, or, while it is not there, its folder's and its
+// name. Two names of one file give the same, whatever links lead to it.
+struct FileId {
+    bool Known = false, Exists = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    std::string Name;
+    bool operator==(const FileId&) const = default;
+};
+
+FileId IdOf(const std::string& Path) {
+    struct stat st {};
+    if (stat(Path.c_str(), &st) == 0) return {true, true, st.st_dev, st.st_ino, {}};
+    const fs::path path(Path);
+    const std::string dir = path.parent_path().empty() ? "." : path.parent_path().string();
+    if (stat(dir.c_str(), &st) != 0) return {};
+    return {true, false, st.st_dev, st.st_ino, path.filename().string()};
+}
+
+bool SameFile(const FileId& A, const FileId& B) {
+    return A.Known && A == B;
+}
+
+// One file of a delivery: its name here and the place its name takes in the output folder.
+struct Item {
+    std::string Source;
+    Place To;
+    FileId From, At;      // the source's file, and the file its place leads to
+    bool Written = false; // a new one goes there
+    bool Stays = false;   // written, and its place leads back to the source: it is where it goes already
+    std::string Copy;     // the hidden copy in its place's folder, once made
+    bool Placed = false;  // the copy has taken its place
+    bool Goes() const { return Written && !Stays; }
+};
+
+// The steps of DeliverLevel and the state they share; each step says why when it fails, after
+// taking away what the steps before it did.
+class Delivery {
+public:
+    Delivery(const std::string& Level, const std::string& Lit, Lighting Light, const std::string& Dir,
+             std::ostream& Out, std::ostream& Err, const FileCalls& Calls)
+        : FDir(Dir), FLight(Light), FOut(Out), FErr(Err), FCalls(Calls) {
+        std::error_code ec;
+        FHere = fs::current_path(ec).string();
+        FLevel.Source = Level;
+        FLevel.To = PlaceIn(Dir, Level);
+        FLevel.Written = true;
+        FLit.Source = Lit;
+        FLit.To = PlaceIn(Dir, Lit);
+        FLit.Written = Light == Lighting::New;
+        FFiles.push_back(Level);
+        if (FLit.Written) FFiles.push_back(Lit);
+        for (Item* item : {&FLevel, &FLit}) {
+            item->From = IdOf(item->Source);
+            item->At = IdOf(item->To.Where.File);
+            item->Stays = item->Written && SameFile(item->From, item->At);
+        }
+        FindCrossing();
+        for (const Item* item : {&FLevel, &FLit}) {
+            if (item->To.Where.Exists && !item->Stays && item != FCrossed) FOld.push_back(&item->To);
+        }
+    }
+
+    Delivery(const Delivery&) = delete;
+    Delivery& operator=(const Delivery&) = delete;
+
+    // The output folder is there, and every link in it leads where a file may be written or removed.
+    bool CanDeliver() {
+        // A folder that is there but cannot be reached says so, not that it is missing.
+        struct stat dir {};
+        if (stat(FDir.c_str(), &dir) != 0) {
+            const int error = errno;
+            return CopyFailed(FLevel.Source, FDir, error);
+        }
+        if (!S_ISDIR(dir.st_mode)) return CopyFailed(FLevel.Source, FDir, ENOTDIR);
+        for (const Item* item : {&FLevel, &FLit}) {
+            const Place& to = item->To;
+            if (!item->Written && FLight != Lighting::None) continue;
+            const std::string why = LinkFault(to, item->Written);
+            if (why.empty()) continue;
+            const std::string leads = "where the link " + to.Path + " leads";
+            if (!item->Written)
+                return Fail("cannot remove " + to.Where.File + " (" + leads + "), left by an earlier build",
+                            why);
+            return Fail("cannot copy " + item->Source + " to " +
+                            (to.Looped ? "the link " + to.Path : to.Where.File + ", " + leads),
+                        why);
+        }
+        if (FCrossed != nullptr) {
+            const Place& to = FCrossed->To;
+            return Fail("cannot copy " + FCrossed->Source + " to " +
+                            (to.Linked ? to.Where.File + ", where the link " + to.Path + " leads" : to.Path),
+                        FCrossing);
+        }
+        return true;
+    }
+
+    // Each new file that goes is copied whole to a hidden file in the folder of its place and synced.
+    bool CopyEach() {
+        for (Item* item : {&FLevel, &FLit}) {
+            if (!item->Goes()) continue;
+            const Place& to = item->To;
+            int fd = -1;
+            item->Copy = HiddenFile(to.Where.Dir, fd);
+            if (item->Copy.empty()) {
+                const int error = errno;
+                return CopyFailed(item->Source, to.Folder, error);
+            }
+            FMade.push_back(item->Copy);
+            // A file replaced keeps its permission bits, owner and group, as a map rewritten does.
+            const bool replaces = to.Where.Exists && S_ISREG(to.Where.Old.st_mode);
+            if (const int error = CopyInto(item->Source, fd, replaces ? &to.Where.Old : nullptr, FCalls);
+                error != 0) {
+                return CopyFailed(item->Source, to.Folder, error);
+            }
+        }
+        return true;
+    }
+
+    // An old coloured-light file that a new one replaces, or that goes, is set aside under a hidden
+    // name, from where it comes back should a later rename fail.
+    bool SetOldLitAside() {
+        const Place& lit = FLit.To;
+        if (FLight == Lighting::Kept || !lit.Where.Exists || FLit.Stays) return true;
+        int fd = -1;
+        FAside = HiddenFile(lit.Where.Dir, fd);
+        if (FAside.empty()) {
+            const int error = errno;
+            return FailFor("cannot set aside the old " + lit.Where.File, error);
+        }
+        close(fd);
+        FMade.push_back(FAside);
+        if (FCalls.Rename(lit.Where.File.c_str(), FAside.c_str()) != 0) {
+            const int error = errno;
+            FAside.clear();
+            return FailFor(FLit.Written ? "cannot replace " + lit.Where.File
+                                        : "cannot remove " + lit.Where.File + ", left by an earlier build",
+                           error);
+        }
+        FMade.pop_back();
+        return true;
+    }
+
+    // The new coloured-light file takes its place, then the level, whose rename makes the delivery.
+    bool RenameEach() {
+        for (Item* item : {&FLit, &FLevel}) {
+            if (!item->Goes()) continue;
+            if (FCalls.Rename(item->Copy.c_str(), item->To.Where.File.c_str()) != 0) return Undo(item->To);
+            std::erase(FMade, item->Copy);
+            item->Placed = true;
+        }
+        return true;
+    }
+
+    // The folders of the renames are synced; the first that cannot be is kept to be named.
+    void SyncFolders() {
+        std::vector<std::string> synced;
+        for (const Item* item : {&FLevel, &FLit}) {
+            const Place& p = item->To;
+            const bool touched = item->Placed || (item == &FLit && !FAside.empty());
+            if (!touched || std::find(synced.begin(), synced.end(), p.Where.Dir) != synced.end()) continue;
+            synced.push_back(p.Where.Dir);
+            const int error = SyncDir(p.Where.Dir.empty() ? "." : p.Where.Dir, FCalls);
+            if (error != 0 && FUnsynced == 0) {
+                FUnsynced = error;
+                FUnsyncedFolder = p.Folder;
+            }
+        }
+    }
+
+    // The old coloured-light file set aside goes for good.
+    void DeleteOldLit() {
+        if (FAside.empty()) return;
+        if (FCalls.Unlink(FAside.c_str()) != 0) {
+            FErr << "corvale: cannot delete the old " << FLit.To.Where.File << ", set aside as " << FAside
+                 << ": " << std::strerror(errno) << "\n";
+        } else if (!FLit.Written) {
+            FOut << "\nRemoved " << FLit.To.Where.File
+                 << ": it was left by an earlier build, and light wrote none for this level.\n";
+        }
+    }
+
+    // The files here that were delivered go, once their folders are on disk; one that stays where it
+    // was delivered stays.
+    void DeleteSources() {
+        if (FUnsynced != 0) {
+            FErr << "corvale: cannot sync " << FUnsyncedFolder << ": " << std::strerror(FUnsynced)
+                 << "; the new " << Both(FFiles) << (FFiles.size() > 1 ? " stay" : " stays") << " in "
+                 << FHere << " as well.\n";
+        } else {
+            for (const Item* item : {&FLevel, &FLit}) {
+                if (item->Placed && FCalls.Unlink(item->Source.c_str()) != 0)
+                    FErr << "corvale: cannot delete " << item->Source << ": " << std::strerror(errno) << "\n";
+            }
+        }
+        FErr.flush();
+    }
+
+private:
+    // A level and coloured-light file that both go, one of whose names leads to the other new file
+    // here, or both to one file: one would take the other's place, and that one would be lost.
+    void FindCrossing() {
+        if (!FLevel.Written || !FLit.Written) return;
+        for (const auto& [item, other] : {std::pair{&FLevel, &FLit}, std::pair{&FLit, &FLevel}}) {
+            if (item->Goes() && SameFile(other->From, item->At)) {
+                FCrossed = item;
+                FCrossing = "it is the new " + other->Source + " here";
+                return;
+            }
+        }
+        if (FLevel.Goes() && FLit.Goes() && SameFile(FLevel.At, FLit.At)) {
+            FCrossed = FLit.To.Linked || !FLevel.To.Linked ? &FLit : &FLevel;
+            FCrossing = "it is where the new " + (FCrossed == &FLit ? FLevel : FLit).Source + " goes as well";
+        }
+    }
+
+    // Takes away the hidden files made, then says why nothing (or what) was delivered; false.
+    bool Fail(const std::string& Cause, const std::string& Why) {
+        for (const std::string& f : FMade)
+            FCalls.Unlink(f.c_str());
+        FErr << "corvale: " << Cause << ": " << Why << "; ";
+        if (FLitStands) {
+            FErr << "only the new " << FLit.To.Where.File << " was delivered";
+            if (FLevel.To.Where.Exists) FErr << ", beside the old " << FLevel.To.Where.File;
+            FErr << ": ";
+        } else {
+            FErr << "nothing was delivered: ";
+        }
+        if (!FOld.empty()) FErr << OldText(FOld) << ", and ";
+        FErr << "the new " << Both(FFiles) << (FFiles.size() > 1 ? " stay" : " stays") << " in " << FHere
+             << ".\n";
+        FErr.flush();
+        return false;
+    }
+    bool FailFor(const std::string& Cause, int Error) { return Fail(Cause, std::strerror(Error)); }
+    bool CopyFailed(const std::string& File, const std::string& To, int Error) {
+        return FailFor("cannot copy " + File + " to " + To, Error);
+    }
+
+    // Undoes the renames done so far (errno says why Target's failed), then says why nothing was
+    // delivered.
+    bool Undo(const Place& Target) {
+        const int error = errno;
+        const std::string& lit = FLit.To.Where.File;
+        bool putBack = FAside.empty();
+        if (!putBack) {
+            putBack = FCalls.Rename(FAside.c_str(), lit.c_str()) == 0;
+            if (!putBack) {
+                FErr << "corvale: the old " << lit << " could not be put back (" << std::strerror(errno)
+                     << "); it is kept in " << FAside << "\n";
+                std::erase(FOld, &FLit.To);
+            }
+        }
+        // An old one put back took the new one's place; else the new one must not stay with the old level.
+        if (FLit.Placed && (FAside.empty() || !putBack) && FCalls.Unlink(lit.c_str()) != 0) {
+            FErr << "corvale: the new " << lit << " could not be taken away again: " << std::strerror(errno)
+                 << "\n";
+            FLitStands = true;
+        }
+        return FailFor("cannot put the new " + Target.Name() + " in place in " + Target.Folder, error);
+    }
+
+    std::string FDir, FHere;
+    Lighting FLight;
+    std::ostream &FOut, &FErr;
+    const FileCalls& FCalls;
+    Item FLevel, FLit;
+    std::vector<std::string> FFiles; // the new files here, as messages name them
+    std::vector<const Place*> FOld;  // old files in the output folder that a failure leaves
+    std::vector<std::string> FMade;  // hidden files, gone again when nothing is delivered
+    const Item* FCrossed = nullptr;  // whose place is another's (FindCrossing), and why
+    std::string FCrossing;
+    std::string FAside;      // the old coloured-light file set aside
+    bool FLitStands = false; // the new coloured-light file beside the old level, not taken away
+    int FUnsynced = 0;
+    std::string FUnsyncedFolder;
+};
+
 } // namespace
 
 bool DeliverLevel(const std::string& Level, const std::string& Lit, Lighting Light, const std::string& Dir,
                   std::ostream& Out, std::ostream& Err, const FileCalls& Calls) {
-    std::error_code ec;
-    const std::string here = fs::current_path(ec).string();
-    const bool litIsNew = Light == Lighting::New, litGoes = Light == Lighting::None;
-    std::vector<std::string> files{Level};
-    if (litIsNew) files.push_back(Lit);
-    const Place level = PlaceIn(Dir, Level), lit = PlaceIn(Dir, Lit);
-    std::vector<const Place*> old;
-    for (const Place* p : {&level, &lit}) {
-        if (p->Where.Exists) old.push_back(p);
-    }
-    std::vector<std::string> made; // hidden files, gone again when nothing is delivered
-    bool litStands = false;        // the new coloured-light file beside the old level, not taken away
-    const auto keep = [&](const std::string& Cause, const std::string& Why) {
-        for (const std::string& f : made)
-            Calls.Unlink(f.c_str());
-        Err << "corvale: " << Cause << ": " << Why << "; ";
-        if (litStands) {
-            Err << "only the new " << lit.Where.File << " was delivered";
-            if (level.Where.Exists) Err << ", beside the old " << level.Where.File;
-            Err << ": ";
-        } else {
-            Err << "nothing was delivered: ";
-        }
-        if (!old.empty()) Err << OldText(old) << ", and ";
-        Err << "the new " << Both(files) << (files.size() > 1 ? " stay" : " stays") << " in " << here
-            << ".\n";
-        Err.flush();
-        return false;
-    };
-    const auto keepFor = [&](const std::string& Cause, int Error) {
-        return keep(Cause, std::strerror(Error));
-    };
-    const auto copyFailed = [&](const std::string& File, const std::string& To, int Error) {
-        return keepFor("cannot copy " + File + " to " + To, Error);
-    };
-    // A folder that is there but cannot be reached says so, not that it is missing.
-    struct stat dir {};
-    if (stat(Dir.c_str(), &dir) != 0) {
-        const int error = errno;
-        return copyFailed(Level, Dir, error);
-    }
-    if (!S_ISDIR(dir.st_mode)) return copyFailed(Level, Dir, ENOTDIR);
-    for (const Place* p : {&level, &lit}) {
-        const bool written = p == &level || litIsNew;
-        if (!written && !litGoes) continue;
-        const std::string why = LinkFault(*p, written);
-        if (why.empty()) continue;
-        const std::string leads = "where the link " + p->Path + " leads";
-        if (!written)
-            return keep("cannot remove " + p->Where.File + " (" + leads + "), left by an earlier build", why);
-        const std::string& file = p == &level ? Level : Lit;
-        return keep("cannot copy " + file + " to " +
-                        (p->Looped ? "the link " + p->Path : p->Where.File + ", " + leads),
-                    why);
-    }
-
-    std::vector<std::string> copies;
-    for (const std::string& file : files) {
-        const Place& to = file == Level ? level : lit;
-        int fd = -1;
-        const std::string copy = HiddenFile(to.Where.Dir, fd);
-        if (copy.empty()) {
-            const int error = errno;
-            return copyFailed(file, to.Folder, error);
-        }
-        made.push_back(copy);
-        copies.push_back(copy);
-        // A file replaced keeps its permission bits, as a map rewritten does.
-        const bool replaces = to.Where.Exists && S_ISREG(to.Where.Old.st_mode);
-        if (const int error = CopyInto(file, fd, replaces ? &to.Where.Old : nullptr, Calls); error != 0)
-            return copyFailed(file, to.Folder, error);
-    }
-
-    // The level, renamed last, makes the delivery. The old coloured-light file is first set aside
-    // under a hidden name, from where it comes back should a later rename fail.
-    std::string aside;
-    if (Light != Lighting::Kept && lit.Where.Exists) {
-        int fd = -1;
-        aside = HiddenFile(lit.Where.Dir, fd);
-        if (aside.empty()) {
-            const int error = errno;
-            return keepFor("cannot set aside the old " + lit.Where.File, error);
-        }
-        close(fd);
-        made.push_back(aside);
-        if (Calls.Rename(lit.Where.File.c_str(), aside.c_str()) != 0) {
-            const int error = errno;
-            return keepFor(litIsNew ? "cannot replace " + lit.Where.File
-                                    : "cannot remove " + lit.Where.File + ", left by an earlier build",
-                           error);
-        }
-        made.pop_back();
-    }
-    bool litPlaced = false;
-    // Undoes the renames done so far, then says why nothing was delivered.
-    const auto undo = [&](const Place& Target) {
-        const int error = errno;
-        bool putBack = aside.empty();
-        if (!putBack) {
-            putBack = Calls.Rename(aside.c_str(), lit.Where.File.c_str()) == 0;
-            if (!putBack) {
-                Err << "corvale: the old " << lit.Where.File << " could not be put back ("
-                    << std::strerror(errno) << "); it is kept in " << aside << "\n";
-                std::erase(old, &lit);
-            }
-        }
-        // An old one put back took the new one's place; else the new one must not stay with the old level.
-        if (litPlaced && (aside.empty() || !putBack) && Calls.Unlink(lit.Where.File.c_str()) != 0) {
-            Err << "corvale: the new " << lit.Where.File
-                << " could not be taken away again: " << std::strerror(errno) << "\n";
-            litStands = true;
-        }
-        return keepFor("cannot put the new " + Target.Name() + " in place in " + Target.Folder, error);
-    };
-    if (litIsNew) {
-        if (Calls.Rename(copies[1].c_str(), lit.Where.File.c_str()) != 0) return undo(lit);
-        litPlaced = true;
-        made.pop_back();
-    }
-    if (Calls.Rename(copies[0].c_str(), level.Where.File.c_str()) != 0) return undo(level);
-
-    std::vector<const Place*> touched{&level};
-    if ((litIsNew || !aside.empty()) && lit.Where.Dir != level.Where.Dir) touched.push_back(&lit);
-    int synced = 0;
-    std::string unsynced;
-    for (const Place* p : touched) {
-        const int error = SyncDir(p->Where.Dir.empty() ? "." : p->Where.Dir, Calls);
-        if (error != 0 && synced == 0) {
-            synced = error;
-            unsynced = p->Folder;
-        }
-    }
-    if (!aside.empty()) {
-        if (Calls.Unlink(aside.c_str()) != 0) {
-            Err << "corvale: cannot delete the old " << lit.Where.File << ", set aside as " << aside << ": "
-                << std::strerror(errno) << "\n";
-        } else if (!litIsNew) {
-            Out << "\nRemoved " << lit.Where.File
-                << ": it was left by an earlier build, and light wrote none for this level.\n";
-        }
-    }
-    if (synced != 0) {
-        Err << "corvale: cannot sync " << unsynced << ": " << std::strerror(synced) << "; the new "
-            << Both(files) << (files.size() > 1 ? " stay" : " stays") << " in " << here << " as well.\n";
-        Err.flush();
-        return true;
-    }
-    for (const std::string& file : files) {
-        if (Calls.Unlink(file.c_str()) != 0)
-            Err << "corvale: cannot delete " << file << ": " << std::strerror(errno) << "\n";
-    }
-    Err.flush();
+    Delivery d(Level, Lit, Light, Dir, Out, Err, Calls);
+    if (!d.CanDeliver() || !d.CopyEach() || !d.SetOldLitAside() || !d.RenameEach()) return false;
+    d.SyncFolders();
+    d.DeleteOldLit();
+    d.DeleteSources();
     return true;
 }
 

@@ -47,15 +47,19 @@ struct FileCalls {
 // rebuild without light does (Kept: an old one stays as it is).
 enum class Lighting { New, None, Kept };
 
-// "copy ... /Y" and "del" of a compiled level: moves Level (a name in the current directory) into
-// the directory Dir together with its coloured-light file Lit as Light says. A name in Dir that is a
-// symbolic link is delivered where the link leads, and the link stays; a file that is replaced keeps
-// its permission bits. The pair arrives whole or not at all: both are copied to hidden files in the
-// folders they go to and synced, then the old Lit is set aside, the new one renamed into place and
-// the level last; should a step fail, what was done is undone, the old files stay, the new ones stay
-// here and a message on Err names them and the system's reason (false). A link that leads into a
-// missing folder, round in a loop or to something other than a regular file is such a failure. Only
-// once the folders are synced are the files here deleted.
+// "copy ... /Y" and "del" of a compiled level: moves Level (a name in the current directory) into the
+// directory Dir together with its coloured-light file Lit as Light says. A name in Dir that is a
+// symbolic link is delivered where the link leads, and the link stays; a file that is replaced keeps its
+// permission bits, and its owner and group as far as this user may give them. A name in Dir that leads
+// back to the new file here (a link, or another name of the same file) has it in place already: that
+// file stays here and nothing removes it; one that leads to the other new file here, or a level and
+// coloured-light file whose names lead to one file, is refused (one would take the other's place). The
+// pair arrives whole or not at all: both are copied to hidden files in the folders they go to and
+// synced, then the old Lit is set aside, the new one renamed into place and the level last; should a
+// step fail, what was done is undone, the old files stay, the new ones stay here and a message on Err
+// names them and the system's reason (false). A link that leads into a missing folder, round in a loop
+// or to something other than a regular file is such a failure. Only once the folders are synced are the
+// files here deleted.
 bool DeliverLevel(const std::string& Level, const std::string& Lit, Lighting Light, const std::string& Dir,
                   std::ostream& Out, std::ostream& Err, const FileCalls& Calls = FileCalls::System());
 

@@ -5,10 +5,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <grp.h>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -123,6 +126,7 @@ struct LinkCase {
     bool Delivered;
     std::string Err; // %root stands for the test's root
     void (*Check)(const fs::path& Root);
+    const char* Out = nullptr; // checked when given
 };
 
 // out/a.bsp and out/a.lit made links to the old pair moved to game/maps; Target gives a link's text.
@@ -225,8 +229,9 @@ const LinkCase kLinkCases[] = {
      }},
 };
 
-TEST_F(Delivery, ANameThatIsALinkIsDeliveredWhereItLeads) {
-    for (const LinkCase& c : kLinkCases) {
+// Each case on a fresh work folder with the new pair and an output folder with the old one.
+void RunLinkCases(std::span<const LinkCase> Cases) {
+    for (const LinkCase& c : Cases) {
         SCOPED_TRACE(c.Name);
         const TestDir root;
         const fs::path work = root.Path / "work", out = root.Path / "out";
@@ -244,13 +249,268 @@ TEST_F(Delivery, ANameThatIsALinkIsDeliveredWhereItLeads) {
             delivered = DeliverLevel("a.bsp", "a.lit", c.Light, out.string(), out2, err);
         }
         EXPECT_EQ(delivered, c.Delivered);
-        std::string expected = c.Err;
-        for (std::size_t at = expected.find("%root"); at != std::string::npos; at = expected.find("%root"))
-            expected.replace(at, 5, root.Path.string());
-        EXPECT_EQ(err.str(), expected);
+        const auto withRoot = [&root](std::string Text) {
+            for (std::size_t at = Text.find("%root"); at != std::string::npos; at = Text.find("%root"))
+                Text.replace(at, 5, root.Path.string());
+            return Text;
+        };
+        EXPECT_EQ(err.str(), withRoot(c.Err));
+        if (c.Out != nullptr) {
+            EXPECT_EQ(out2.str(), withRoot(c.Out));
+        }
         c.Check(root.Path);
         for (const auto& e : fs::recursive_directory_iterator(root.Path))
             EXPECT_FALSE(e.path().filename().string().starts_with(".corvale")) << e.path();
+    }
+}
+
+TEST_F(Delivery, ANameThatIsALinkIsDeliveredWhereItLeads) {
+    RunLinkCases(kLinkCases);
+}
+
+// out/Name made a link whose text is Target.
+void LinkedTo(const fs::path& Root, const char* Name, const std::string& Target) {
+    fs::remove(Root / "out" / Name);
+    fs::create_symlink(Target, Root / "out" / Name);
+}
+
+// The new file Name is still in work, and out/Name leads to it.
+void ExpectStaysHere(const fs::path& Root, const char* Name, const char* Text) {
+    EXPECT_EQ(ReadFile((Root / "work" / Name).string()), Text);
+    std::error_code ec;
+    EXPECT_TRUE(fs::equivalent(Root / "out" / Name, Root / "work" / Name, ec)) << Name << " is gone";
+}
+
+// Names in the output folder that lead back to the new file in the work folder: that file is where it
+// goes already, so it stays, and nothing removes it.
+const LinkCase kLinkBackCases[] = {
+    {"the level and its coloured light linked back by relative links", Lighting::New,
+     [](const fs::path& r) {
+         LinkedTo(r, "a.bsp", "../work/a.bsp");
+         LinkedTo(r, "a.lit", "../work/a.lit");
+     },
+     true, "",
+     [](const fs::path& r) {
+         ExpectStaysHere(r, "a.bsp", "new level\n");
+         ExpectStaysHere(r, "a.lit", "new colours\n");
+         EXPECT_EQ(fs::read_symlink(r / "out/a.bsp").string(), "../work/a.bsp");
+     },
+     ""},
+    {"the level and its coloured light linked back by absolute links", Lighting::New,
+     [](const fs::path& r) {
+         LinkedTo(r, "a.bsp", (r / "work/a.bsp").string());
+         LinkedTo(r, "a.lit", (r / "work/a.lit").string());
+     },
+     true, "",
+     [](const fs::path& r) {
+         ExpectStaysHere(r, "a.bsp", "new level\n");
+         ExpectStaysHere(r, "a.lit", "new colours\n");
+     },
+     ""},
+    {"only the coloured light linked back: the level is delivered, the coloured light stays", Lighting::New,
+     [](const fs::path& r) { LinkedTo(r, "a.lit", "../work/a.lit"); }, true, "",
+     [](const fs::path& r) {
+         EXPECT_EQ(ReadFile((r / "out/a.bsp").string()), "new level\n");
+         ExpectStaysHere(r, "a.lit", "new colours\n");
+         EXPECT_EQ(Listing(r / "work"), std::vector<std::string>{"a.lit"});
+     },
+     ""},
+    {"only the level linked back, through a chain of links: the coloured light is delivered", Lighting::New,
+     [](const fs::path& r) {
+         fs::create_directories(r / "game");
+         fs::create_symlink("../work/a.bsp", r / "game/a.bsp");
+         LinkedTo(r, "a.bsp", "../game/a.bsp");
+     },
+     true, "",
+     [](const fs::path& r) {
+         ExpectStaysHere(r, "a.bsp", "new level\n");
+         EXPECT_EQ(ReadFile((r / "out/a.lit").string()), "new colours\n");
+         EXPECT_EQ(Listing(r / "work"), std::vector<std::string>{"a.bsp"});
+     },
+     ""},
+    {"links through a folder that is a link to the work folder", Lighting::New,
+     [](const fs::path& r) {
+         fs::create_directories(r / "game");
+         fs::create_directory_symlink("../work", r / "game/maps");
+         LinkedTo(r, "a.bsp", "../game/maps/a.bsp");
+         LinkedTo(r, "a.lit", "../game/maps/a.lit");
+     },
+     true, "",
+     [](const fs::path& r) {
+         ExpectStaysHere(r, "a.bsp", "new level\n");
+         ExpectStaysHere(r, "a.lit", "new colours\n");
+     },
+     ""},
+    {"a level in the output folder that is another name of the new one", Lighting::New,
+     [](const fs::path& r) {
+         fs::remove(r / "out/a.bsp");
+         fs::create_hard_link(r / "work/a.bsp", r / "out/a.bsp");
+     },
+     true, "",
+     [](const fs::path& r) {
+         ExpectStaysHere(r, "a.bsp", "new level\n");
+         EXPECT_EQ(ReadFile((r / "out/a.lit").string()), "new colours\n");
+         EXPECT_EQ(Listing(r / "work"), std::vector<std::string>{"a.bsp"});
+     },
+     ""},
+    {"a coloured light linked back beside a level that cannot be delivered", Lighting::New,
+     [](const fs::path& r) {
+         LinkedTo(r, "a.bsp", "../gone/a.bsp");
+         LinkedTo(r, "a.lit", "../work/a.lit");
+     },
+     false,
+     "corvale: cannot copy a.bsp to %root/out/../gone/a.bsp, where the link %root/out/a.bsp leads: No such file "
+     "or directory; nothing was delivered: the new a.bsp and a.lit stay in %root/work.\n",
+     [](const fs::path& r) {
+         EXPECT_EQ(Listing(r / "work"), (std::vector<std::string>{"a.bsp", "a.lit"}));
+         ExpectStaysHere(r, "a.lit", "new colours\n");
+     },
+     ""},
+    {"an old coloured light linked back goes when light wrote none, as beside a level compiled here",
+     Lighting::None, [](const fs::path& r) { LinkedTo(r, "a.lit", "../work/a.lit"); }, true, "",
+     [](const fs::path& r) {
+         EXPECT_EQ(ReadFile((r / "out/a.bsp").string()), "new level\n");
+         EXPECT_TRUE(Listing(r / "work").empty());
+         EXPECT_EQ(fs::read_symlink(r / "out/a.lit").string(), "../work/a.lit");
+     },
+     "\nRemoved %root/out/../work/a.lit: it was left by an earlier build, and light wrote none for this "
+     "level.\n"},
+    {"a dangling link to the coloured light that light did not write", Lighting::None,
+     [](const fs::path& r) {
+         fs::remove(r / "work/a.lit");
+         LinkedTo(r, "a.lit", "../work/a.lit");
+     },
+     true, "",
+     [](const fs::path& r) {
+         EXPECT_EQ(ReadFile((r / "out/a.bsp").string()), "new level\n");
+         EXPECT_TRUE(Listing(r / "work").empty());
+         EXPECT_EQ(fs::read_symlink(r / "out/a.lit").string(), "../work/a.lit");
+     },
+     ""},
+};
+
+TEST_F(Delivery, ANameThatLeadsBackToTheNewFileLeavesItWhereItIs) {
+    RunLinkCases(kLinkBackCases);
+}
+
+// Nothing delivered: both new files are still here as they were, and out keeps the old files it holds.
+void ExpectBothStayHere(const fs::path& Root) {
+    EXPECT_EQ(ReadFile((Root / "work/a.bsp").string()), "new level\n");
+    EXPECT_EQ(ReadFile((Root / "work/a.lit").string()), "new colours\n");
+    EXPECT_EQ(Listing(Root / "work"), (std::vector<std::string>{"a.bsp", "a.lit"}));
+    for (const auto& [name, old] : {std::pair{"a.bsp", "old level\n"}, std::pair{"a.lit", "old colours\n"}}) {
+        if (!fs::is_symlink(Root / "out" / name)) {
+            EXPECT_EQ(ReadFile((Root / "out" / name).string()), old);
+        }
+    }
+}
+
+// A name in the output folder that leads to the other new file here, or to where the other goes: one
+// would take the other's place and be lost with it.
+const LinkCase kCrossedCases[] = {
+    {"the level's name linked to the new coloured light here", Lighting::New,
+     [](const fs::path& r) { LinkedTo(r, "a.bsp", "../work/a.lit"); }, false,
+     "corvale: cannot copy a.bsp to %root/out/../work/a.lit, where the link %root/out/a.bsp leads: it is the new "
+     "a.lit here; nothing was delivered: the old a.lit in %root/out stays as it was, and the new a.bsp and a.lit "
+     "stay in %root/work.\n",
+     ExpectBothStayHere},
+    {"the coloured light's name linked to the level's", Lighting::New,
+     [](const fs::path& r) { LinkedTo(r, "a.lit", "a.bsp"); }, false,
+     "corvale: cannot copy a.lit to %root/out/a.bsp, where the link %root/out/a.lit leads: it is where the new "
+     "a.bsp goes as well; nothing was delivered: the old a.bsp in %root/out stays as it was, and the new a.bsp "
+     "and a.lit stay in %root/work.\n",
+     ExpectBothStayHere},
+    {"the level linked back, and the coloured light's name linked to the level here", Lighting::New,
+     [](const fs::path& r) {
+         LinkedTo(r, "a.bsp", "../work/a.bsp");
+         LinkedTo(r, "a.lit", "../work/a.bsp");
+     },
+     false,
+     "corvale: cannot copy a.lit to %root/out/../work/a.bsp, where the link %root/out/a.lit leads: it is the new "
+     "a.bsp here; nothing was delivered: the new a.bsp and a.lit stay in %root/work.\n",
+     ExpectBothStayHere},
+};
+
+TEST_F(Delivery, ANameThatLeadsToTheOtherNewFileIsRefused) {
+    RunLinkCases(kCrossedCases);
+}
+
+// Who delivers (user, group and the other groups it belongs to) over an old pair owned by Old.
+struct OwnerCase {
+    const char* Name;
+    uid_t User;
+    gid_t Group;
+    std::vector<gid_t> Groups;
+    std::pair<uid_t, gid_t> Old, Delivered;
+    bool OldLit; // else the coloured-light file is new there
+};
+
+std::pair<uid_t, gid_t> OwnerOf(const fs::path& Path) {
+    struct stat st {};
+    EXPECT_EQ(stat(Path.c_str(), &st), 0) << Path;
+    return {st.st_uid, st.st_gid};
+}
+
+const OwnerCase kOwnerCases[] = {
+    {"root keeps the user's owner and group", 0, 0, {}, {65534, 65534}, {65534, 65534}, true},
+    {"root makes a new coloured-light file its own", 0, 0, {}, {65534, 65534}, {65534, 65534}, false},
+    {"a user of the old files' group keeps the group", 65534, 65534, {100}, {1, 100}, {65534, 100}, true},
+    {"a user outside the group delivers the files as its own",
+     65534,
+     65534,
+     {},
+     {1, 100},
+     {65534, 65534},
+     true},
+};
+
+TEST(DeliveryOwner, ADeliveredFileKeepsTheOwnerAndGroupOfTheOneItReplaces) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of another owner are made, and users changed, by root only";
+    for (const OwnerCase& c : kOwnerCases) {
+        SCOPED_TRACE(c.Name);
+        const TestDir root;
+        const fs::path work = root.Path / "work", out = root.Path / "out";
+        fs::create_directories(work);
+        fs::create_directories(out);
+        WriteFile((work / "a.bsp").string(), "new level\n");
+        WriteFile((work / "a.lit").string(), "new colours\n");
+        WriteFile((out / "a.bsp").string(), "old level\n");
+        if (c.OldLit) WriteFile((out / "a.lit").string(), "old colours\n");
+        // Every file and folder the user's, then the old pair the owner's, readable by its group only.
+        for (const auto& e : fs::recursive_directory_iterator(root.Path))
+            ASSERT_EQ(chown(e.path().c_str(), c.User, c.Group), 0);
+        ASSERT_EQ(chown(root.Path.c_str(), c.User, c.Group), 0);
+        for (const char* name : {"a.bsp", "a.lit"}) {
+            if (!fs::exists(out / name)) continue;
+            ASSERT_EQ(chown((out / name).c_str(), c.Old.first, c.Old.second), 0);
+            fs::permissions(out / name, fs::perms(0640));
+        }
+        // The delivery runs in a child that becomes the user.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgroups(c.Groups.size(), c.Groups.data()) != 0 || setgid(c.Group) != 0 ||
+                setuid(c.User) != 0)
+                _exit(2);
+            if (chdir(work.c_str()) != 0) _exit(77);
+            std::ostringstream said;
+            _exit(DeliverLevel("a.bsp", "a.lit", Lighting::New, out.string(), said, said) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the user " << c.User << " cannot reach " << work;
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(ReadFile((out / "a.bsp").string()), "new level\n");
+        EXPECT_EQ(OwnerOf(out / "a.bsp"), c.Delivered);
+        EXPECT_EQ(fs::status(out / "a.bsp").permissions(), fs::perms(0640));
+        if (c.OldLit) {
+            EXPECT_EQ(OwnerOf(out / "a.lit"), c.Delivered);
+            EXPECT_EQ(fs::status(out / "a.lit").permissions(), fs::perms(0640));
+        } else {
+            EXPECT_EQ(OwnerOf(out / "a.lit"), std::make_pair(c.User, c.Group));
+        }
+        EXPECT_TRUE(Listing(work).empty());
     }
 }
 

@@ -929,6 +929,27 @@ std::vector<SafetyCase> SafetyCases() {
              EXPECT_EQ(Listing(game), (std::vector<std::string>{"a.bsp", "a.lit"}));
              EXPECT_FALSE(fs::exists(w / "a.bsp"));
          }},
+        {"a level and its coloured light whose names in the output directory lead back here stay here",
+         {},
+         [](const fs::path& w) {
+             // Made before the first build, when they lead nowhere yet.
+             fs::create_symlink("../work/a.bsp", w / "../out/a.bsp");
+             fs::create_symlink((w / "a.lit").string(), w / "../out/a.lit");
+         },
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         0,
+         FullRun("maps/a.map", "a"),
+         {},
+         [](const fs::path& w, const fs::path& out, const Finished& run) {
+             EXPECT_EQ(ReadFile((w / "a.bsp").string()), kMap + "lit\nvis\n");
+             EXPECT_EQ(ReadFile((w / "a.lit").string()), "colours\n");
+             EXPECT_EQ(ReadFile((out / "a.bsp").string()), kMap + "lit\nvis\n");
+             EXPECT_EQ(ReadFile((out / "a.lit").string()), "colours\n");
+             EXPECT_EQ(Listing(out), (std::vector<std::string>{"a.bsp", "a.lit"}));
+             EXPECT_EQ(run.Err, "");
+         }},
         {"an output directory behind a folder the user may not enter is reported with the real reason",
          {{"output_dir", "../locked/out"}},
          [](const fs::path& w) {
