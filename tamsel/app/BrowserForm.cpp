@@ -578,9 +578,11 @@ void TFormBrowser::SetModified(bool Value) {
 
 void TFormBrowser::SetPalette(TMy256Palette* Value) {
     FPalette = TPaletteRef(Value);
+    // A palette item's palette is what it holds, not colours it is drawn with: it keeps its own.
     if (FGraphics)
         for (std::size_t i = 0; i < FGraphics->Count(); ++i)
-            (*FGraphics)[i]->SetPalette256(FPalette.Get());
+            if (TSubFlatGraphic* graphic = (*FGraphics)[i]; !dynamic_cast<TPaletteGraphic*>(graphic))
+                graphic->SetPalette256(FPalette.Get());
     DrawGrid1->ForgetThumbnails();
     DrawGrid1->viewport()->update();
 }

@@ -74,7 +74,8 @@ public:
 
     QList<QMenu*> MenusOfGroup(int Group) const override;
 
-    // Holds one reference to Palette (none is allowed) and hands it to every graphic.
+    // Holds one reference to Palette (none is allowed) and hands it to every graphic drawn through a palette;
+    // a palette item keeps the palette it holds.
     void SetPalette(TMy256Palette* Value);
     TMy256Palette* Palette() const { return FPalette.Get(); }
     // Attaches and reads the library. Takes Value over, except when reading its entries fails: then Value

@@ -87,10 +87,17 @@ std::unique_ptr<TSubFlatGraphic> AsSubFlat(std::unique_ptr<TGraphic> Graphic) {
 
 void TFormBrowser::AddEntry(std::unique_ptr<TSubFlatGraphic>& Graphic, QString Name) {
     if (Name.isEmpty()) Name = "Unnamed";
-    if (FLibFile->Exists(NameBytes(Name))) {
-        Name = "Unnamed";
-        for (int n = 1; FLibFile->Exists(NameBytes(Name)); ++n)
-            Name = "Unnamed" + QString::number(n);
+    // A name is free or taken as the library will store it, cut and with underscores for blanks, so that the
+    // library never refuses it as a duplicate.
+    const auto stored = [](std::string Id) {
+        TLibInternalDirFile::NormalizeId(Id);
+        return Id;
+    };
+    std::string id = stored(NameBytes(Name));
+    if (FLibFile->Exists(id)) {
+        id = "Unnamed";
+        for (int n = 1; FLibFile->Exists(id); ++n)
+            id = stored("Unnamed" + std::to_string(n));
     }
     const std::int32_t type = EntryTypeOf(Graphic.get(), true);
     if (type == etUnknown)
@@ -107,7 +114,6 @@ void TFormBrowser::AddEntry(std::unique_ptr<TSubFlatGraphic>& Graphic, QString N
     }
     if (!FEntryInfos) FEntryInfos = std::make_unique<TMyList<TLibFileEntryInfo>>();
     if (!FGraphics) FGraphics = std::make_unique<TMyList<TSubFlatGraphic>>();
-    std::string id = NameBytes(Name);
     // A texture's header name is what a level's faces and the game know it by: it carries the name the item
     // is stored under, whatever name the pasted, loaded or dropped data had.
     auto* mip = dynamic_cast<TMipMapGraphic*>(Graphic.get());

@@ -62,6 +62,11 @@ std::int32_t ShownHeight(TSubFlatGraphic& Graphic) {
     return Graphic.GetHeight();
 }
 
+// Whether a picture made from a bitmap draws its palette colours, as it is stored, rather than the bitmap.
+bool DiscardBitmapOnPaste() {
+    return MainFormProperties == nullptr || MainFormProperties->DiscardBitmapOnPaste;
+}
+
 QString StdToQ(const std::string& Text) {
     return QString::fromStdString(Text);
 }
@@ -672,8 +677,7 @@ void TfEditorForm::EditPasteClick() {
         bitmap->SetPalette({});
         auto& picture = static_cast<TFlatSizeGraphic&>(*g);
         picture.SetBitmap(*bitmap);
-        if (MainFormProperties == nullptr || MainFormProperties->DiscardBitmapOnPaste)
-            picture.FreeBitmapCache();
+        if (DiscardBitmapOnPaste()) picture.FreeBitmapCache();
     } else {
         g->LoadFromClipboardFormat(CF_FLATSIZEGRAPHIC, clipboard.GetAsHandle(CF_FLATSIZEGRAPHIC),
                                    clipboard.GetPalette());
@@ -693,6 +697,10 @@ void TfEditorForm::EditLoadClick() {
     if (!wasLoaded || !loaded) return;
     std::unique_ptr<TSubFlatGraphic> g = OwnedCast<TSubFlatGraphic>(loaded);
     if (g == nullptr || dynamic_cast<TPaletteGraphic*>(g.get()) != nullptr) throw Exception(kPaletteRefused);
+    // A picture loaded from a bitmap file keeps the bitmap for drawing; as after a paste, it is dropped so
+    // that the editor shows the palette colours that Update stores.
+    if (auto* picture = dynamic_cast<TFlatGraphic*>(g.get()); picture != nullptr && DiscardBitmapOnPaste())
+        picture->FreeBitmapCache();
     if (ApplyGraphic(g)) SetModified(true);
     UpdateView();
     ShowStatus(statusText);

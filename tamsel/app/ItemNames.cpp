@@ -6,6 +6,8 @@
 
 QString NameRefusal(const QString& Text) {
     for (qsizetype i = 0; i < Text.size(); ++i) {
+        // a zero byte would end the name in a texture's header and in the directory's name field
+        if (Text[i].unicode() == 0) return "A name cannot hold the character U+0000";
         if (Text[i].unicode() <= 0xFF) continue;
         const qsizetype length = Text[i].isHighSurrogate() && i + 1 < Text.size() ? 2 : 1;
         return "A name cannot hold the character \"" + Text.mid(i, length) + "\"";

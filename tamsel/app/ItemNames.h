@@ -10,7 +10,8 @@
 // show it: each byte is one Latin-1 character, so that every name read from a file shows and saves back byte
 // for byte.
 
-// The message that refuses Text as a name, or an empty string when every character of Text can be stored.
+// The message that refuses Text as a name, or an empty string when every character of Text can be stored:
+// a zero character cannot, nor one beyond Latin-1.
 QString NameRefusal(const QString& Text);
 
 // Text as name bytes. Throws Exception with the NameRefusal message when a character cannot be stored.

@@ -8,6 +8,7 @@
 #include "app/PropertiesUnit.h"
 #include "library/DefaultGraphic.h"
 #include "platform/Bitmap.h"
+#include "platform/Geometry.h"
 
 #include <QAction>
 #include <QFile>
@@ -43,6 +44,11 @@ protected:
         std::ifstream in(Path.toStdString(), std::ios::binary);
         return TBytes(std::istreambuf_iterator<char>(in), {});
     }
+    static void WriteBytes(const QString& Path, const TBytes& Bytes) {
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<qint64>(Bytes.size()));
+    }
     static void ExpectMessage(const std::function<void()>& Body, const std::string& Message) {
         try {
             Body();
@@ -57,7 +63,7 @@ struct TAddCase {
     const char* Title;
     std::vector<std::string> Existing;
     std::string Name;
-    std::string Stored; // empty: the add fails with the general message
+    std::string Stored; // empty: the library refuses the add, which fails with the general message
 };
 
 TEST_F(BrowserCommands, AddEntryMakesNamesUnique) {
@@ -68,14 +74,21 @@ TEST_F(BrowserCommands, AddEntryMakesNamesUnique) {
         {"empty name", {}, "", "Unnamed"},
         {"free", {"brick"}, "stone", "stone"},
         {"cut to 16 by the library", {}, "abcdefghijklmnopqrst", "abcdefghijklmnop"},
-        {"blank clash seen only by the library", {"my_texture"}, "my texture", ""},
+        {"taken once its blank is an underscore", {"my_texture"}, "my texture", "Unnamed"},
+        {"taken once cut to 16, any case", {"ABCDEFGHIJKLMNOP"}, "abcdefghijklmnopqrst", "Unnamed"},
+        {"taken once cut, the blank at the cut", {"abcdefghijklmno_"}, "abcdefghijklmno pq", "Unnamed"},
+        {"taken once stored, numbers go on", {"my_texture", "Unnamed"}, "my texture", "Unnamed1"},
+        {"free once stored", {"my_textures"}, "my texture", "my_texture"},
+        {"refused by the library", {"brick"}, "stone", ""},
     };
     for (const TAddCase& c : cases) {
         SCOPED_TRACE(c.Title);
         std::vector<TWadItem> items;
         for (const std::string& id : c.Existing)
             items.push_back({id, 'D', libfile_test::MipTexture(id, 8, 8)});
-        TFormBrowser* b = Open(WadOf(items));
+        auto lib = WadOf<TFaultyWad>(items);
+        lib->FailAdd = c.Stored.empty();
+        TFormBrowser* b = Open(std::move(lib));
         std::unique_ptr<TSubFlatGraphic> g = Mip("x");
         if (c.Stored.empty()) {
             ExpectMessage([&] { b->AddEntry(g, QString::fromStdString(c.Name)); },
@@ -569,6 +582,104 @@ TEST_F(BrowserCommands, DropCopiesFromAnotherBrowser) {
     EXPECT_EQ(source->Palette(), Palette.Get());
 }
 
+struct THandOverCase {
+    const char* Title;
+    // Hands Browser the palette "game" holds; From is a browser whose one item is "game".
+    std::function<void(TFormBrowser& Browser, TFormBrowser& From, TScriptedDialogs& Dialogs)> HandOver;
+};
+
+// A palette item's content is the palette it holds: whatever road hands the browser another palette to draw
+// with, every palette item keeps its colours, in its thumbnail, saved to a file, copied and dragged to
+// another library, the one accepted as the drawing palette too, while the textures take the new colours.
+TEST_F(BrowserCommands, PaletteItemsKeepTheirColoursWhenTheBrowserTakesAPalette) {
+    QTemporaryDir dir;
+    const TBytes inv = RawPalette(10);
+    const TBytes game = RawPalette(200);
+    const QString gameFile = dir.filePath("game.lmp");
+    WriteBytes(gameFile, game);
+    const THandOverCase cases[] = {
+        {"Yes when a palette file is loaded",
+         [&](TFormBrowser& B, TFormBrowser&, TScriptedDialogs& D) {
+             D.FileNames.push_back(TScriptedDialogs::Choose(gameFile, 6)); // raw palette
+             D.Answers.push_back(QMessageBox::Yes);
+             B.EditLoadClick();
+         }},
+        {"Yes when a palette item is dropped",
+         [](TFormBrowser& B, TFormBrowser& From, TScriptedDialogs& D) {
+             Select(From, 0);
+             D.Answers.push_back(QMessageBox::Yes);
+             B.Grid()->OnDragDrop(*From.Grid());
+         }},
+        {"the main window's palette",
+         [](TFormBrowser& B, TFormBrowser& From, TScriptedDialogs&) {
+             B.SetPalette((*From.Graphics())[0]->GetPalette256());
+         }},
+    };
+    const auto colour = [](const TBytes& Raw, int Entry) {
+        const auto at = static_cast<std::size_t>(Entry) * 3;
+        return QColor(Raw[at], Raw[at + 1], Raw[at + 2]);
+    };
+    // The thumbnail's cell of palette entry Entry, at its middle.
+    const auto shown = [](TFormBrowser& B, int Index, int Entry) {
+        const QImage shot = B.Grid()->viewport()->grab().toImage();
+        const int cols = B.Grid()->ColCount();
+        const QRect cell = B.Grid()->CellRect(Index % cols, Index / cols);
+        TRect r{cell.left() + 2, cell.top() + 2, cell.right() - 1, cell.bottom() - 1 - B.LabelHeight()};
+        FitRect(r, 128, 128, true, 3);
+        const int cw = (r.Right - r.Left) / 16;
+        const int ch = (r.Bottom - r.Top) / 16;
+        return shot.pixelColor(r.Left + (Entry % 16) * cw + cw / 2, r.Top + (Entry / 16) * ch + ch / 2);
+    };
+    const auto expectHeld = [&](TFormBrowser& B, const std::string& Name, const TBytes& Raw) {
+        SCOPED_TRACE(Name);
+        const int index = B.IndexOfEntry(QString::fromStdString(Name));
+        ASSERT_GE(index, 0);
+        for (int entry : {0, 17, 255})
+            EXPECT_EQ(shown(B, index, entry), colour(Raw, entry)) << "thumbnail, entry " << entry;
+        Select(B, index);
+        const QString file = dir.filePath(QString::fromStdString(Name) + "_saved.lmp");
+        Dialogs.FileNames.push_back(TScriptedDialogs::Choose(file));
+        B.EditSaveAsClick();
+        EXPECT_EQ(FileBytes(file), Raw) << "saved to a file";
+        B.EditCopyClick();
+        TPaletteGraphic copied;
+        copied.LoadFromClipboardFormat(CF_PALETTEGRAPHIC, Clip.GetAsHandle(CF_PALETTEGRAPHIC),
+                                       Clip.GetPalette());
+        copied.SetSaveFormat(TMy256Palette::sfRaw);
+        TMemoryStream onClipboard;
+        copied.SaveToStream(onClipboard);
+        EXPECT_EQ(TBytes(onClipboard.Bytes().begin(), onClipboard.Bytes().end()), Raw) << "copied";
+        TFormBrowser* target = Open(std::make_unique<TQuickWadFile>());
+        Dialogs.Answers.push_back(QMessageBox::No);
+        target->Grid()->OnDragDrop(*B.Grid());
+        EXPECT_EQ(libfile_test::DataOf(*target->LibFile(), Name), Raw) << "dragged";
+    };
+    for (const THandOverCase& c : cases) {
+        SCOPED_TRACE(c.Title);
+        // the library's palette items offered, one after the other
+        Dialogs.Answers.insert(Dialogs.Answers.end(), {QMessageBox::No, QMessageBox::No});
+        TFormBrowser* b = Open(WadOf({{"inv", '@', inv},
+                                      {"brick", 'D', libfile_test::MipTexture("brick", 16, 16, 3)},
+                                      {"keep", '@', RawPalette(99)}}));
+        Dialogs.Answers.push_back(QMessageBox::No);
+        TFormBrowser* from = Open(WadOf({{"game", '@', game}}));
+        c.HandOver(*b, *from, Dialogs);
+        ASSERT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join('|').toStdString();
+        ASSERT_NE(b->Palette(), Palette.Get());
+        EXPECT_EQ(b->Palette()->Entries()[1].peBlue, 200);
+        EXPECT_EQ((*b->Graphics())[1]->GetPalette256(), b->Palette()) << "the texture takes it";
+        expectHeld(*b, "inv", inv);
+        expectHeld(*b, "keep", RawPalette(99));
+        const bool accepted = b->IndexOfEntry("game") >= 0;
+        if (accepted) expectHeld(*b, "game", game);
+        // and the next palette handed over leaves them all as they are
+        b->SetPalette(Palette.Get());
+        expectHeld(*b, "inv", inv);
+        if (accepted) expectHeld(*b, "game", game);
+        EXPECT_EQ(libfile_test::DataOf(*b->LibFile(), "inv"), inv);
+    }
+}
+
 TEST_F(BrowserCommands, StatusTextsReachTheMainWindow) {
     TMainForm main;
     TFormBrowser* b = Open(WadOf({{"brick", 'D', libfile_test::MipTexture("brick", 8, 8)}}));
@@ -604,6 +715,9 @@ TEST_F(BrowserCommands, TypedNamesAreStoredAsLatin1OrRefused) {
          "", QString::fromUtf8("A name cannot hold the character \"\xe2\x82\xac\"")},
         {"beyond the basic plane", QString::fromUtf8("a\xf0\x9f\x98\x80"), "",
          QString::fromUtf8("A name cannot hold the character \"\xf0\x9f\x98\x80\"")},
+        // a zero would end the name in the texture's header but not in the directory
+        {"zero character", QString("ab") + QChar(0) + "cd", "", "A name cannot hold the character U+0000"},
+        {"other control characters", QString::fromLatin1("a\tb\x01\x7f\x9f"), "a\tb\x01\x7f\x9f", {}},
     };
     for (const TTypedNameCase& c : cases) {
         SCOPED_TRACE(c.Title);
@@ -828,12 +942,6 @@ struct TAddedNameCase {
     std::string Source; // the texture copied or dropped, or the base name of the .mip file loaded
     std::string Stored; // the new item's name in the directory and in its own header
 };
-
-void WriteBytes(const QString& Path, const libfile_test::TBytes& Bytes) {
-    QFile f(Path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<qint64>(Bytes.size()));
-}
 
 } // namespace
 

@@ -443,6 +443,64 @@ TEST_F(EditorFiles, TrueColourBitmapIntoSubmip1) {
     EXPECT_TRUE(editor->Modified());
 }
 
+struct TLoadedBitmapCase {
+    const char* Title;
+    bool IntoTexture; // pasted into submip 1 of a texture, else replacing a picture
+    bool Discard;     // the DiscardBitmapOnPaste setting
+};
+
+// After Load of a true-colour .bmp the editor draws, by default, the palette colours that Update stores, as
+// after a Paste; with DiscardBitmapOnPaste off it draws the bitmap as it came.
+TEST_F(EditorFiles, LoadedBitmapIsDrawnInPaletteColoursAsAfterAPaste) {
+    const TLoadedBitmapCase cases[] = {
+        {"picture, setting on", false, true},
+        {"picture, setting off", false, false},
+        {"texture's submip 1, setting on", true, true},
+        {"texture's submip 1, setting off", true, false},
+    };
+    QImage image(16, 8, QImage::Format_RGB888);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const std::array<std::uint8_t, 3> c = DistinctColour(x * 9 + y * 5);
+            // off every palette colour, so the bitmap's own colours and the stored ones differ
+            image.setPixel(x, y, qRgb(c[0] ^ 1, c[1], c[2]));
+        }
+    const QString bmp = QString::fromStdString(Dir.File("photo.bmp"));
+    ASSERT_TRUE(image.save(bmp, "BMP"));
+    for (const TLoadedBitmapCase& c : cases) {
+        SCOPED_TRACE(c.Title);
+        Settings.Main().DiscardBitmapOnPaste = c.Discard;
+        TfEditorForm* editor = c.IntoTexture ? NewEditor(MipMap(16, 8, 1)) : NewEditor(Picture(8, 8));
+        Dialogs.FileNames.push_back(TScriptedDialogs::Choose(bmp));
+        if (c.IntoTexture)
+            Dialogs.Dialogs.push_back([](QDialog& D) {
+                dynamic_cast<TFormPasteFlatIntoMipMap&>(D).rb_PasteInto->click();
+                return QDialog::Accepted;
+            });
+        editor->EditLoadClick();
+        EXPECT_TRUE(editor->Modified());
+        auto* texture = dynamic_cast<TMipMapGraphic*>(&editor->GetMyGraphic());
+        TFlatGraphic& shown =
+            texture ? texture->GetFlat(0) : dynamic_cast<TFlatGraphic&>(editor->GetMyGraphic());
+        const TBytes stored = PixelsOf(shown);
+        const TBitmap& drawn = shown.GetBitmap();
+        if (drawn.Width() != 16 || drawn.Height() != 8 || stored.size() != 16 * 8) {
+            ADD_FAILURE() << "drawn " << drawn.Width() << " x " << drawn.Height();
+            continue;
+        }
+        int wrong = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QRgb own = image.pixel(x, y);
+                const TColor want = c.Discard
+                                        ? Palette->GetColor(stored[static_cast<std::size_t>(y * 16 + x)])
+                                        : RGB(qRed(own), qGreen(own), qBlue(own));
+                wrong += (drawn.Pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF);
+            }
+        EXPECT_EQ(wrong, 0) << "pixels drawn in other colours";
+    }
+}
+
 TEST_F(EditorFiles, LoadReplacesPictureAndRefusesPalettes) {
     const std::string lmp = Dir.File("wall.lmp");
     const TBytes record = PictureRecord(8, 8, 4);
