@@ -90,8 +90,10 @@ struct CommandLine {
 // begin an option or a console command; a text that cannot is refused. The level and the player count are
 // checked only where they are passed, in a server mode.
 CommandLine BuildCommandLine(const LaunchOptions& options);
-// Why the game's bind cannot take a quick-connect key: a double quote or a semicolon in it, which the console
-// reads as its own syntax and which the game's files therefore leave out. Empty when it can.
+// Why a quick-connect key cannot work in the game, to follow its field's name in a sentence; empty when it
+// can. The game binds it and the quick-connect script names an alias for each server after it (key + 1,
+// key + 2, ...), so it is one character, a key the game can bind and one the console reads as the start of
+// a word that can be typed: a lower-case letter, a digit or ! # % & * , - . / < = > ? @ [ \ ] ^ _ |.
 QString UnbindableKey(const QString& key);
 
 // Settings file: two lines of quoted-list items.
