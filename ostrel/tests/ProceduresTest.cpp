@@ -297,7 +297,7 @@ TEST_F(Procedures, GameConfigsWrittenAndReadBack) {
     TLauncher& l = NewLauncher();
     SetGameControls(l);
     ASSERT_TRUE(l.WriteGameConfigs());
-    EXPECT_FALSE(Exists(Id1() + "/config.tmp"));
+    EXPECT_EQ(HiddenEntries(Id1()), QStringList());
     EXPECT_EQ(CrLfLines(Read(Id1() + "/autoexec.cfg")).mid(0, 13),
               (QStringList{"skill 3", "map start", "cd on", "+mlook", "crosshair 0", "sensitivity 7.5",
                            "com1 port 760", "com1 irq 3", "com1 baud 57600", "com1 modem", "com1 enable",
@@ -351,7 +351,7 @@ TEST_F(Procedures, NoConfigFileIsMadeWhenThereIsNone) {
     TLauncher& l = NewLauncher();
     ASSERT_TRUE(l.WriteGameConfigs());
     EXPECT_FALSE(Exists(Id1() + "/config.cfg"));
-    EXPECT_FALSE(Exists(Id1() + "/config.tmp"));
+    EXPECT_EQ(HiddenEntries(Id1()), QStringList());
     EXPECT_TRUE(Exists(Id1() + "/autoexec.cfg"));
 }
 
@@ -391,10 +391,15 @@ TEST_F(Procedures, FilesThatCannotBeWrittenAreNamed) {
     Write(Id1() + "/config.cfg", config);
     TLauncher& l = NewLauncher();
 
-    ASSERT_TRUE(QDir().mkpath(Id1() + "/config.tmp")); // the rewrite cannot make its temporary file
+    // the rewrite cannot make its temporary file: config.cfg leads to a file whose name leaves no room for
+    // the temporary file's longer one
+    const QString longName(250, 'c');
+    ASSERT_TRUE(QFile::rename(Id1() + "/config.cfg", Id1() + '/' + longName));
+    ASSERT_TRUE(QFile::link(longName, Id1() + "/config.cfg"));
     EXPECT_FALSE(l.WriteGameConfigs());
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_TRUE(Messages[0].Text.contains(Id1() + "/config.tmp")) << Messages[0].Text.toStdString();
+    EXPECT_TRUE(Messages[0].Text.contains("The temporary file " + Id1() + "/." + longName + '.'))
+        << Messages[0].Text.toStdString();
     EXPECT_EQ(Read(Id1() + "/config.cfg"), config);
     EXPECT_TRUE(Exists(Id1() + "/autoexec.cfg")); // still written
 
@@ -801,11 +806,33 @@ TEST_F(LauncherFiles, WrittenThroughLinksWithTheirPermissionBits) {
         EXPECT_NE(Read(real), before);
         EXPECT_EQ(QFile::permissions(real) & bits, mode);
         // nothing is left beside either name
-        EXPECT_FALSE(
-            Exists(QFileInfo(real).absolutePath() + '/' + QFileInfo(real).completeBaseName() + ".tmp"));
-        EXPECT_FALSE(
-            Exists(QFileInfo(path).absolutePath() + '/' + QFileInfo(path).completeBaseName() + ".tmp"));
+        EXPECT_EQ(HiddenEntries(QFileInfo(real).absolutePath()), QStringList());
+        EXPECT_EQ(HiddenEntries(QFileInfo(path).absolutePath()), QStringList());
     }
+}
+
+// Files of the user's named as the temporary files of the writes once were stay as they are, through Setup's
+// SAVE and the launch, and no temporary file stays behind.
+TEST_F(LauncherFiles, FilesNamedLikeTemporaryOnesAreLeftAlone) {
+    MakeAllFiles();
+    const QStringList mine = {Id1() + "/config.tmp", Id1() + "/autoexec.tmp", Id1() + "/OSTREL.tmp",
+                              SettingsDir() + "/OSTREL.tmp"};
+    for (const QString& path : mine)
+        Write(path, "mine: " + path.toUtf8());
+    TLauncher& l = NewLauncher();
+    l.Form1->Setup_Click();
+    l.Form3->PlayerName->setText("saved");
+    l.Form3->OKButton_Click();
+    EXPECT_FALSE(l.Form3->isVisible());
+    EXPECT_EQ(Read(Id1() + "/config.cfg"), "_cl_name \"saved\"\r\nbind x y\r\n");
+    LaunchChanged(l);
+    EXPECT_EQ(Read(Id1() + "/config.cfg"), "_cl_name \"launched\"\r\nbind x y\r\n");
+    EXPECT_TRUE(Read(Id1() + "/OSTREL.SCR").contains("alias ]2 "));
+    EXPECT_TRUE(Messages.empty()) << Messages[0].Text.toStdString();
+    for (const QString& path : mine)
+        EXPECT_EQ(Read(path), "mine: " + path.toUtf8());
+    EXPECT_EQ(HiddenEntries(Id1()), QStringList());
+    EXPECT_EQ(HiddenEntries(SettingsDir()), QStringList());
 }
 
 // A file the user made read-only is left alone with one message naming it, and every other file is written:
@@ -943,8 +970,7 @@ void LauncherFiles::NotRegularFilesAreLeftAlone(const std::function<void(const Q
                 EXPECT_NE(Read(PathOf(other)), before.at(PathOf(other))) << other.Name;
             }
         }
-        for (const QString& name : QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::System))
-            EXPECT_FALSE(name.endsWith(".tmp")) << name.toStdString();
+        EXPECT_EQ(HiddenEntries(QFileInfo(path).absolutePath()), QStringList());
     }
 }
 
