@@ -1,6 +1,7 @@
 #include "LauncherFormats.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -578,20 +579,27 @@ QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
     struct Rule {
         const char* Name;
         std::optional<QString> Value; // none: the line stays as it is
+        QString ConfigValues::*Field;
     };
     const Rule rules[] = {
-        {"_config_modem_clear", v.ClrString},
-        {"_config_modem_hangup", v.HangupString},
-        {"_config_modem_init", v.InitString},
+        {"_config_modem_clear", v.ClrString, &ConfigValues::ClrString},
+        {"_config_modem_hangup", v.HangupString, &ConfigValues::HangupString},
+        {"_config_modem_init", v.InitString, &ConfigValues::InitString},
         // a last letter that the console must not see counts as none
-        {"_config_modem_dialtype", ConsoleSafe(v.DialString.right(1)).isEmpty()
-                                       ? std::nullopt
-                                       : std::optional<QString>(v.DialString.right(1))},
-        {"_config_com_baud", v.Baud + ".000000"},
-        {"_cl_name", v.PlayerName},
-        {"_config_com_irq", v.Irq + ".000000"},
-        {"_config_com_port", portValue ? std::optional<QString>(portValue) : std::nullopt},
+        {"_config_modem_dialtype",
+         ConsoleSafe(v.DialString.right(1)).isEmpty() ? std::nullopt
+                                                      : std::optional<QString>(v.DialString.right(1)),
+         &ConfigValues::DialString},
+        {"_config_com_baud", v.Baud + ".000000", &ConfigValues::Baud},
+        {"_cl_name", v.PlayerName, &ConfigValues::PlayerName},
+        {"_config_com_irq", v.Irq + ".000000", &ConfigValues::Irq},
+        {"_config_com_port", portValue ? std::optional<QString>(portValue) : std::nullopt,
+         &ConfigValues::ComPort},
     };
+    const auto line = [](const Rule& rule) {
+        return QByteArray(rule.Name) + " \"" + ConsoleSafe(*rule.Value) + '"';
+    };
+    std::array<bool, std::size(rules)> found{};
     QByteArray out;
     qsizetype start = 0;
     while (start < old.size()) {
@@ -601,9 +609,10 @@ QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
         if (end < old.size()) ++end; // the line-end character belongs to the piece
         QByteArray piece = old.mid(start, end - start);
         start = end;
-        for (const Rule& rule : rules) {
-            if (piece.startsWith(rule.Name) && rule.Value) {
-                piece = QByteArray(rule.Name) + " \"" + ConsoleSafe(*rule.Value) + '"';
+        for (std::size_t i = 0; i < std::size(rules); ++i) {
+            if (piece.startsWith(rules[i].Name)) {
+                found[i] = true;
+                if (rules[i].Value) piece = line(rules[i]);
                 break;
             }
         }
@@ -612,6 +621,12 @@ QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
         if (piece.endsWith('\r') || piece.endsWith('\n')) piece.chop(1);
         if (!piece.isEmpty()) out.append(piece).append(kCrLf);
     }
+    // the game reads a setting from its line only: a file without one gets it where the value typed is not
+    // what a start without the line shows
+    const ConfigValues startValues = StartConfigValues();
+    for (std::size_t i = 0; i < std::size(rules); ++i)
+        if (!found[i] && rules[i].Value && v.*rules[i].Field != startValues.*rules[i].Field)
+            out.append(line(rules[i])).append(kCrLf);
     return out;
 }
 
@@ -650,20 +665,34 @@ ConfigValues StartConfigValues() {
     return {"ATZ", "ATH", "ATZ", "ATDT", "57600", "Player", "4", "COM1"};
 }
 
+namespace {
+
+// Each value of config.cfg and what the reader took for it.
+const std::pair<QString ConfigValues::*, std::optional<QString> ConfigRead::*> kConfigFields[] = {
+    {&ConfigValues::ClrString, &ConfigRead::ClrString},
+    {&ConfigValues::HangupString, &ConfigRead::HangupString},
+    {&ConfigValues::InitString, &ConfigRead::InitString},
+    {&ConfigValues::DialString, &ConfigRead::DialString},
+    {&ConfigValues::Baud, &ConfigRead::Baud},
+    {&ConfigValues::PlayerName, &ConfigRead::PlayerName},
+    {&ConfigValues::Irq, &ConfigRead::Irq},
+    {&ConfigValues::ComPort, &ConfigRead::ComPort},
+};
+
+} // namespace
+
 ConfigValues ConfigValuesRead(ConfigValues values, const ConfigRead& read) {
-    const std::pair<QString*, const std::optional<QString>*> fields[] = {
-        {&values.ClrString, &read.ClrString},
-        {&values.HangupString, &read.HangupString},
-        {&values.InitString, &read.InitString},
-        {&values.DialString, &read.DialString},
-        {&values.Baud, &read.Baud},
-        {&values.PlayerName, &read.PlayerName},
-        {&values.Irq, &read.Irq},
-        {&values.ComPort, &read.ComPort},
-    };
-    for (const auto& [value, found] : fields)
-        if (*found) *value = **found;
+    for (const auto& [value, found] : kConfigFields)
+        if (read.*found) values.*value = *(read.*found);
     return values;
+}
+
+ConfigValues ConfigValuesWithLines(const ConfigValues& typed, const QByteArray& config) {
+    const ConfigRead read = ParseConfig(config);
+    ConfigValues kept = StartConfigValues();
+    for (const auto& [value, found] : kConfigFields)
+        if (read.*found) kept.*value = typed.*value;
+    return kept;
 }
 
 QStringList SettingsNotStored(const ConfigValues& typed, const ConfigValues& kept) {

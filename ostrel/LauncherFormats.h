@@ -164,6 +164,8 @@ struct ConfigValues {
     QString ClrString, HangupString, InitString, DialString, Baud, PlayerName, Irq, ComPort;
     bool operator==(const ConfigValues&) const = default;
 };
+// The file with the launcher's lines replaced; a setting it has no line for is added at its end when the
+// value differs from the start value, which a start shows without the line.
 QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& values);
 
 struct ConfigRead {
@@ -174,6 +176,9 @@ ConfigRead ParseConfig(const QByteArray& data);
 ConfigValues StartConfigValues();
 // The values after reading a config.cfg over the given ones: what the file does not hold stays.
 ConfigValues ConfigValuesRead(ConfigValues values, const ConfigRead& read);
+// The values typed where config holds their lines, the start values where it holds none: what the next start
+// shows of what was typed after config was written.
+ConfigValues ConfigValuesWithLines(const ConfigValues& typed, const QByteArray& config);
 // Setup's captions of the values typed that differ from those kept, in the window's order.
 QStringList SettingsNotStored(const ConfigValues& typed, const ConfigValues& kept);
 

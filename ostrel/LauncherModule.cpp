@@ -389,12 +389,21 @@ bool TLauncher::WriteGameConfigs() {
         QByteArray old;
         // a file that is not read is not rewritten either: the next start shows the start values
         const ReadOutcome read = ReadAndReport(configPath, old, notStored(StartConfigValues()));
-        if (read == ReadOutcome::Read)
-            ok = WriteAndReport(configPath, RewriteConfig(old, typed),
-                                notStored(ConfigValuesRead(StartConfigValues(), ParseConfig(old)))) !=
-                 WriteOutcome::Failed;
-        else
+        if (read == ReadOutcome::Read) {
+            const QByteArray rewritten = RewriteConfig(old, typed);
+            const WriteOutcome written = WriteAndReport(
+                configPath, rewritten, notStored(ConfigValuesRead(StartConfigValues(), ParseConfig(old))));
+            ok = written != WriteOutcome::Failed;
+            // a line the launcher cannot add (a port it has no address for, no dial letter)
+            const QString lost = notStored(ConfigValuesWithLines(typed, rewritten));
+            if (written == WriteOutcome::Written && !lost.isEmpty())
+                ShowError(lost + "\nThe game keeps them in " + configPath +
+                              ", which has no line for them, and what was typed is no value the launcher can "
+                              "write there.",
+                          QMessageBox::Information);
+        } else {
             ok = read != ReadOutcome::Failed;
+        }
     }
 
     AutoexecValues values;

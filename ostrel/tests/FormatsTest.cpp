@@ -507,13 +507,65 @@ TEST(Config, RewriteReplacesOwnLinesAndKeepsTheRest) {
     EXPECT_EQ(S(RewriteConfig(old, SetupValues())), S(expected));
 }
 
+// Only the Handle differs from the start values: a file without the modem lines gets none.
+ConfigValues NamedValues() {
+    ConfigValues v = StartConfigValues();
+    v.PlayerName = "Ranger";
+    return v;
+}
+
 TEST(Config, RewriteSkipsEmptyDialStringAndUnknownPort) {
-    ConfigValues v = SetupValues();
+    ConfigValues v = StartConfigValues();
     v.DialString = "";
     v.ComPort = "COM7";
     const QByteArray old = "_config_modem_dialtype \"T\"\n_config_com_port \"1000.000000\"\n";
     EXPECT_EQ(S(RewriteConfig(old, v)),
               "_config_modem_dialtype \"T\"\r\n_config_com_port \"1000.000000\"\r\n");
+}
+
+// A setting the file has no line for is added at its end, where the value is not the start value that a start
+// without the line shows; the rest of the file is rewritten as always.
+TEST(Config, RewriteAddsTheLinesAFileLacks) {
+    ConfigValues modem = NamedValues();
+    modem.ComPort = "COM4";
+    modem.DialString = "ATDP";
+    modem.Irq = "5";
+    ConfigValues unwritable = NamedValues();
+    unwritable.ComPort = "COM7";
+    unwritable.DialString = "";
+    const struct {
+        const char* Name;
+        QByteArray Old;
+        ConfigValues Values;
+        QByteArray Rewritten;
+    } cases[] = {
+        {"CR LF file", "bind \"w\" \"+forward\"\r\nvolume \"0.7\"\r\n", NamedValues(),
+         "bind \"w\" \"+forward\"\r\nvolume \"0.7\"\r\n_cl_name \"Ranger\"\r\n"},
+        {"LF file", "bind \"w\" \"+forward\"\nvolume \"0.7\"\n", NamedValues(),
+         "bind \"w\" \"+forward\"\r\nvolume \"0.7\"\r\n_cl_name \"Ranger\"\r\n"},
+        {"no line end at its end", "volume \"0.7\"", NamedValues(),
+         "volume \"0.7\"\r\n_cl_name \"Ranger\"\r\n"},
+        {"empty file", "", NamedValues(), "_cl_name \"Ranger\"\r\n"},
+        {"name there, modem lines not", "_cl_name \"old\"\n", modem,
+         "_cl_name \"Ranger\"\r\n_config_modem_dialtype \"P\"\r\n_config_com_irq \"5.000000\"\r\n"
+         "_config_com_port \"0744.000000\"\r\n"},
+        {"start values", "volume \"0.7\"\n", StartConfigValues(), "volume \"0.7\"\r\n"},
+        {"no value to write", "volume \"0.7\"\n", unwritable, "volume \"0.7\"\r\n_cl_name \"Ranger\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray rewritten = RewriteConfig(c.Old, c.Values);
+        EXPECT_EQ(S(rewritten), S(c.Rewritten));
+        EXPECT_EQ(RewriteConfig(rewritten, c.Values), rewritten);
+        // what the next start shows: the values typed, but for those with no line to write
+        ConfigValues shown = c.Values;
+        if (c.Values.ComPort == "COM7") {
+            shown.ComPort = "COM1";
+            shown.DialString = "ATDT";
+        }
+        EXPECT_EQ(ConfigValuesRead(StartConfigValues(), ParseConfig(rewritten)), shown);
+        EXPECT_EQ(ConfigValuesWithLines(c.Values, rewritten), shown);
+    }
 }
 
 TEST(Config, RewriteEndsEveryLineWithOneCrLf) {
@@ -527,13 +579,13 @@ TEST(Config, RewriteEndsEveryLineWithOneCrLf) {
         const QByteArray end = e.LineEnd;
         const QByteArray old =
             "bind \"w\" \"+forward\"" + end + end + "_cl_name \"old\"" + end + "x" + end + "last";
-        EXPECT_EQ(S(RewriteConfig(old, SetupValues())),
+        EXPECT_EQ(S(RewriteConfig(old, NamedValues())),
                   "bind \"w\" \"+forward\"\r\n_cl_name \"Ranger\"\r\nx\r\nlast\r\n");
     }
 }
 
 TEST(Config, RewriteOfALineWithoutValueStaysOneLine) {
-    EXPECT_EQ(S(RewriteConfig("_cl_name\r\n", SetupValues())), "_cl_name \"Ranger\"\r\n");
+    EXPECT_EQ(S(RewriteConfig("_cl_name\r\n", NamedValues())), "_cl_name \"Ranger\"\r\n");
 }
 
 TEST(Config, RewrittenFileReadsBackAndIsStable) {

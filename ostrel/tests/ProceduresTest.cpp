@@ -328,6 +328,45 @@ TEST_F(Procedures, GameConfigsWrittenAndReadBack) {
     EXPECT_EQ(s.DialString->text(), "ATDP");
 }
 
+// A config.cfg of another tool's without the launcher's lines gets the Handle typed at Setup's SAVE, and the
+// next start shows it; a setting that still has no line it could be written to is named.
+TEST_F(Procedures, SetupSaveAddsTheLinesConfigLacks) {
+    const struct {
+        const char* Name;
+        QByteArray Config;
+        const char* Port;
+        QByteArray Saved;
+        const char* NotStored; // none: no message
+    } cases[] = {
+        {"CR LF", "bind \"w\" \"+forward\"\r\n", "COM1", "bind \"w\" \"+forward\"\r\n_cl_name \"Ranger\"\r\n",
+         nullptr},
+        {"LF", "bind \"w\" \"+forward\"\n", "COM1", "bind \"w\" \"+forward\"\r\n_cl_name \"Ranger\"\r\n",
+         nullptr},
+        {"port with no address", "bind \"w\" \"+forward\"", "COM7",
+         "bind \"w\" \"+forward\"\r\n_cl_name \"Ranger\"\r\n", "not stored: Com Port."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Messages.clear();
+        MakeGame();
+        WriteSettings(GameDir());
+        Write(Id1() + "/config.cfg", c.Config);
+        TLauncher& l = NewLauncher();
+        l.Form1->Setup_Click();
+        l.Form3->PlayerName->setText("Ranger");
+        SetComboText(l.Form3->MComPort, c.Port);
+        l.Form3->OKButton_Click();
+        EXPECT_FALSE(l.Form3->isVisible());
+        EXPECT_EQ(Read(Id1() + "/config.cfg"), c.Saved);
+        ASSERT_EQ(Messages.size(), c.NotStored ? 1u : 0u);
+        if (c.NotStored) {
+            EXPECT_TRUE(Messages[0].Text.contains(c.NotStored)) << Messages[0].Text.toStdString();
+            EXPECT_TRUE(Messages[0].Text.contains(Id1() + "/config.cfg")) << Messages[0].Text.toStdString();
+        }
+        EXPECT_EQ(NewLauncher().Form3->PlayerName->text(), "Ranger");
+    }
+}
+
 TEST_F(Procedures, ReadingLeavesWhatTheFilesDoNotHold) {
     MakeGame();
     WriteSettings(GameDir());
