@@ -5,6 +5,7 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
@@ -539,6 +540,30 @@ QByteArray AutoexecText(const AutoexecValues& v) {
     return out;
 }
 
+QStringList AutoexecSettings(const AutoexecValues& v) {
+    QStringList settings;
+    if (v.Skill.left(1) != "1") settings << "the skill " + v.Skill;
+    const std::vector<const char*> mode = ServerModeLines(v);
+    if (!mode.empty()) {
+        QStringList lines;
+        for (const char* line : mode)
+            lines << line;
+        settings << "the server's mode (" + lines.join(", ") + ')';
+    }
+    settings << "the level " + v.Level;
+    settings << (v.CdAuto ? "CD Autoplay on" : "CD Autoplay off");
+    if (v.Mlook) settings << "Mouse Look";
+    settings << (v.Crosshairs ? "Crosshairs on" : "Crosshairs off");
+    settings << "Mouse Speed " + v.Mspeed;
+    if (v.Modem) settings << "the Modem Setup of Setup";
+    if (!v.ExtraLines.isEmpty())
+        settings << QString("the %1 line%2 of Additional Quake AUTOEXEC.CFG Settings")
+                        .arg(v.ExtraLines.size())
+                        .arg(v.ExtraLines.size() == 1 ? "" : "s");
+    if (v.QuickConnect) settings << "the quick-connect list of servers (exec OSTREL.SCR)";
+    return settings;
+}
+
 AutoexecRead ParseAutoexec(const QByteArray& data) {
     AutoexecRead read;
     for (const QByteArrayView bytes : SplitLines(data)) {
@@ -710,6 +735,54 @@ QStringList SettingsNotStored(const ConfigValues& typed, const ConfigValues& kep
     for (const auto& [label, field] : fields)
         if (typed.*field != kept.*field) labels << label;
     return labels;
+}
+
+namespace {
+
+// A signed little-endian 32-bit number of the pak file; none when it is negative, which no offset or length
+// is.
+std::optional<qint64> PakNumber(QByteArrayView bytes, qsizetype at) {
+    std::uint32_t value = 0;
+    for (qsizetype i = 4; i-- > 0;)
+        value = (value << 8) | std::uint8_t(bytes[at + i]);
+    if (value > std::uint32_t(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+    return qint64(value);
+}
+
+// Whether length bytes from offset lie inside a file of size bytes.
+bool Inside(qint64 offset, qint64 length, qint64 size) {
+    return offset <= size && length <= size - offset;
+}
+
+} // namespace
+
+std::optional<PakDirectory> PakDirectoryOf(QByteArrayView header, qint64 fileSize) {
+    if (header.size() < kPakHeaderSize || !header.startsWith("PACK")) return std::nullopt;
+    const std::optional<qint64> offset = PakNumber(header, 4);
+    const std::optional<qint64> length = PakNumber(header, 8);
+    if (!offset || !length || !Inside(*offset, *length, fileSize)) return std::nullopt;
+    return PakDirectory{*offset, *length / kPakEntrySize};
+}
+
+bool PakEntriesHold(QByteArrayView entries, qint64 fileSize, QByteArrayView name) {
+    constexpr qsizetype kNameSize = 56;
+    for (qsizetype at = 0; kPakEntrySize <= entries.size() - at; at += kPakEntrySize) {
+        const QByteArrayView field = entries.sliced(at, kNameSize);
+        const qsizetype end = field.indexOf('\0');
+        const QByteArrayView entryName = end < 0 ? field : field.first(end);
+        const std::optional<qint64> offset = PakNumber(entries, at + kNameSize);
+        const std::optional<qint64> length = PakNumber(entries, at + kNameSize + 4);
+        if (entryName.compare(name, Qt::CaseInsensitive) == 0 && offset && length &&
+            Inside(*offset, *length, fileSize))
+            return true;
+    }
+    return false;
+}
+
+bool PakHolds(QByteArrayView pak, QByteArrayView name) {
+    const std::optional<PakDirectory> directory = PakDirectoryOf(pak, pak.size());
+    return directory &&
+           PakEntriesHold(pak.sliced(directory->Offset, directory->Count * kPakEntrySize), pak.size(), name);
 }
 
 QByteArray ServerScriptText(const ServerArray& servers, const QString& key, int selected) {

@@ -145,6 +145,9 @@ struct AutoexecValues {
     QString BindKey;
 };
 QByteArray AutoexecText(const AutoexecValues& values);
+// What the start-up script written from the values sets, in Setup's and the main window's words, in the
+// script's order.
+QStringList AutoexecSettings(const AutoexecValues& values);
 
 struct AutoexecRead {
     bool Mlook = false; // only ever switches it on
@@ -181,6 +184,24 @@ ConfigValues ConfigValuesRead(ConfigValues values, const ConfigRead& read);
 ConfigValues ConfigValuesWithLines(const ConfigValues& typed, const QByteArray& config);
 // Setup's captions of the values typed that differ from those kept, in the window's order.
 QStringList SettingsNotStored(const ConfigValues& typed, const ConfigValues& kept);
+
+// A pak file of the game: "PACK", then its directory's offset and length in bytes; the directory holds
+// entries of a 56-byte name (up to its first NUL), the data's offset and its length. Numbers are
+// little-endian signed 32-bit values. Every number comes from the file and is checked before it is used.
+inline constexpr qsizetype kPakHeaderSize = 12;
+inline constexpr qsizetype kPakEntrySize = 64;
+struct PakDirectory {
+    qint64 Offset = 0;
+    qint64 Count = 0; // whole entries
+};
+// The directory of a pak file of fileSize bytes whose first bytes are header; none when it is no pak file or
+// its directory does not lie inside it.
+std::optional<PakDirectory> PakDirectoryOf(QByteArrayView header, qint64 fileSize);
+// Whether one of the directory entries (whole entries, as read from the directory) is a file of that name,
+// compared without regard to case, whose data lies inside the pak file of fileSize bytes.
+bool PakEntriesHold(QByteArrayView entries, qint64 fileSize, QByteArrayView name);
+// Both, over a whole pak file in memory.
+bool PakHolds(QByteArrayView pak, QByteArrayView name);
 
 // Quick-connect script for the game's console; selected is the chosen slot (0 to 19).
 QByteArray ServerScriptText(const ServerArray& servers, const QString& key, int selected);

@@ -336,6 +336,20 @@ ReadOutcome ReadWholeFile(const QString& path, QByteArray& data, QString& error)
     return ReadOutcome::Read;
 }
 
+bool OpenRegularFile(const QString& path, QFile& file) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 WriteOutcome WriteFileSafely(const QString& path, const QByteArray& data, QString& error) {
     QByteArray target = QFile::encodeName(path);
     int code = 0;

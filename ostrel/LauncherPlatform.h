@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QFile;
 class QWidget;
 
 namespace ostrel {
@@ -50,6 +51,8 @@ QString CaselessPath(const QString& directory, const QString& name);
 enum class ReadOutcome { Read, NotRegular, Failed };
 // Reads the whole file without ever waiting on it; the reason is set unless it was read.
 ReadOutcome ReadWholeFile(const QString& path, QByteArray& data, QString& error);
+// Opens a regular file for reading in the same way, never waiting on it; false for anything else.
+bool OpenRegularFile(const QString& path, QFile& file);
 enum class WriteOutcome { Written, ReadOnly, Denied, NotRegular, Failed };
 // The one way the launcher writes a file. A file whose permission bits let the user not write it, or let
 // nobody write it (so root too leaves it alone), is refused as ReadOnly and left alone; a file that cannot be

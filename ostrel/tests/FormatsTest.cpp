@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ostrel {
 namespace {
@@ -719,6 +720,136 @@ TEST(GameFiles, FieldTextsCannotBreakOutOfTheirCommands) {
     ExpectNoCommandBreaksOut(config);
     EXPECT_TRUE(config.contains("\r\n_cl_name \"xquitunbindall\"\r\n"));
     EXPECT_TRUE(config.contains("\r\n_config_modem_dialtype \"T\"\r\n")); // no letter left: the line stays
+}
+
+// A pak file: its entries' data first, then the directory.
+struct TPakEntry {
+    QByteArray Name; // written into the 56-byte field, cut to it
+    QByteArray Data;
+};
+QByteArray Pak(const std::vector<TPakEntry>& entries) {
+    QByteArray data, directory;
+    const auto number = [](QByteArray& to, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            to.append(char(value >> (8 * i)));
+    };
+    for (const TPakEntry& entry : entries) {
+        directory.append(entry.Name.leftJustified(56, '\0', true));
+        number(directory, quint32(12 + data.size()));
+        number(directory, quint32(entry.Data.size()));
+        data.append(entry.Data);
+    }
+    QByteArray pak = "PACK";
+    number(pak, quint32(12 + data.size()));
+    number(pak, quint32(directory.size()));
+    return pak + data + directory;
+}
+
+void PutU32(QByteArray& bytes, qsizetype at, quint32 value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (8 * i));
+}
+
+// The pak's directory is read as untrusted bytes: a damaged pak holds nothing, and nothing is read outside
+// it.
+TEST(Pak, HoldsAFileOnlyWhereItsDirectorySaysSoWithinTheFile) {
+    const std::vector<TPakEntry> two = {{"maps/start.bsp", "BSP"}, {"autoexec.cfg", "map e1m1\n"}};
+    const qsizetype directory = Pak(two).size() - 2 * kPakEntrySize; // where the directory begins
+    const qsizetype second = directory + kPakEntrySize;              // the entry of autoexec.cfg
+    const struct {
+        const char* Name;
+        QByteArray Pak;
+        bool Holds = false;
+    } cases[] = {
+        {"holds it", Pak(two), true},
+        {"name in another case", Pak({{"AutoExec.CFG", ""}}), true},
+        {"in a folder of the pak", Pak({{"cfg/autoexec.cfg", "x"}}), false},
+        {"name as a prefix", Pak({{"autoexec.cfg.bak", "x"}}), false},
+        {"name of 56 bytes without NUL", Pak({{QByteArray("autoexec.cfg").leftJustified(56, 'x'), "x"}}),
+         false},
+        {"empty directory", Pak({}), false},
+        {"not a pak",
+         [&] {
+             QByteArray b = Pak(two);
+             b[0] = 'p';
+             return b;
+         }()},
+        {"cut inside the header", Pak(two).left(11), false},
+        {"cut inside the directory", Pak(two).left(Pak(two).size() - 1), false},
+        {"directory offset past the end",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, 4, quint32(b.size()));
+             return b;
+         }()},
+        {"directory offset 0xFFFFFFFF",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, 4, 0xFFFFFFFF);
+             return b;
+         }()},
+        {"directory length past the end",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, 8, 0x7FFFFFC0);
+             return b;
+         }()},
+        {"directory length 0xFFFFFFFF",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, 8, 0xFFFFFFFF);
+             return b;
+         }()},
+        // the directory's length counts whole entries: the entry cut short is not one
+        {"directory length not a whole number of entries",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, 8, quint32(2 * kPakEntrySize - 1));
+             return b;
+         }()},
+        {"data offset past the end",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, second + 56, quint32(b.size()));
+             return b;
+         }()},
+        {"data length past the end",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, second + 60, quint32(b.size()));
+             return b;
+         }()},
+        {"data offset 0xFFFFFFFF",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, second + 56, 0xFFFFFFFF);
+             return b;
+         }()},
+        {"data length 0xFFFFFFFF",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, second + 60, 0xFFFFFFFF);
+             return b;
+         }()},
+        {"data of length 0 at the end",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, second + 56, quint32(b.size()));
+             PutU32(b, second + 60, 0);
+             return b;
+         }(),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(PakHolds(c.Pak, "autoexec.cfg"), c.Holds);
+    }
+    // the directory of a whole pak, as the launcher reads it from a file piece by piece
+    const std::optional<PakDirectory> found = PakDirectoryOf(Pak(two), Pak(two).size());
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->Offset, directory);
+    EXPECT_EQ(found->Count, 2);
+    EXPECT_FALSE(PakDirectoryOf(Pak(two), Pak(two).size() - 1).has_value());
 }
 
 TEST(GameText, BytesComeBackByteForByte) {

@@ -672,6 +672,118 @@ TEST_F(Launch, SkillIsSetBeforeTheLevelStarts) {
     EXPECT_EQ(NewLauncher().Form1->Skill->currentText(), "0 - Easy");
 }
 
+// A pak file with one entry of that name, its data the pak's own header.
+QByteArray PakHolding(const QByteArray& name) {
+    QByteArray pak = "PACK";
+    const auto number = [&pak](quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            pak.append(char(value >> (8 * i)));
+    };
+    number(12);
+    number(64);
+    pak.append(name.leftJustified(56, '\0', true));
+    number(0);
+    number(12);
+    return pak;
+}
+
+// With a mod whose folder holds a start-up script of its own, which the game runs in place of id1's, the
+// launch asks first, naming the script and what will not apply; No writes and starts nothing.
+TEST_F(Launch, ModStartupScriptIsNamedBeforeTheLaunch) {
+    const struct {
+        const char* Name;
+        std::function<void(const QString& folder)> Prepare;
+        bool ModChosen;
+        const char*
+            Script; // the script named, its path from the game directory after |; none: nothing is asked
+    } cases[] = {
+        {"no script", [](const QString&) {}, true, nullptr},
+        {"loose script", [](const QString& d) { Write(d + "/autoexec.cfg", "map e4m1\n"); }, true,
+         "|hipnotic/autoexec.cfg"},
+        {"loose script in capitals", [](const QString& d) { Write(d + "/AUTOEXEC.CFG", "map e4m1\n"); }, true,
+         "|hipnotic/AUTOEXEC.CFG"},
+        {"script in a pak",
+         [](const QString& d) {
+             Write(d + "/pak0.pak", PakHolding("maps/start.bsp"));
+             Write(d + "/PAK1.PAK", PakHolding("AutoExec.cfg"));
+         },
+         true, "autoexec.cfg in |hipnotic/PAK1.PAK"},
+        {"paks without it",
+         [](const QString& d) {
+             Write(d + "/pak0.pak", PakHolding("autoexec.cfg2"));
+             QByteArray outside = PakHolding("autoexec.cfg");
+             outside[8] = 65; // the directory runs past the end
+             Write(d + "/pak1.pak", outside);
+             Write(d + "/autoexec.pak", PakHolding("autoexec.cfg")); // not a pak the game reads
+             QDir().mkpath(d + "/autoexec.cfg/");                    // no file
+         },
+         true, nullptr},
+        {"mod not chosen", [](const QString& d) { Write(d + "/autoexec.cfg", "map e4m1\n"); }, false,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
+            SCOPED_TRACE(std::string(c.Name) + (answer == QMessageBox::Yes ? " Yes" : " No"));
+            TLauncher& l = ReadyLauncher();
+            c.Prepare(GameDir() + "/hipnotic");
+            if (c.ModChosen) l.Form1->CmodL->SelectText("hipnotic");
+            l.Form1->Level->setCurrentIndex(1); // "e1m1: Slipgate Complex"
+            Answer = answer;
+            const std::map<QString, QByteArray> before = Files();
+            l.Form1->Pellux_Click();
+            const bool asked = c.Script != nullptr;
+            ASSERT_EQ(Messages.size(), asked ? 1u : 0u);
+            if (asked) {
+                const QString script = QString(c.Script).replace('|', GameDir() + '/');
+                EXPECT_TRUE(Messages[0].Text.contains("The mod hipnotic has a start-up script of its own, " +
+                                                      script + ", which the game runs in place of " + Id1() +
+                                                      "/autoexec.cfg"))
+                    << Messages[0].Text.toStdString();
+                EXPECT_EQ(Messages[0].Buttons, QMessageBox::Yes | QMessageBox::No);
+                EXPECT_EQ(Messages[0].Icon, QMessageBox::Question);
+            }
+            const bool started = !asked || answer == QMessageBox::Yes;
+            EXPECT_EQ(Starts.size(), started ? 1u : 0u);
+            EXPECT_EQ(Ends, started ? 1 : 0);
+            if (!started) {
+                EXPECT_EQ(Files(), before); // nothing written
+                EXPECT_EQ(l.Form1->Level->currentText(), "e1m1");
+            } else {
+                EXPECT_TRUE(Read(Id1() + "/autoexec.cfg").startsWith("map e1m1\r\n"));
+            }
+            Answer = QMessageBox::Ok;
+        }
+    }
+
+    // the notice names each thing that id1/autoexec.cfg would set
+    TLauncher& l = ReadyLauncher();
+    Write(GameDir() + "/hipnotic/autoexec.cfg", "");
+    l.Form1->CmodL->SelectText("hipnotic");
+    ServerMode(*l.Form1);
+    l.Form1->Teams->setChecked(true);
+    SetComboText(l.Form1->Skill, "3 - Nightmare");
+    l.Form1->Level->setCurrentIndex(1);
+    l.Form1->Mlook->setChecked(true);
+    l.Form3->AddSet->addItem("fov 100");
+    l.Form3->AddSet->addItem("bind t +forward");
+    Answer = QMessageBox::No;
+    l.Form1->Pellux_Click();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].Text.endsWith(
+        ". So these will not apply this time: the skill 3 - Nightmare, the server's mode (deathmatch 1, teamplay "
+        "1), the level e1m1, CD Autoplay off, Mouse Look, Crosshairs off, Mouse Speed 12, the 2 lines of "
+        "Additional Quake AUTOEXEC.CFG Settings.\nStart the game all the same?"))
+        << Messages[0].Text.toStdString();
+    Messages.clear();
+    l.Form1->ListenServ->setChecked(false); // a client game runs the quick-connect script
+    l.Form1->Pellux_Click();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].Text.contains(
+        "Additional Quake AUTOEXEC.CFG Settings, the quick-connect list of servers (exec OSTREL.SCR)."))
+        << Messages[0].Text.toStdString();
+    EXPECT_TRUE(Starts.empty());
+}
+
 // A failure that keeps the game from starting says so.
 TEST_F(Launch, AFailedWriteSaysTheGameWasNotStarted) {
     TLauncher& l = ReadyLauncher();
