@@ -13,8 +13,8 @@ namespace {
 using namespace ostrel;
 
 bool InPieces(QByteArrayView pak, QByteArrayView name) {
-    const std::optional<PakDirectory> directory = PakDirectoryOf(pak.first(std::min(pak.size(), kPakHeaderSize)),
-                                                                 pak.size());
+    const std::optional<PakDirectory> directory =
+        PakDirectoryOf(pak.first(std::min(pak.size(), kPakHeaderSize)), pak.size());
     if (!directory) return false;
     for (qint64 at = directory->Offset, left = directory->Count; left > 0;) {
         const qint64 count = std::min<qint64>(left, 3);
