@@ -128,9 +128,14 @@ TTextBox::TTextBox(const QString& text, int limit, QWidget* parent) : QLineEdit(
     connect(this, &QLineEdit::textChanged, this, [this] {
         // a change of what is shown (typed, cleared) makes it the text
         if (!FWhole.isEmpty() && QLineEdit::text() != QStringView(FWhole).left(kShown)) FWhole.clear();
-        // setting the limit puts the cursor at the end, so it is set only when it moves
+        // setting the limit puts the cursor at the end, so it is set only when it moves; it sets the text
+        // again, which would make a typed change look like one made by code
         const int allowed = std::max(FLimit, int(QLineEdit::text().size()));
-        if (maxLength() != allowed) setMaxLength(allowed);
+        if (maxLength() != allowed) {
+            const bool typed = isModified();
+            setMaxLength(allowed);
+            setModified(typed);
+        }
     });
 }
 

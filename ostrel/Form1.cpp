@@ -341,6 +341,7 @@ void TForm1::Pellux_Click() {
         App.ShowError(RefusalText(*line.Refused));
         return;
     }
+    if (options.Mod && *options.Mod != "*NONE*" && !App.ModStartupScriptAccepted(*options.Mod)) return;
 
     if (!App.WriteLaunchFiles()) return;
 

@@ -173,9 +173,7 @@ void TForm3::BindKey_Change() {
         return;
     }
     BindKey->SetText(FKey);
-    App.ShowError("The key typed in IP List BIND Key " + why +
-                  ", so the game could not bind it; the quick-connect script would lose it.\n"
-                  "The key stays as it was.");
+    App.ShowError("The IP List BIND Key " + why + ".\nThe key stays as it was.");
 }
 
 void TForm3::AddSet_KeyPress(int keyAscii) {

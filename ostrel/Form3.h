@@ -50,7 +50,8 @@ protected:
 private:
     TLauncher& App;
     TForm1& Owner;
-    QString FKey; // the key before the last change, which a typed key the game cannot bind gives way to
+    QString
+        FKey; // the key before the last change, which a typed key that cannot work in the game gives way to
 };
 
 } // namespace ostrel

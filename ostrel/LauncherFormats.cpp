@@ -1,9 +1,11 @@
 #include "LauncherFormats.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
@@ -243,8 +245,40 @@ QString UnsafeName(const QString& name) {
 } // namespace
 
 QString UnbindableKey(const QString& key) {
-    for (const QChar c : key)
-        if (c == u'"' || c == u';') return ConsoleSyntax(c);
+    if (key.isEmpty()) return "cannot be empty: the game has no key without a name";
+    for (const QChar c : key) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return "cannot be a control character: the game has no key of that name";
+        if (c.unicode() > 0x7F)
+            return "cannot be " + key + ": the game's keys are plain ASCII characters, so it has no such key";
+    }
+    if (key.size() > 1) return "takes a single character: the game binds one key";
+    const QChar c = key[0];
+    const QString n1 = key + '1', n2 = key + '2';
+    if (c == u' ')
+        return "cannot be a blank: the game's console reads a blank as the end of a word, so the game could not "
+               "bind it";
+    if (c == u'"' || c == u';')
+        return QString("cannot be a ") + (c == u'"' ? "double quote" : "semicolon") +
+               ": the game's console reads it as its own syntax, so the game could not bind it";
+    if (QStringView(u"'(){}:").contains(c))
+        return "cannot be " + key + ": the game binds it, but its console reads " + key +
+               " as a word of its own, so the names of the servers in the list (" + n1 + ", " + n2 +
+               ", ...) could not be typed";
+    if (c == u'$')
+        return "cannot be $: the quick-connect script names its own lines of the list $1, $2, ..., which would "
+               "take the place of the servers' names";
+    if (c == u'`' || c == u'~')
+        return "cannot be " + key +
+               ": it is the game's console key, which opens the console and is never "
+               "typed into it, so the names of the servers in the list (" +
+               n1 + ", " + n2 + ", ...) could not be typed";
+    if (c.isUpper())
+        return "cannot be a capital letter: the game binds the lower-case key, so " + key +
+               " would be a key no one can press; type " + key.toLower() + " instead";
+    if (c == u'+')
+        return "cannot be +: the game runs a key's command that begins with + again when the key is let go, "
+               "with - in its place, and there is no such command";
     return {};
 }
 
@@ -506,6 +540,30 @@ QByteArray AutoexecText(const AutoexecValues& v) {
     return out;
 }
 
+QStringList AutoexecSettings(const AutoexecValues& v) {
+    QStringList settings;
+    if (v.Skill.left(1) != "1") settings << "the skill " + v.Skill;
+    const std::vector<const char*> mode = ServerModeLines(v);
+    if (!mode.empty()) {
+        QStringList lines;
+        for (const char* line : mode)
+            lines << line;
+        settings << "the server's mode (" + lines.join(", ") + ')';
+    }
+    settings << "the level " + v.Level;
+    settings << (v.CdAuto ? "CD Autoplay on" : "CD Autoplay off");
+    if (v.Mlook) settings << "Mouse Look";
+    settings << (v.Crosshairs ? "Crosshairs on" : "Crosshairs off");
+    settings << "Mouse Speed " + v.Mspeed;
+    if (v.Modem) settings << "the Modem Setup of Setup";
+    if (!v.ExtraLines.isEmpty())
+        settings << QString("the %1 line%2 of Additional Quake AUTOEXEC.CFG Settings")
+                        .arg(v.ExtraLines.size())
+                        .arg(v.ExtraLines.size() == 1 ? "" : "s");
+    if (v.QuickConnect) settings << "the quick-connect list of servers (exec OSTREL.SCR)";
+    return settings;
+}
+
 AutoexecRead ParseAutoexec(const QByteArray& data) {
     AutoexecRead read;
     for (const QByteArrayView bytes : SplitLines(data)) {
@@ -546,20 +604,27 @@ QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
     struct Rule {
         const char* Name;
         std::optional<QString> Value; // none: the line stays as it is
+        QString ConfigValues::*Field;
     };
     const Rule rules[] = {
-        {"_config_modem_clear", v.ClrString},
-        {"_config_modem_hangup", v.HangupString},
-        {"_config_modem_init", v.InitString},
+        {"_config_modem_clear", v.ClrString, &ConfigValues::ClrString},
+        {"_config_modem_hangup", v.HangupString, &ConfigValues::HangupString},
+        {"_config_modem_init", v.InitString, &ConfigValues::InitString},
         // a last letter that the console must not see counts as none
-        {"_config_modem_dialtype", ConsoleSafe(v.DialString.right(1)).isEmpty()
-                                       ? std::nullopt
-                                       : std::optional<QString>(v.DialString.right(1))},
-        {"_config_com_baud", v.Baud + ".000000"},
-        {"_cl_name", v.PlayerName},
-        {"_config_com_irq", v.Irq + ".000000"},
-        {"_config_com_port", portValue ? std::optional<QString>(portValue) : std::nullopt},
+        {"_config_modem_dialtype",
+         ConsoleSafe(v.DialString.right(1)).isEmpty() ? std::nullopt
+                                                      : std::optional<QString>(v.DialString.right(1)),
+         &ConfigValues::DialString},
+        {"_config_com_baud", v.Baud + ".000000", &ConfigValues::Baud},
+        {"_cl_name", v.PlayerName, &ConfigValues::PlayerName},
+        {"_config_com_irq", v.Irq + ".000000", &ConfigValues::Irq},
+        {"_config_com_port", portValue ? std::optional<QString>(portValue) : std::nullopt,
+         &ConfigValues::ComPort},
     };
+    const auto line = [](const Rule& rule) {
+        return QByteArray(rule.Name) + " \"" + ConsoleSafe(*rule.Value) + '"';
+    };
+    std::array<bool, std::size(rules)> found{};
     QByteArray out;
     qsizetype start = 0;
     while (start < old.size()) {
@@ -569,9 +634,10 @@ QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
         if (end < old.size()) ++end; // the line-end character belongs to the piece
         QByteArray piece = old.mid(start, end - start);
         start = end;
-        for (const Rule& rule : rules) {
-            if (piece.startsWith(rule.Name) && rule.Value) {
-                piece = QByteArray(rule.Name) + " \"" + ConsoleSafe(*rule.Value) + '"';
+        for (std::size_t i = 0; i < std::size(rules); ++i) {
+            if (piece.startsWith(rules[i].Name)) {
+                found[i] = true;
+                if (rules[i].Value) piece = line(rules[i]);
                 break;
             }
         }
@@ -580,6 +646,12 @@ QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
         if (piece.endsWith('\r') || piece.endsWith('\n')) piece.chop(1);
         if (!piece.isEmpty()) out.append(piece).append(kCrLf);
     }
+    // the game reads a setting from its line only: a file without one gets it where the value typed is not
+    // what a start without the line shows
+    const ConfigValues startValues = StartConfigValues();
+    for (std::size_t i = 0; i < std::size(rules); ++i)
+        if (!found[i] && rules[i].Value && v.*rules[i].Field != startValues.*rules[i].Field)
+            out.append(line(rules[i])).append(kCrLf);
     return out;
 }
 
@@ -618,20 +690,34 @@ ConfigValues StartConfigValues() {
     return {"ATZ", "ATH", "ATZ", "ATDT", "57600", "Player", "4", "COM1"};
 }
 
+namespace {
+
+// Each value of config.cfg and what the reader took for it.
+const std::pair<QString ConfigValues::*, std::optional<QString> ConfigRead::*> kConfigFields[] = {
+    {&ConfigValues::ClrString, &ConfigRead::ClrString},
+    {&ConfigValues::HangupString, &ConfigRead::HangupString},
+    {&ConfigValues::InitString, &ConfigRead::InitString},
+    {&ConfigValues::DialString, &ConfigRead::DialString},
+    {&ConfigValues::Baud, &ConfigRead::Baud},
+    {&ConfigValues::PlayerName, &ConfigRead::PlayerName},
+    {&ConfigValues::Irq, &ConfigRead::Irq},
+    {&ConfigValues::ComPort, &ConfigRead::ComPort},
+};
+
+} // namespace
+
 ConfigValues ConfigValuesRead(ConfigValues values, const ConfigRead& read) {
-    const std::pair<QString*, const std::optional<QString>*> fields[] = {
-        {&values.ClrString, &read.ClrString},
-        {&values.HangupString, &read.HangupString},
-        {&values.InitString, &read.InitString},
-        {&values.DialString, &read.DialString},
-        {&values.Baud, &read.Baud},
-        {&values.PlayerName, &read.PlayerName},
-        {&values.Irq, &read.Irq},
-        {&values.ComPort, &read.ComPort},
-    };
-    for (const auto& [value, found] : fields)
-        if (*found) *value = **found;
+    for (const auto& [value, found] : kConfigFields)
+        if (read.*found) values.*value = *(read.*found);
     return values;
+}
+
+ConfigValues ConfigValuesWithLines(const ConfigValues& typed, const QByteArray& config) {
+    const ConfigRead read = ParseConfig(config);
+    ConfigValues kept = StartConfigValues();
+    for (const auto& [value, found] : kConfigFields)
+        if (read.*found) kept.*value = typed.*value;
+    return kept;
 }
 
 QStringList SettingsNotStored(const ConfigValues& typed, const ConfigValues& kept) {
@@ -649,6 +735,54 @@ QStringList SettingsNotStored(const ConfigValues& typed, const ConfigValues& kep
     for (const auto& [label, field] : fields)
         if (typed.*field != kept.*field) labels << label;
     return labels;
+}
+
+namespace {
+
+// A signed little-endian 32-bit number of the pak file; none when it is negative, which no offset or length
+// is.
+std::optional<qint64> PakNumber(QByteArrayView bytes, qsizetype at) {
+    std::uint32_t value = 0;
+    for (qsizetype i = 4; i-- > 0;)
+        value = (value << 8) | std::uint8_t(bytes[at + i]);
+    if (value > std::uint32_t(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+    return qint64(value);
+}
+
+// Whether length bytes from offset lie inside a file of size bytes.
+bool Inside(qint64 offset, qint64 length, qint64 size) {
+    return offset <= size && length <= size - offset;
+}
+
+} // namespace
+
+std::optional<PakDirectory> PakDirectoryOf(QByteArrayView header, qint64 fileSize) {
+    if (header.size() < kPakHeaderSize || !header.startsWith("PACK")) return std::nullopt;
+    const std::optional<qint64> offset = PakNumber(header, 4);
+    const std::optional<qint64> length = PakNumber(header, 8);
+    if (!offset || !length || !Inside(*offset, *length, fileSize)) return std::nullopt;
+    return PakDirectory{*offset, *length / kPakEntrySize};
+}
+
+bool PakEntriesHold(QByteArrayView entries, qint64 fileSize, QByteArrayView name) {
+    constexpr qsizetype kNameSize = 56;
+    for (qsizetype at = 0; kPakEntrySize <= entries.size() - at; at += kPakEntrySize) {
+        const QByteArrayView field = entries.sliced(at, kNameSize);
+        const qsizetype end = field.indexOf('\0');
+        const QByteArrayView entryName = end < 0 ? field : field.first(end);
+        const std::optional<qint64> offset = PakNumber(entries, at + kNameSize);
+        const std::optional<qint64> length = PakNumber(entries, at + kNameSize + 4);
+        if (entryName.compare(name, Qt::CaseInsensitive) == 0 && offset && length &&
+            Inside(*offset, *length, fileSize))
+            return true;
+    }
+    return false;
+}
+
+bool PakHolds(QByteArrayView pak, QByteArrayView name) {
+    const std::optional<PakDirectory> directory = PakDirectoryOf(pak, pak.size());
+    return directory &&
+           PakEntriesHold(pak.sliced(directory->Offset, directory->Count * kPakEntrySize), pak.size(), name);
 }
 
 QByteArray ServerScriptText(const ServerArray& servers, const QString& key, int selected) {

@@ -90,8 +90,10 @@ struct CommandLine {
 // begin an option or a console command; a text that cannot is refused. The level and the player count are
 // checked only where they are passed, in a server mode.
 CommandLine BuildCommandLine(const LaunchOptions& options);
-// Why the game's bind cannot take a quick-connect key: a double quote or a semicolon in it, which the console
-// reads as its own syntax and which the game's files therefore leave out. Empty when it can.
+// Why a quick-connect key cannot work in the game, to follow its field's name in a sentence; empty when it
+// can. The game binds it and the quick-connect script names an alias for each server after it (key + 1,
+// key + 2, ...), so it is one character, a key the game can bind and one the console reads as the start of
+// a word that can be typed: a lower-case letter, a digit or ! # % & * , - . / < = > ? @ [ \ ] ^ _ |.
 QString UnbindableKey(const QString& key);
 
 // Settings file: two lines of quoted-list items.
@@ -143,6 +145,9 @@ struct AutoexecValues {
     QString BindKey;
 };
 QByteArray AutoexecText(const AutoexecValues& values);
+// What the start-up script written from the values sets, in Setup's and the main window's words, in the
+// script's order.
+QStringList AutoexecSettings(const AutoexecValues& values);
 
 struct AutoexecRead {
     bool Mlook = false; // only ever switches it on
@@ -162,6 +167,8 @@ struct ConfigValues {
     QString ClrString, HangupString, InitString, DialString, Baud, PlayerName, Irq, ComPort;
     bool operator==(const ConfigValues&) const = default;
 };
+// The file with the launcher's lines replaced; a setting it has no line for is added at its end when the
+// value differs from the start value, which a start shows without the line.
 QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& values);
 
 struct ConfigRead {
@@ -172,8 +179,29 @@ ConfigRead ParseConfig(const QByteArray& data);
 ConfigValues StartConfigValues();
 // The values after reading a config.cfg over the given ones: what the file does not hold stays.
 ConfigValues ConfigValuesRead(ConfigValues values, const ConfigRead& read);
+// The values typed where config holds their lines, the start values where it holds none: what the next start
+// shows of what was typed after config was written.
+ConfigValues ConfigValuesWithLines(const ConfigValues& typed, const QByteArray& config);
 // Setup's captions of the values typed that differ from those kept, in the window's order.
 QStringList SettingsNotStored(const ConfigValues& typed, const ConfigValues& kept);
+
+// A pak file of the game: "PACK", then its directory's offset and length in bytes; the directory holds
+// entries of a 56-byte name (up to its first NUL), the data's offset and its length. Numbers are
+// little-endian signed 32-bit values. Every number comes from the file and is checked before it is used.
+inline constexpr qsizetype kPakHeaderSize = 12;
+inline constexpr qsizetype kPakEntrySize = 64;
+struct PakDirectory {
+    qint64 Offset = 0;
+    qint64 Count = 0; // whole entries
+};
+// The directory of a pak file of fileSize bytes whose first bytes are header; none when it is no pak file or
+// its directory does not lie inside it.
+std::optional<PakDirectory> PakDirectoryOf(QByteArrayView header, qint64 fileSize);
+// Whether one of the directory entries (whole entries, as read from the directory) is a file of that name,
+// compared without regard to case, whose data lies inside the pak file of fileSize bytes.
+bool PakEntriesHold(QByteArrayView entries, qint64 fileSize, QByteArrayView name);
+// Both, over a whole pak file in memory.
+bool PakHolds(QByteArrayView pak, QByteArrayView name);
 
 // Quick-connect script for the game's console; selected is the chosen slot (0 to 19).
 QByteArray ServerScriptText(const ServerArray& servers, const QString& key, int selected);

@@ -17,6 +17,9 @@
 #include <QRadioButton>
 #include <QWidget>
 
+#include <algorithm>
+#include <optional>
+
 namespace ostrel {
 
 namespace {
@@ -389,14 +392,30 @@ bool TLauncher::WriteGameConfigs() {
         QByteArray old;
         // a file that is not read is not rewritten either: the next start shows the start values
         const ReadOutcome read = ReadAndReport(configPath, old, notStored(StartConfigValues()));
-        if (read == ReadOutcome::Read)
-            ok = WriteAndReport(configPath, RewriteConfig(old, typed),
-                                notStored(ConfigValuesRead(StartConfigValues(), ParseConfig(old)))) !=
-                 WriteOutcome::Failed;
-        else
+        if (read == ReadOutcome::Read) {
+            const QByteArray rewritten = RewriteConfig(old, typed);
+            const WriteOutcome written = WriteAndReport(
+                configPath, rewritten, notStored(ConfigValuesRead(StartConfigValues(), ParseConfig(old))));
+            ok = written != WriteOutcome::Failed;
+            // a line the launcher cannot add (a port it has no address for, no dial letter)
+            const QString lost = notStored(ConfigValuesWithLines(typed, rewritten));
+            if (written == WriteOutcome::Written && !lost.isEmpty())
+                ShowError(lost + "\nThe game keeps them in " + configPath +
+                              ", which has no line for them, and what was typed is no value the launcher can "
+                              "write there.",
+                          QMessageBox::Information);
+        } else {
             ok = read != ReadOutcome::Failed;
+        }
     }
 
+    if (WriteAndReport(CaselessPath(directory, "autoexec.cfg"), AutoexecText(AutoexecFromControls())) ==
+        WriteOutcome::Failed)
+        ok = false;
+    return ok;
+}
+
+AutoexecValues TLauncher::AutoexecFromControls() const {
     AutoexecValues values;
     values.Level = Form1->Level->currentText();
     values.CdAuto = Form1->CdAuto->isChecked();
@@ -416,9 +435,51 @@ bool TLauncher::WriteGameConfigs() {
     values.Noexit = Form1->Noexit->isChecked();
     values.QuickConnect = !Form1->Normal->isChecked() && !values.Server;
     values.BindKey = Form3->BindKey->text();
-    if (WriteAndReport(CaselessPath(directory, "autoexec.cfg"), AutoexecText(values)) == WriteOutcome::Failed)
-        ok = false;
-    return ok;
+    return values;
+}
+
+QString TLauncher::ModStartupScript(const QString& mod) const {
+    const QString folder = JoinPath(QuakeDir, mod);
+    // the game looks in the folder's paks before its loose files, the later pak first
+    QStringList paks = QDir(folder).entryList({"pak*.pak"}, QDir::Files);
+    std::sort(paks.begin(), paks.end(), [](const QString& a, const QString& b) {
+        return a.size() != b.size() ? a.size() > b.size() : a.compare(b, Qt::CaseInsensitive) > 0;
+    });
+    for (const QString& pak : paks) {
+        const QString path = JoinPath(folder, pak);
+        QFile file;
+        if (!OpenRegularFile(path, file)) continue;
+        const qint64 size = file.size();
+        const std::optional<PakDirectory> directory = PakDirectoryOf(file.read(kPakHeaderSize), size);
+        if (!directory || !file.seek(directory->Offset)) continue;
+        // a piece at a time: the directory's length comes from the file
+        for (qint64 left = directory->Count; left > 0;) {
+            const qint64 count = std::min<qint64>(left, 1024);
+            const QByteArray entries = file.read(count * kPakEntrySize);
+            if (entries.size() != count * kPakEntrySize) break;
+            if (PakEntriesHold(entries, size, "autoexec.cfg")) return "autoexec.cfg in " + path;
+            left -= count;
+        }
+    }
+    const QString loose = FindCaseless(folder, "autoexec.cfg");
+    if (!loose.isEmpty() && !QFileInfo(JoinPath(folder, loose)).isDir()) return JoinPath(folder, loose);
+    return {};
+}
+
+bool TLauncher::ModStartupScriptAccepted(const QString& mod) {
+    const QString script = ModStartupScript(mod);
+    if (script.isEmpty()) return true;
+    MessageRequest request;
+    request.Text =
+        "The mod " + mod + " has a start-up script of its own, " + script +
+        ", which the game runs in place of " + JoinPath(GameDataDir(), "autoexec.cfg") +
+        ", where the launcher writes the settings of this game. So these will not apply this time: " +
+        AutoexecSettings(AutoexecFromControls()).join(", ") + ".\nStart the game all the same?";
+    request.Caption = kCaption;
+    request.Buttons = QMessageBox::Yes | QMessageBox::No;
+    request.Icon = QMessageBox::Question;
+    request.Default = QMessageBox::Yes;
+    return Message(request) == QMessageBox::Yes;
 }
 
 void TLauncher::ReadGameConfigs() {

@@ -61,6 +61,15 @@ public:
     void ReadSavedAutoexec();
     // What the launch writes, in its order; a failure's message says that the game was not started.
     bool WriteLaunchFiles();
+    // The start-up script the game runs in place of id1/autoexec.cfg when the mod is chosen: the mod folder's
+    // own autoexec.cfg, or one in a pak file of the folder (the game reads those first), in words that name
+    // the file; empty when it has none.
+    QString ModStartupScript(const QString& mod) const;
+    // When the mod has such a script, asks whether to start the game all the same, naming the script and
+    // what of id1/autoexec.cfg will not apply; true when there is none or the answer is Yes.
+    bool ModStartupScriptAccepted(const QString& mod);
+    // The values of id1/autoexec.cfg, from the controls.
+    AutoexecValues AutoexecFromControls() const;
 
     // The game's id1 directory, spelt as on disk.
     QString GameDataDir() const;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QWidget>
 #include <QWindow>
 
@@ -147,12 +148,30 @@ template <typename Outcome> Outcome NotRegular(const QByteArray& path, mode_t mo
     return Outcome::NotRegular;
 }
 
-// config.cfg is rewritten through config.tmp; every file takes its temporary name the same way.
-QByteArray TemporaryBeside(const QByteArray& path) {
+// Makes a new file beside path under a fresh hidden name (".config.cfg.XXXXXX"), which no file of the user's
+// can have: an existing file is never opened or removed. Unlike mkstemp the file gets the mode a new file
+// gets (0666 less the umask). The name is set on success; -1 with errno otherwise.
+int MakeTemporaryBeside(const QByteArray& path, QByteArray& temporary) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const qsizetype slash = path.lastIndexOf('/');
-    const qsizetype dot = path.lastIndexOf('.');
-    const QByteArray temporary = (dot > slash + 1 ? path.left(dot) : path) + ".tmp";
-    return temporary == path ? path + ".tmp" : temporary; // a file that is itself named .tmp
+    const QByteArray stem = path.left(slash + 1) + '.' + path.mid(slash + 1) + '.';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = stem;
+        for (int i = 0; i < 6; ++i)
+            name.append(kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters) - 1)]);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            temporary = name;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            temporary = stem + "XXXXXX";
+            return -1;
+        }
+    }
+    temporary = stem + "XXXXXX";
+    errno = EEXIST;
+    return -1;
 }
 
 bool WriteAll(int fd, const QByteArray& data) {
@@ -317,6 +336,20 @@ ReadOutcome ReadWholeFile(const QString& path, QByteArray& data, QString& error)
     return ReadOutcome::Read;
 }
 
+bool OpenRegularFile(const QString& path, QFile& file) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 WriteOutcome WriteFileSafely(const QString& path, const QByteArray& data, QString& error) {
     QByteArray target = QFile::encodeName(path);
     int code = 0;
@@ -343,9 +376,8 @@ WriteOutcome WriteFileSafely(const QString& path, const QByteArray& data, QStrin
         // a new file would split the file from its other names
         if (old.st_nlink > 1) return RewriteInPlace(target, old, data, error);
     }
-    const QByteArray temporary = TemporaryBeside(target);
-    ::unlink(temporary.constData()); // left over from a run that stopped half-way
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    QByteArray temporary;
+    const int fd = MakeTemporaryBeside(target, temporary);
     if (fd < 0) {
         code = errno;
         if (PermissionDenied(code)) {

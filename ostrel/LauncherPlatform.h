@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QFile;
 class QWidget;
 
 namespace ostrel {
@@ -50,17 +51,19 @@ QString CaselessPath(const QString& directory, const QString& name);
 enum class ReadOutcome { Read, NotRegular, Failed };
 // Reads the whole file without ever waiting on it; the reason is set unless it was read.
 ReadOutcome ReadWholeFile(const QString& path, QByteArray& data, QString& error);
+// Opens a regular file for reading in the same way, never waiting on it; false for anything else.
+bool OpenRegularFile(const QString& path, QFile& file);
 enum class WriteOutcome { Written, ReadOnly, Denied, NotRegular, Failed };
 // The one way the launcher writes a file. A file whose permission bits let the user not write it, or let
 // nobody write it (so root too leaves it alone), is refused as ReadOnly and left alone; a file that cannot be
 // made or replaced for want of permission in its folder (or on a read-only file system) is refused as Denied
-// and left alone too. A symbolic link is written through to the file it names. The data goes to a temporary
-// file beside that file (its name with the extension ".tmp"), is synced, given the old file's owner and
-// permission bits and renamed over it, so a failure never leaves the file half-written. A file with other
-// hard links, or one whose owner or group cannot be given to a new file, is rewritten in place instead,
-// behind a synced backup beside it (".name.old.XXXXXX") that goes once the new contents are synced; a
-// failure that leaves the backup names it. A file that is not a regular file is refused as NotRegular and
-// left alone. The reason is set unless the file was written.
+// and left alone too. A symbolic link is written through to the file it names. The data goes to a new
+// temporary file beside that file under a fresh hidden name (".name.XXXXXX"; no existing file is touched), is
+// synced, given the old file's owner and permission bits and renamed over it, so a failure never leaves the
+// file half-written. A file with other hard links, or one whose owner or group cannot be given to a new file,
+// is rewritten in place instead, behind a synced backup beside it (".name.old.XXXXXX") that goes once the new
+// contents are synced; a failure that leaves the backup names it. A file that is not a regular file is
+// refused as NotRegular and left alone. The reason is set unless the file was written.
 WriteOutcome WriteFileSafely(const QString& path, const QByteArray& data, QString& error);
 
 } // namespace ostrel

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ostrel {
 namespace {
@@ -507,13 +508,65 @@ TEST(Config, RewriteReplacesOwnLinesAndKeepsTheRest) {
     EXPECT_EQ(S(RewriteConfig(old, SetupValues())), S(expected));
 }
 
+// Only the Handle differs from the start values: a file without the modem lines gets none.
+ConfigValues NamedValues() {
+    ConfigValues v = StartConfigValues();
+    v.PlayerName = "Ranger";
+    return v;
+}
+
 TEST(Config, RewriteSkipsEmptyDialStringAndUnknownPort) {
-    ConfigValues v = SetupValues();
+    ConfigValues v = StartConfigValues();
     v.DialString = "";
     v.ComPort = "COM7";
     const QByteArray old = "_config_modem_dialtype \"T\"\n_config_com_port \"1000.000000\"\n";
     EXPECT_EQ(S(RewriteConfig(old, v)),
               "_config_modem_dialtype \"T\"\r\n_config_com_port \"1000.000000\"\r\n");
+}
+
+// A setting the file has no line for is added at its end, where the value is not the start value that a start
+// without the line shows; the rest of the file is rewritten as always.
+TEST(Config, RewriteAddsTheLinesAFileLacks) {
+    ConfigValues modem = NamedValues();
+    modem.ComPort = "COM4";
+    modem.DialString = "ATDP";
+    modem.Irq = "5";
+    ConfigValues unwritable = NamedValues();
+    unwritable.ComPort = "COM7";
+    unwritable.DialString = "";
+    const struct {
+        const char* Name;
+        QByteArray Old;
+        ConfigValues Values;
+        QByteArray Rewritten;
+    } cases[] = {
+        {"CR LF file", "bind \"w\" \"+forward\"\r\nvolume \"0.7\"\r\n", NamedValues(),
+         "bind \"w\" \"+forward\"\r\nvolume \"0.7\"\r\n_cl_name \"Ranger\"\r\n"},
+        {"LF file", "bind \"w\" \"+forward\"\nvolume \"0.7\"\n", NamedValues(),
+         "bind \"w\" \"+forward\"\r\nvolume \"0.7\"\r\n_cl_name \"Ranger\"\r\n"},
+        {"no line end at its end", "volume \"0.7\"", NamedValues(),
+         "volume \"0.7\"\r\n_cl_name \"Ranger\"\r\n"},
+        {"empty file", "", NamedValues(), "_cl_name \"Ranger\"\r\n"},
+        {"name there, modem lines not", "_cl_name \"old\"\n", modem,
+         "_cl_name \"Ranger\"\r\n_config_modem_dialtype \"P\"\r\n_config_com_irq \"5.000000\"\r\n"
+         "_config_com_port \"0744.000000\"\r\n"},
+        {"start values", "volume \"0.7\"\n", StartConfigValues(), "volume \"0.7\"\r\n"},
+        {"no value to write", "volume \"0.7\"\n", unwritable, "volume \"0.7\"\r\n_cl_name \"Ranger\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray rewritten = RewriteConfig(c.Old, c.Values);
+        EXPECT_EQ(S(rewritten), S(c.Rewritten));
+        EXPECT_EQ(RewriteConfig(rewritten, c.Values), rewritten);
+        // what the next start shows: the values typed, but for those with no line to write
+        ConfigValues shown = c.Values;
+        if (c.Values.ComPort == "COM7") {
+            shown.ComPort = "COM1";
+            shown.DialString = "ATDT";
+        }
+        EXPECT_EQ(ConfigValuesRead(StartConfigValues(), ParseConfig(rewritten)), shown);
+        EXPECT_EQ(ConfigValuesWithLines(c.Values, rewritten), shown);
+    }
 }
 
 TEST(Config, RewriteEndsEveryLineWithOneCrLf) {
@@ -527,13 +580,13 @@ TEST(Config, RewriteEndsEveryLineWithOneCrLf) {
         const QByteArray end = e.LineEnd;
         const QByteArray old =
             "bind \"w\" \"+forward\"" + end + end + "_cl_name \"old\"" + end + "x" + end + "last";
-        EXPECT_EQ(S(RewriteConfig(old, SetupValues())),
+        EXPECT_EQ(S(RewriteConfig(old, NamedValues())),
                   "bind \"w\" \"+forward\"\r\n_cl_name \"Ranger\"\r\nx\r\nlast\r\n");
     }
 }
 
 TEST(Config, RewriteOfALineWithoutValueStaysOneLine) {
-    EXPECT_EQ(S(RewriteConfig("_cl_name\r\n", SetupValues())), "_cl_name \"Ranger\"\r\n");
+    EXPECT_EQ(S(RewriteConfig("_cl_name\r\n", NamedValues())), "_cl_name \"Ranger\"\r\n");
 }
 
 TEST(Config, RewrittenFileReadsBackAndIsStable) {
@@ -667,6 +720,136 @@ TEST(GameFiles, FieldTextsCannotBreakOutOfTheirCommands) {
     ExpectNoCommandBreaksOut(config);
     EXPECT_TRUE(config.contains("\r\n_cl_name \"xquitunbindall\"\r\n"));
     EXPECT_TRUE(config.contains("\r\n_config_modem_dialtype \"T\"\r\n")); // no letter left: the line stays
+}
+
+// A pak file: its entries' data first, then the directory.
+struct TPakEntry {
+    QByteArray Name; // written into the 56-byte field, cut to it
+    QByteArray Data;
+};
+QByteArray Pak(const std::vector<TPakEntry>& entries) {
+    QByteArray data, directory;
+    const auto number = [](QByteArray& to, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            to.append(char(value >> (8 * i)));
+    };
+    for (const TPakEntry& entry : entries) {
+        directory.append(entry.Name.leftJustified(56, '\0', true));
+        number(directory, quint32(12 + data.size()));
+        number(directory, quint32(entry.Data.size()));
+        data.append(entry.Data);
+    }
+    QByteArray pak = "PACK";
+    number(pak, quint32(12 + data.size()));
+    number(pak, quint32(directory.size()));
+    return pak + data + directory;
+}
+
+void PutU32(QByteArray& bytes, qsizetype at, quint32 value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (8 * i));
+}
+
+// The pak's directory is read as untrusted bytes: a damaged pak holds nothing, and nothing is read outside
+// it.
+TEST(Pak, HoldsAFileOnlyWhereItsDirectorySaysSoWithinTheFile) {
+    const std::vector<TPakEntry> two = {{"maps/start.bsp", "BSP"}, {"autoexec.cfg", "map e1m1\n"}};
+    const qsizetype directory = Pak(two).size() - 2 * kPakEntrySize; // where the directory begins
+    const qsizetype second = directory + kPakEntrySize;              // the entry of autoexec.cfg
+    const struct {
+        const char* Name;
+        QByteArray Pak;
+        bool Holds = false;
+    } cases[] = {
+        {"holds it", Pak(two), true},
+        {"name in another case", Pak({{"AutoExec.CFG", ""}}), true},
+        {"in a folder of the pak", Pak({{"cfg/autoexec.cfg", "x"}}), false},
+        {"name as a prefix", Pak({{"autoexec.cfg.bak", "x"}}), false},
+        {"name of 56 bytes without NUL", Pak({{QByteArray("autoexec.cfg").leftJustified(56, 'x'), "x"}}),
+         false},
+        {"empty directory", Pak({}), false},
+        {"not a pak",
+         [&] {
+             QByteArray b = Pak(two);
+             b[0] = 'p';
+             return b;
+         }()},
+        {"cut inside the header", Pak(two).left(11), false},
+        {"cut inside the directory", Pak(two).left(Pak(two).size() - 1), false},
+        {"directory offset past the end",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, 4, quint32(b.size()));
+             return b;
+         }()},
+        {"directory offset 0xFFFFFFFF",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, 4, 0xFFFFFFFF);
+             return b;
+         }()},
+        {"directory length past the end",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, 8, 0x7FFFFFC0);
+             return b;
+         }()},
+        {"directory length 0xFFFFFFFF",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, 8, 0xFFFFFFFF);
+             return b;
+         }()},
+        // the directory's length counts whole entries: the entry cut short is not one
+        {"directory length not a whole number of entries",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, 8, quint32(2 * kPakEntrySize - 1));
+             return b;
+         }()},
+        {"data offset past the end",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, second + 56, quint32(b.size()));
+             return b;
+         }()},
+        {"data length past the end",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, second + 60, quint32(b.size()));
+             return b;
+         }()},
+        {"data offset 0xFFFFFFFF",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, second + 56, 0xFFFFFFFF);
+             return b;
+         }()},
+        {"data length 0xFFFFFFFF",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, second + 60, 0xFFFFFFFF);
+             return b;
+         }()},
+        {"data of length 0 at the end",
+         [&] {
+             QByteArray b = Pak(two);
+             PutU32(b, second + 56, quint32(b.size()));
+             PutU32(b, second + 60, 0);
+             return b;
+         }(),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(PakHolds(c.Pak, "autoexec.cfg"), c.Holds);
+    }
+    // the directory of a whole pak, as the launcher reads it from a file piece by piece
+    const std::optional<PakDirectory> found = PakDirectoryOf(Pak(two), Pak(two).size());
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->Offset, directory);
+    EXPECT_EQ(found->Count, 2);
+    EXPECT_FALSE(PakDirectoryOf(Pak(two), Pak(two).size() - 1).has_value());
 }
 
 TEST(GameText, BytesComeBackByteForByte) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,6 +37,13 @@ void Write(const QString& path, const QByteArray& data) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(data);
+}
+
+// Hidden entries of the directory: a temporary file or a backup left behind.
+QStringList HiddenEntries(const QString& directory) {
+    return QDir(directory)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .filter(QRegularExpression("^\\."));
 }
 
 unsigned Mode(const QString& path) {
@@ -72,14 +81,23 @@ TEST(WriteFileSafely, LinksModesAndLeftovers) {
              QFile::link("keep.tmp", d + "/name.cfg");
          },
          "keep.tmp", 0},
-        {"temporary left over", [](const QString& d) { Write(d + "/name.tmp", "half-written"); }, "name.cfg",
-         0},
+        // names a temporary file once had: files of the user's
+        {"files named like temporary ones",
+         [](const QString& d) {
+             Write(d + "/name.tmp", "mine");
+             Write(d + "/name.cfg.tmp", "mine");
+             Write(d + "/.name.cfg.tmp", "mine");
+         },
+         "name.cfg", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         c.Prepare(dir.path());
+        std::map<QString, QByteArray> others;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (name != "name.cfg" && name != c.WrittenFile) others[name] = Read(dir.path() + '/' + name);
         QString error;
         ASSERT_EQ(WriteFileSafely(dir.path() + "/name.cfg", "new data", error), WriteOutcome::Written)
             << error.toStdString();
@@ -90,11 +108,17 @@ TEST(WriteFileSafely, LinksModesAndLeftovers) {
         if (QString(c.WrittenFile) != "name.cfg") {
             EXPECT_TRUE(QFileInfo(dir.path() + "/name.cfg").isSymLink());
         }
-        // nothing but the files of the case stays behind
-        const QStringList left =
-            QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& name : left)
-            EXPECT_FALSE(name.endsWith(".tmp") && name != "keep.tmp") << name.toStdString();
+        // nothing but the files of the case stays behind, and those stay as they were
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        left.removeAll("name.cfg");
+        left.removeAll(c.WrittenFile);
+        left.sort();
+        QStringList kept;
+        for (const auto& [name, data] : others) {
+            kept << name;
+            EXPECT_EQ(Read(dir.path() + '/' + name), data) << name.toStdString();
+        }
+        EXPECT_EQ(left, kept);
     }
 }
 
@@ -138,8 +162,7 @@ TEST(WriteFileSafely, RefusalsLeaveTheFileAlone) {
         QString error;
         EXPECT_EQ(WriteFileSafely(dir.path() + "/name.cfg", "new data", error), c.Outcome);
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/name.tmp"));
-        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/target.tmp"));
+        EXPECT_EQ(HiddenEntries(dir.path()), QStringList());
         EXPECT_EQ(Read(dir.path() + "/name.cfg"), old);
     }
 }
@@ -278,9 +301,7 @@ void ExpectNeitherReadNorReplaced(const QString& path, const QString& node, cons
     if (!node.isEmpty()) {
         EXPECT_EQ(Kind(node), nodeKind);
     }
-    const QDir dir = QFileInfo(path).absoluteDir();
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        EXPECT_FALSE(name.endsWith(".tmp")) << name.toStdString();
+    EXPECT_EQ(HiddenEntries(QFileInfo(path).absolutePath()), QStringList());
 }
 
 TEST(FilesThatAreNotRegular, NeitherReadNorReplaced) {

@@ -297,7 +297,7 @@ TEST_F(Procedures, GameConfigsWrittenAndReadBack) {
     TLauncher& l = NewLauncher();
     SetGameControls(l);
     ASSERT_TRUE(l.WriteGameConfigs());
-    EXPECT_FALSE(Exists(Id1() + "/config.tmp"));
+    EXPECT_EQ(HiddenEntries(Id1()), QStringList());
     EXPECT_EQ(CrLfLines(Read(Id1() + "/autoexec.cfg")).mid(0, 13),
               (QStringList{"skill 3", "map start", "cd on", "+mlook", "crosshair 0", "sensitivity 7.5",
                            "com1 port 760", "com1 irq 3", "com1 baud 57600", "com1 modem", "com1 enable",
@@ -328,6 +328,45 @@ TEST_F(Procedures, GameConfigsWrittenAndReadBack) {
     EXPECT_EQ(s.DialString->text(), "ATDP");
 }
 
+// A config.cfg of another tool's without the launcher's lines gets the Handle typed at Setup's SAVE, and the
+// next start shows it; a setting that still has no line it could be written to is named.
+TEST_F(Procedures, SetupSaveAddsTheLinesConfigLacks) {
+    const struct {
+        const char* Name;
+        QByteArray Config;
+        const char* Port;
+        QByteArray Saved;
+        const char* NotStored; // none: no message
+    } cases[] = {
+        {"CR LF", "bind \"w\" \"+forward\"\r\n", "COM1", "bind \"w\" \"+forward\"\r\n_cl_name \"Ranger\"\r\n",
+         nullptr},
+        {"LF", "bind \"w\" \"+forward\"\n", "COM1", "bind \"w\" \"+forward\"\r\n_cl_name \"Ranger\"\r\n",
+         nullptr},
+        {"port with no address", "bind \"w\" \"+forward\"", "COM7",
+         "bind \"w\" \"+forward\"\r\n_cl_name \"Ranger\"\r\n", "not stored: Com Port."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Messages.clear();
+        MakeGame();
+        WriteSettings(GameDir());
+        Write(Id1() + "/config.cfg", c.Config);
+        TLauncher& l = NewLauncher();
+        l.Form1->Setup_Click();
+        l.Form3->PlayerName->setText("Ranger");
+        SetComboText(l.Form3->MComPort, c.Port);
+        l.Form3->OKButton_Click();
+        EXPECT_FALSE(l.Form3->isVisible());
+        EXPECT_EQ(Read(Id1() + "/config.cfg"), c.Saved);
+        ASSERT_EQ(Messages.size(), c.NotStored ? 1u : 0u);
+        if (c.NotStored) {
+            EXPECT_TRUE(Messages[0].Text.contains(c.NotStored)) << Messages[0].Text.toStdString();
+            EXPECT_TRUE(Messages[0].Text.contains(Id1() + "/config.cfg")) << Messages[0].Text.toStdString();
+        }
+        EXPECT_EQ(NewLauncher().Form3->PlayerName->text(), "Ranger");
+    }
+}
+
 TEST_F(Procedures, ReadingLeavesWhatTheFilesDoNotHold) {
     MakeGame();
     WriteSettings(GameDir());
@@ -351,7 +390,7 @@ TEST_F(Procedures, NoConfigFileIsMadeWhenThereIsNone) {
     TLauncher& l = NewLauncher();
     ASSERT_TRUE(l.WriteGameConfigs());
     EXPECT_FALSE(Exists(Id1() + "/config.cfg"));
-    EXPECT_FALSE(Exists(Id1() + "/config.tmp"));
+    EXPECT_EQ(HiddenEntries(Id1()), QStringList());
     EXPECT_TRUE(Exists(Id1() + "/autoexec.cfg"));
 }
 
@@ -391,10 +430,15 @@ TEST_F(Procedures, FilesThatCannotBeWrittenAreNamed) {
     Write(Id1() + "/config.cfg", config);
     TLauncher& l = NewLauncher();
 
-    ASSERT_TRUE(QDir().mkpath(Id1() + "/config.tmp")); // the rewrite cannot make its temporary file
+    // the rewrite cannot make its temporary file: config.cfg leads to a file whose name leaves no room for
+    // the temporary file's longer one
+    const QString longName(250, 'c');
+    ASSERT_TRUE(QFile::rename(Id1() + "/config.cfg", Id1() + '/' + longName));
+    ASSERT_TRUE(QFile::link(longName, Id1() + "/config.cfg"));
     EXPECT_FALSE(l.WriteGameConfigs());
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_TRUE(Messages[0].Text.contains(Id1() + "/config.tmp")) << Messages[0].Text.toStdString();
+    EXPECT_TRUE(Messages[0].Text.contains("The temporary file " + Id1() + "/." + longName + '.'))
+        << Messages[0].Text.toStdString();
     EXPECT_EQ(Read(Id1() + "/config.cfg"), config);
     EXPECT_TRUE(Exists(Id1() + "/autoexec.cfg")); // still written
 
@@ -628,6 +672,118 @@ TEST_F(Launch, SkillIsSetBeforeTheLevelStarts) {
     EXPECT_EQ(NewLauncher().Form1->Skill->currentText(), "0 - Easy");
 }
 
+// A pak file with one entry of that name, its data the pak's own header.
+QByteArray PakHolding(const QByteArray& name) {
+    QByteArray pak = "PACK";
+    const auto number = [&pak](quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            pak.append(char(value >> (8 * i)));
+    };
+    number(12);
+    number(64);
+    pak.append(name.leftJustified(56, '\0', true));
+    number(0);
+    number(12);
+    return pak;
+}
+
+// With a mod whose folder holds a start-up script of its own, which the game runs in place of id1's, the
+// launch asks first, naming the script and what will not apply; No writes and starts nothing.
+TEST_F(Launch, ModStartupScriptIsNamedBeforeTheLaunch) {
+    const struct {
+        const char* Name;
+        std::function<void(const QString& folder)> Prepare;
+        bool ModChosen;
+        const char*
+            Script; // the script named, its path from the game directory after |; none: nothing is asked
+    } cases[] = {
+        {"no script", [](const QString&) {}, true, nullptr},
+        {"loose script", [](const QString& d) { Write(d + "/autoexec.cfg", "map e4m1\n"); }, true,
+         "|hipnotic/autoexec.cfg"},
+        {"loose script in capitals", [](const QString& d) { Write(d + "/AUTOEXEC.CFG", "map e4m1\n"); }, true,
+         "|hipnotic/AUTOEXEC.CFG"},
+        {"script in a pak",
+         [](const QString& d) {
+             Write(d + "/pak0.pak", PakHolding("maps/start.bsp"));
+             Write(d + "/PAK1.PAK", PakHolding("AutoExec.cfg"));
+         },
+         true, "autoexec.cfg in |hipnotic/PAK1.PAK"},
+        {"paks without it",
+         [](const QString& d) {
+             Write(d + "/pak0.pak", PakHolding("autoexec.cfg2"));
+             QByteArray outside = PakHolding("autoexec.cfg");
+             outside[8] = 65; // the directory runs past the end
+             Write(d + "/pak1.pak", outside);
+             Write(d + "/autoexec.pak", PakHolding("autoexec.cfg")); // not a pak the game reads
+             QDir().mkpath(d + "/autoexec.cfg/");                    // no file
+         },
+         true, nullptr},
+        {"mod not chosen", [](const QString& d) { Write(d + "/autoexec.cfg", "map e4m1\n"); }, false,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
+            SCOPED_TRACE(std::string(c.Name) + (answer == QMessageBox::Yes ? " Yes" : " No"));
+            TLauncher& l = ReadyLauncher();
+            c.Prepare(GameDir() + "/hipnotic");
+            if (c.ModChosen) l.Form1->CmodL->SelectText("hipnotic");
+            l.Form1->Level->setCurrentIndex(1); // "e1m1: Slipgate Complex"
+            Answer = answer;
+            const std::map<QString, QByteArray> before = Files();
+            l.Form1->Pellux_Click();
+            const bool asked = c.Script != nullptr;
+            ASSERT_EQ(Messages.size(), asked ? 1u : 0u);
+            if (asked) {
+                const QString script = QString(c.Script).replace('|', GameDir() + '/');
+                EXPECT_TRUE(Messages[0].Text.contains("The mod hipnotic has a start-up script of its own, " +
+                                                      script + ", which the game runs in place of " + Id1() +
+                                                      "/autoexec.cfg"))
+                    << Messages[0].Text.toStdString();
+                EXPECT_EQ(Messages[0].Buttons, QMessageBox::Yes | QMessageBox::No);
+                EXPECT_EQ(Messages[0].Icon, QMessageBox::Question);
+            }
+            const bool started = !asked || answer == QMessageBox::Yes;
+            EXPECT_EQ(Starts.size(), started ? 1u : 0u);
+            EXPECT_EQ(Ends, started ? 1 : 0);
+            if (!started) {
+                EXPECT_EQ(Files(), before); // nothing written
+                EXPECT_EQ(l.Form1->Level->currentText(), "e1m1");
+            } else {
+                EXPECT_TRUE(Read(Id1() + "/autoexec.cfg").startsWith("map e1m1\r\n"));
+            }
+            Answer = QMessageBox::Ok;
+        }
+    }
+
+    // the notice names each thing that id1/autoexec.cfg would set
+    TLauncher& l = ReadyLauncher();
+    Write(GameDir() + "/hipnotic/autoexec.cfg", "");
+    l.Form1->CmodL->SelectText("hipnotic");
+    ServerMode(*l.Form1);
+    l.Form1->Teams->setChecked(true);
+    SetComboText(l.Form1->Skill, "3 - Nightmare");
+    l.Form1->Level->setCurrentIndex(1);
+    l.Form1->Mlook->setChecked(true);
+    l.Form3->AddSet->addItem("fov 100");
+    l.Form3->AddSet->addItem("bind t +forward");
+    Answer = QMessageBox::No;
+    l.Form1->Pellux_Click();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].Text.endsWith(
+        ". So these will not apply this time: the skill 3 - Nightmare, the server's mode (deathmatch 1, teamplay "
+        "1), the level e1m1, CD Autoplay off, Mouse Look, Crosshairs off, Mouse Speed 12, the 2 lines of "
+        "Additional Quake AUTOEXEC.CFG Settings.\nStart the game all the same?"))
+        << Messages[0].Text.toStdString();
+    Messages.clear();
+    l.Form1->ListenServ->setChecked(false); // a client game runs the quick-connect script
+    l.Form1->Pellux_Click();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].Text.contains(
+        "Additional Quake AUTOEXEC.CFG Settings, the quick-connect list of servers (exec OSTREL.SCR)."))
+        << Messages[0].Text.toStdString();
+    EXPECT_TRUE(Starts.empty());
+}
+
 // A failure that keeps the game from starting says so.
 TEST_F(Launch, AFailedWriteSaysTheGameWasNotStarted) {
     TLauncher& l = ReadyLauncher();
@@ -801,11 +957,33 @@ TEST_F(LauncherFiles, WrittenThroughLinksWithTheirPermissionBits) {
         EXPECT_NE(Read(real), before);
         EXPECT_EQ(QFile::permissions(real) & bits, mode);
         // nothing is left beside either name
-        EXPECT_FALSE(
-            Exists(QFileInfo(real).absolutePath() + '/' + QFileInfo(real).completeBaseName() + ".tmp"));
-        EXPECT_FALSE(
-            Exists(QFileInfo(path).absolutePath() + '/' + QFileInfo(path).completeBaseName() + ".tmp"));
+        EXPECT_EQ(HiddenEntries(QFileInfo(real).absolutePath()), QStringList());
+        EXPECT_EQ(HiddenEntries(QFileInfo(path).absolutePath()), QStringList());
     }
+}
+
+// Files of the user's named as the temporary files of the writes once were stay as they are, through Setup's
+// SAVE and the launch, and no temporary file stays behind.
+TEST_F(LauncherFiles, FilesNamedLikeTemporaryOnesAreLeftAlone) {
+    MakeAllFiles();
+    const QStringList mine = {Id1() + "/config.tmp", Id1() + "/autoexec.tmp", Id1() + "/OSTREL.tmp",
+                              SettingsDir() + "/OSTREL.tmp"};
+    for (const QString& path : mine)
+        Write(path, "mine: " + path.toUtf8());
+    TLauncher& l = NewLauncher();
+    l.Form1->Setup_Click();
+    l.Form3->PlayerName->setText("saved");
+    l.Form3->OKButton_Click();
+    EXPECT_FALSE(l.Form3->isVisible());
+    EXPECT_EQ(Read(Id1() + "/config.cfg"), "_cl_name \"saved\"\r\nbind x y\r\n");
+    LaunchChanged(l);
+    EXPECT_EQ(Read(Id1() + "/config.cfg"), "_cl_name \"launched\"\r\nbind x y\r\n");
+    EXPECT_TRUE(Read(Id1() + "/OSTREL.SCR").contains("alias ]2 "));
+    EXPECT_TRUE(Messages.empty()) << Messages[0].Text.toStdString();
+    for (const QString& path : mine)
+        EXPECT_EQ(Read(path), "mine: " + path.toUtf8());
+    EXPECT_EQ(HiddenEntries(Id1()), QStringList());
+    EXPECT_EQ(HiddenEntries(SettingsDir()), QStringList());
 }
 
 // A file the user made read-only is left alone with one message naming it, and every other file is written:
@@ -943,8 +1121,7 @@ void LauncherFiles::NotRegularFilesAreLeftAlone(const std::function<void(const Q
                 EXPECT_NE(Read(PathOf(other)), before.at(PathOf(other))) << other.Name;
             }
         }
-        for (const QString& name : QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::System))
-            EXPECT_FALSE(name.endsWith(".tmp")) << name.toStdString();
+        EXPECT_EQ(HiddenEntries(QFileInfo(path).absolutePath()), QStringList());
     }
 }
 

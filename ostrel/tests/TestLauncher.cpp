@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 namespace ostrel::test {
 
@@ -80,6 +81,12 @@ QByteArray LauncherTest::Read(const QString& path) {
 
 bool LauncherTest::Exists(const QString& path) {
     return QFileInfo::exists(path);
+}
+
+QStringList LauncherTest::HiddenEntries(const QString& directory) {
+    return QDir(directory)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .filter(QRegularExpression("^\\."));
 }
 
 QStringList CrLfLines(const QByteArray& data) {

@@ -50,6 +50,8 @@ protected:
     static void Write(const QString& path, const QByteArray& data);
     static QByteArray Read(const QString& path);
     static bool Exists(const QString& path);
+    // Hidden entries of the directory: a temporary file or a backup left behind.
+    static QStringList HiddenEntries(const QString& directory);
 
     QTemporaryDir Root;
     std::unique_ptr<ostrel::TLauncher> Launcher;

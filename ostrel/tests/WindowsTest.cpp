@@ -417,51 +417,107 @@ TEST_F(Windows, SetupSaveAndCancel) {
     EXPECT_TRUE(l.Form1->isVisible());
 }
 
-// A key that the game's bind cannot take is refused as it is typed or pasted, so the settings file never
-// holds a key that reads back as another; every other key is stored and read back as typed.
+// A key that cannot work in the game (its bind, or the names of the servers made from it) is refused as it is
+// typed or pasted, and the box keeps its key; every other key is stored and read back as typed.
 TEST_F(Windows, QuickConnectKeyStoredAsTypedOrRefused) {
     const struct {
-        const char* Name;
         const char* Key;
-        bool Pasted;
-        const char* Why; // in the message of a refused key
-        const char* Kept;
+        const char* Why; // in the message of a refused key; none: the key is taken
+        bool Typed = true;
     } cases[] = {
-        {"double quote typed", "\"", false, "double quote", "]"},
-        {"double quote pasted", "\"", true, "double quote", "]"},
-        {"semicolon typed", ";", false, "semicolon", "]"},
-        {"backslash typed", "\\", false, nullptr, "\\"},
-        {"apostrophe typed", "'", false, nullptr, "'"},
-        {"comma typed", ",", false, nullptr, ","},
+        {"\"", "double quote"},
+        {";", "semicolon"},
+        {"'", "a word of its own"},
+        {"(", "a word of its own"},
+        {")", "a word of its own"},
+        {"{", "a word of its own"},
+        {"}", "a word of its own"},
+        {":", "a word of its own"},
+        {"$", "$1, $2"},
+        {"`", "console key"},
+        {"~", "console key"},
+        {"+", "let go"},
+        {"K", "type k instead"},
+        {" ", "blank"},
+        {"", "empty"},
+        {"\xc3\xa9", "plain ASCII"},
+        {"\x01", "control character", false},
+        {"k", nullptr},
+        {"0", nullptr},
+        {"9", nullptr},
+        {"\\", nullptr},
+        {",", nullptr},
+        {".", nullptr},
+        {"-", nullptr},
+        {"=", nullptr},
+        {"[", nullptr},
+        {"]", nullptr},
+        {"!", nullptr},
+        {"#", nullptr},
+        {"%", nullptr},
+        {"&", nullptr},
+        {"*", nullptr},
+        {"/", nullptr},
+        {"<", nullptr},
+        {">", nullptr},
+        {"?", nullptr},
+        {"@", nullptr},
+        {"^", nullptr},
+        {"_", nullptr},
+        {"|", nullptr},
     };
+    TLauncher& l = ReadyLauncher();
+    TForm3& s = *l.Form3;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        Messages.clear();
-        TLauncher& l = ReadyLauncher();
-        TForm3& s = *l.Form3;
-        Click(l.Form1->Setup);
-        Activate(&s);
-        Type(s.BindKey, "]");
-        if (c.Pasted) {
-            QGuiApplication::clipboard()->setText(c.Key);
-            QTest::keyClick(s.BindKey, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(s.BindKey, Qt::Key_V, Qt::ControlModifier);
-        } else {
-            Type(s.BindKey, c.Key);
+        const QString key = QString::fromUtf8(c.Key);
+        for (const bool pasted : {false, true}) {
+            if (!pasted && !c.Typed) continue;
+            SCOPED_TRACE(c.Key + std::string(pasted ? " pasted" : " typed"));
+            Click(l.Form1->Setup);
+            Activate(&s);
+            Type(s.BindKey, "a");
+            Messages.clear();
+            if (pasted) {
+                QGuiApplication::clipboard()->setText(key);
+                QTest::keyClick(s.BindKey, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(s.BindKey, Qt::Key_V, Qt::ControlModifier);
+            } else if (key.size() == 1 && key[0].unicode() > 0x7F) {
+                QTest::keyClick(s.BindKey, Qt::Key_A, Qt::ControlModifier);
+                QTest::sendKeyEvent(QTest::Click, s.BindKey, Qt::Key(QChar(key[0]).toUpper().unicode()), key,
+                                    Qt::NoModifier);
+            } else {
+                Type(s.BindKey, key);
+            }
+            const QString kept = c.Why ? "a" : key;
+            EXPECT_EQ(s.BindKey->text(), kept);
+            ASSERT_EQ(Messages.size(), c.Why ? 1u : 0u);
+            if (c.Why) {
+                EXPECT_TRUE(Messages[0].Text.startsWith("The IP List BIND Key "))
+                    << Messages[0].Text.toStdString();
+                EXPECT_TRUE(Messages[0].Text.contains(c.Why)) << Messages[0].Text.toStdString();
+                EXPECT_EQ(Messages[0].Owner, &s);
+            }
+            Click(s.OKButton);
+            EXPECT_FALSE(s.isVisible());
+            EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.INI").endsWith(",\"" + kept.toUtf8() + "\"\r\n"));
         }
-        EXPECT_EQ(s.BindKey->text(), QString(c.Kept));
-        EXPECT_EQ(Messages.size(), c.Why ? 1u : 0u);
-        if (c.Why && !Messages.empty()) {
-            EXPECT_TRUE(Messages[0].Text.contains("IP List BIND Key")) << Messages[0].Text.toStdString();
-            EXPECT_TRUE(Messages[0].Text.contains(c.Why)) << Messages[0].Text.toStdString();
-            EXPECT_EQ(Messages[0].Owner, &s);
-        }
-        Click(s.OKButton);
-        EXPECT_FALSE(s.isVisible());
-        Click(l.Form1->Quit);
-        EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.INI").endsWith(",\"" + QByteArray(c.Kept) + "\"\r\n"));
-        EXPECT_EQ(NewLauncher().Form3->BindKey->text(), QString(c.Kept));
     }
+    Click(l.Form1->Quit);
+    EXPECT_EQ(NewLauncher().Form3->BindKey->text(), "|");
+
+    // Backspace cannot leave the box empty
+    TLauncher& again = ReadyLauncher();
+    Click(again.Form1->Setup);
+    Activate(again.Form3);
+    Type(again.Form3->BindKey, "k");
+    Messages.clear();
+    QTest::keyClick(again.Form3->BindKey, Qt::Key_End);
+    QTest::keyClick(again.Form3->BindKey, Qt::Key_Backspace);
+    EXPECT_EQ(again.Form3->BindKey->text(), "k");
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].Text.contains("empty")) << Messages[0].Text.toStdString();
+    Click(again.Form3->OKButton);
+    EXPECT_TRUE(Read(SettingsDir() + "/OSTREL.INI").endsWith(",\"k\"\r\n"));
 }
 
 TEST_F(Windows, SetupClearIpListAsksFirst) {
@@ -670,11 +726,11 @@ TEST_F(Windows, ServerDialogAddEditDelete) {
 TEST_F(Windows, TextsLongerThanTheirBoxesStayWholeWhenRead) {
     const QByteArray description(50, 'd');
     ReadyLauncher("host\r\n" + description + "\r\n\r\n26000\r\n 1\r\n" + FreeSlots(19));
-    Write(SettingsDir() + "/OSTREL.INI", "\"4.0\"\r\n0,0,\"8\",\"" + GameDir().toUtf8() + "\",\"F1\"\r\n");
+    Write(SettingsDir() + "/OSTREL.INI", "\"4.0\"\r\n0,0,\"8\",\"" + GameDir().toUtf8() + "\",\"f1\"\r\n");
     TLauncher& l = NewLauncher();
     TForm3& s = *l.Form3;
     TForm6& d = *l.Form6;
-    EXPECT_EQ(s.BindKey->text(), "F1");
+    EXPECT_EQ(s.BindKey->text(), "f1");
     Activate(l.Form1.get());
     ClickEntry(l.Form1->IPBox, 0);
     Click(l.Form1->EditIPBox);
@@ -688,16 +744,17 @@ TEST_F(Windows, TextsLongerThanTheirBoxesStayWholeWhenRead) {
     s.BindKey->setFocus(Qt::TabFocusReason);
     QTest::keyClick(s.BindKey, Qt::Key_End);
     QTest::keyClicks(s.BindKey, "x");
-    EXPECT_EQ(s.BindKey->text(), "F1");
+    EXPECT_EQ(s.BindKey->text(), "f1");
     QTest::keyClick(s.BindKey, Qt::Key_Backspace);
     QTest::keyClicks(s.BindKey, "x");
-    EXPECT_EQ(s.BindKey->text(), "F");
+    EXPECT_EQ(s.BindKey->text(), "f");
     Click(l.Form1->AddIP);
     Activate(&d);
     Type(d.IPDesc, QString(45, 'e'));
     EXPECT_EQ(d.IPDesc->text(), QString(40, 'e'));
 
-    // a key of enormous length is shown cut short and kept whole, until the box is changed
+    // a key of enormous length is shown cut short and kept whole, also when a change of it is refused, until
+    // the box is changed
     const QByteArray huge(3'000'000, 'k');
     Write(SettingsDir() + "/OSTREL.INI",
           "\"4.0\"\r\n0,0,\"8\",\"" + GameDir().toUtf8() + "\",\"" + huge + "\"\r\n");
@@ -710,8 +767,12 @@ TEST_F(Windows, TextsLongerThanTheirBoxesStayWholeWhenRead) {
     Activate(big.Form3);
     key.setFocus(Qt::TabFocusReason);
     QTest::keyClick(&key, Qt::Key_End);
-    QTest::keyClick(&key, Qt::Key_Backspace);
-    EXPECT_EQ(key.text(), QString(999, 'k'));
+    Messages.clear();
+    QTest::keyClick(&key, Qt::Key_Backspace); // leaves 999 characters, no key
+    EXPECT_EQ(key.text().size(), huge.size());
+    EXPECT_EQ(Messages.size(), 1u);
+    Type(&key, "j");
+    EXPECT_EQ(key.text(), "j");
 }
 
 TEST_F(Windows, PastedLineBreaksStayOutOfTheFiles) {
