@@ -250,11 +250,13 @@ QString UnbindableKey(const QString& key) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return "cannot be a control character: the game has no key of that name";
         if (c.unicode() > 0x7F)
-            return "cannot be " + key + ": the game's keys are plain ASCII characters, so it has no such key";
+            return "cannot be \"" + key +
+                   "\": the game's keys are plain ASCII characters, so it has no such key";
     }
     if (key.size() > 1) return "takes a single character: the game binds one key";
     const QChar c = key[0];
-    const QString n1 = key + '1', n2 = key + '2';
+    // the key and the names it gives the servers, each between quotes so that a lone mark reads as one
+    const QString shown = '"' + key + '"', n1 = '"' + key + "1\"", n2 = '"' + key + "2\"";
     if (c == u' ')
         return "cannot be a blank: the game's console reads a blank as the end of a word, so the game could not "
                "bind it";
@@ -262,22 +264,22 @@ QString UnbindableKey(const QString& key) {
         return QString("cannot be a ") + (c == u'"' ? "double quote" : "semicolon") +
                ": the game's console reads it as its own syntax, so the game could not bind it";
     if (QStringView(u"'(){}:").contains(c))
-        return "cannot be " + key + ": the game binds it, but its console reads " + key +
+        return "cannot be " + shown + ": the game binds it, but its console reads " + shown +
                " as a word of its own, so the names of the servers in the list (" + n1 + ", " + n2 +
                ", ...) could not be typed";
     if (c == u'$')
-        return "cannot be $: the quick-connect script names its own lines of the list $1, $2, ..., which would "
+        return "cannot be \"$\": the quick-connect script names its own lines of the list \"$1\", \"$2\", ..., which would "
                "take the place of the servers' names";
     if (c == u'`' || c == u'~')
-        return "cannot be " + key +
+        return "cannot be " + shown +
                ": it is the game's console key, which opens the console and is never "
                "typed into it, so the names of the servers in the list (" +
                n1 + ", " + n2 + ", ...) could not be typed";
     if (c.isUpper())
-        return "cannot be a capital letter: the game binds the lower-case key, so " + key +
-               " would be a key no one can press; type " + key.toLower() + " instead";
+        return "cannot be a capital letter: the game binds the lower-case key, so " + shown +
+               " would be a key no one can press; type \"" + key.toLower() + "\" instead";
     if (c == u'+')
-        return "cannot be +: the game runs a key's command that begins with + again when the key is let go, "
+        return "cannot be \"+\": the game runs a key's command that begins with + again when the key is let go, "
                "with - in its place, and there is no such command";
     return {};
 }
