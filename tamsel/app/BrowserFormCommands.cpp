@@ -70,10 +70,6 @@ TMainDataModule& DataModule() {
     return *MainDataModule;
 }
 
-bool DiscardBitmapOnPaste() {
-    return !MainFormProperties || MainFormProperties->DiscardBitmapOnPaste;
-}
-
 std::unique_ptr<TSubFlatGraphic> AsSubFlat(std::unique_ptr<TGraphic> Graphic) {
     if (!Graphic) return nullptr;
     std::unique_ptr<TSubFlatGraphic> sub = OwnedCast<TSubFlatGraphic>(Graphic);

@@ -62,11 +62,6 @@ std::int32_t ShownHeight(TSubFlatGraphic& Graphic) {
     return Graphic.GetHeight();
 }
 
-// Whether a picture made from a bitmap draws its palette colours, as it is stored, rather than the bitmap.
-bool DiscardBitmapOnPaste() {
-    return MainFormProperties == nullptr || MainFormProperties->DiscardBitmapOnPaste;
-}
-
 QString StdToQ(const std::string& Text) {
     return QString::fromStdString(Text);
 }

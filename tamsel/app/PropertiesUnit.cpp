@@ -21,6 +21,10 @@ TEditorProperties* EditorProperties = nullptr;
 TRegIniFile* SettingsRegistry = nullptr;
 bool SettingsWriteEnabled = true;
 
+bool DiscardBitmapOnPaste() {
+    return MainFormProperties == nullptr || MainFormProperties->DiscardBitmapOnPaste;
+}
+
 namespace {
 
 const QByteArray ApplicationInformation = "Application Information";

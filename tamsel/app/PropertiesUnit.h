@@ -140,6 +140,9 @@ extern TApplicationProperties* ApplicationProperties;
 extern TMainFormProperties* MainFormProperties;
 extern TBrowserProperties* BrowserProperties;
 extern TEditorProperties* EditorProperties;
+// Whether a picture made from a pasted or loaded bitmap drops the bitmap and draws its palette colours, as it
+// is stored; true while no settings are read.
+bool DiscardBitmapOnPaste();
 // The store, set only while the settings are read and while they are written.
 extern TRegIniFile* SettingsRegistry;
 // True from ReadSettings on; false once the first-time notice was cancelled or the settings file could not
