@@ -195,13 +195,20 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
-FileId IdOf(const std::string& Path) {
+// Where a path's name stands: its folder's device and inode, and its last part. Two paths to one name
+// give the same; two hard links of one file do not.
+FileId NameOf(const std::string& Path) {
     struct stat st {};
-    if (stat(Path.c_str(), &st) == 0) return {true, true, st.st_dev, st.st_ino, {}};
     const fs::path path(Path);
     const std::string dir = path.parent_path().empty() ? "." : path.parent_path().string();
     if (stat(dir.c_str(), &st) != 0) return {};
     return {true, false, st.st_dev, st.st_ino, path.filename().string()};
+}
+
+FileId IdOf(const std::string& Path) {
+    struct stat st {};
+    if (stat(Path.c_str(), &st) == 0) return {true, true, st.st_dev, st.st_ino, {}};
+    return NameOf(Path);
 }
 
 bool SameFile(const FileId& A, const FileId& B) {
@@ -275,8 +282,11 @@ public:
         }
         if (FCrossed != nullptr) {
             const Place& to = FCrossed->To;
-            return Fail("cannot copy " + FCrossed->Source + " to " +
-                            (to.Linked ? to.Where.File + ", where the link " + to.Path + " leads" : to.Path),
+            const std::string where =
+                to.Linked ? to.Where.File + ", where the link " + to.Path + " leads" : to.Path;
+            return Fail(FCrossed->Written ? "cannot copy " + FCrossed->Source + " to " + where
+                                          : "cannot remove " + where + (to.Linked ? ", " : " ") +
+                                                "as an old " + FCrossed->Source,
                         FCrossing);
         }
         return true;
@@ -385,8 +395,18 @@ public:
 
 private:
     // A level and coloured-light file that both go, one of whose names leads to the other new file
-    // here, or both to one file: one would take the other's place, and that one would be lost.
+    // here, or both to one file: one would take the other's place, and that one would be lost. Without a
+    // new coloured-light file, an old one that goes must not be the new level, here or where it goes.
     void FindCrossing() {
+        if (FLight == Lighting::None && FLit.To.Where.Exists) {
+            if (SameFile(FLevel.From, FLit.At)) {
+                FCrossing = "it is the new " + FLevel.Source + " here";
+            } else if (SameFile(NameOf(FLevel.To.Where.File), NameOf(FLit.To.Where.File))) {
+                FCrossing = "it is where the new " + FLevel.Source + " goes";
+            }
+            if (!FCrossing.empty()) FCrossed = &FLit;
+            return;
+        }
         if (!FLevel.Written || !FLit.Written) return;
         for (const auto& [item, other] : {std::pair{&FLevel, &FLit}, std::pair{&FLit, &FLevel}}) {
             if (item->Goes() && SameFile(other->From, item->At)) {

@@ -53,7 +53,8 @@ enum class Lighting { New, None, Kept };
 // permission bits, and its owner and group as far as this user may give them. A name in Dir that leads
 // back to the new file here (a link, or another name of the same file) has it in place already: that
 // file stays here and nothing removes it; one that leads to the other new file here, or a level and
-// coloured-light file whose names lead to one file, is refused (one would take the other's place). The
+// coloured-light file whose names lead to one file, is refused (one would take the other's place); so is
+// a Lit that would go as an old one when its name leads to the new level, here or where that goes. The
 // pair arrives whole or not at all: both are copied to hidden files in the folders they go to and
 // synced, then the old Lit is set aside, the new one renamed into place and the level last; should a
 // step fail, what was done is undone, the old files stay, the new ones stay here and a message on Err

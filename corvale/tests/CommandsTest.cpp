@@ -221,6 +221,20 @@ const LinkCase kLinkCases[] = {
          EXPECT_EQ(Listing(r / "game/maps"), std::vector<std::string>{"a.bsp"});
          EXPECT_EQ(fs::read_symlink(r / "out/a.lit").string(), "../game/maps/a.lit");
      }},
+    {"an old coloured-light file that is another name of the old level goes; the new level takes its place",
+     Lighting::None,
+     [](const fs::path& r) {
+         fs::remove(r / "work/a.lit");
+         fs::remove(r / "out/a.lit");
+         fs::create_hard_link(r / "out/a.bsp", r / "out/a.lit");
+     },
+     true, "",
+     [](const fs::path& r) {
+         EXPECT_EQ(ReadFile((r / "out/a.bsp").string()), "new level\n");
+         EXPECT_EQ(Listing(r / "out"), std::vector<std::string>{"a.bsp"});
+         EXPECT_TRUE(Listing(r / "work").empty());
+     },
+     "\nRemoved %root/out/a.lit: it was left by an earlier build, and light wrote none for this level.\n"},
     {"a level that is no link keeps the mode of the one it replaces", Lighting::New,
      [](const fs::path& r) { fs::permissions(r / "out/a.bsp", fs::perms(0640)); }, true, "",
      [](const fs::path& r) {
@@ -405,8 +419,27 @@ void ExpectBothStayHere(const fs::path& Root) {
     }
 }
 
+// Light wrote no coloured-light file in this run.
+void NoNewColouredLight(const fs::path& Root) {
+    fs::remove(Root / "work/a.lit");
+}
+
+// Nothing delivered and nothing removed: the new level is still here, and every name in out still
+// leads to what it held.
+void ExpectLevelStaysHere(const fs::path& Root) {
+    EXPECT_EQ(ReadFile((Root / "work/a.bsp").string()), "new level\n");
+    EXPECT_EQ(Listing(Root / "work"), std::vector<std::string>{"a.bsp"});
+    EXPECT_EQ(Listing(Root / "out"), (std::vector<std::string>{"a.bsp", "a.lit"}));
+    EXPECT_TRUE(fs::exists(Root / "out/a.bsp"));
+    EXPECT_TRUE(fs::exists(Root / "out/a.lit"));
+    if (!fs::is_symlink(Root / "out/a.bsp")) {
+        EXPECT_EQ(ReadFile((Root / "out/a.bsp").string()), "old level\n");
+    }
+}
+
 // A name in the output folder that leads to the other new file here, or to where the other goes: one
-// would take the other's place and be lost with it.
+// would take the other's place and be lost with it. Without a new coloured-light file, an old one
+// would go: its name must not lead to the new level.
 const LinkCase kCrossedCases[] = {
     {"the level's name linked to the new coloured light here", Lighting::New,
      [](const fs::path& r) { LinkedTo(r, "a.bsp", "../work/a.lit"); }, false,
@@ -429,6 +462,65 @@ const LinkCase kCrossedCases[] = {
      "corvale: cannot copy a.lit to %root/out/../work/a.bsp, where the link %root/out/a.lit leads: it is the new "
      "a.bsp here; nothing was delivered: the new a.bsp and a.lit stay in %root/work.\n",
      ExpectBothStayHere},
+    {"light wrote none, and both names linked to the new level here", Lighting::None,
+     [](const fs::path& r) {
+         NoNewColouredLight(r);
+         LinkedTo(r, "a.bsp", "../work/a.bsp");
+         LinkedTo(r, "a.lit", "../work/a.bsp");
+     },
+     false,
+     "corvale: cannot remove %root/out/../work/a.bsp, where the link %root/out/a.lit leads, as an old a.lit: it is "
+     "the new a.bsp here; nothing was delivered: the new a.bsp stays in %root/work.\n",
+     ExpectLevelStaysHere, ""},
+    {"light wrote none, and the coloured light's name alone linked to the new level here", Lighting::None,
+     [](const fs::path& r) {
+         NoNewColouredLight(r);
+         LinkedTo(r, "a.lit", "../work/a.bsp");
+     },
+     false,
+     "corvale: cannot remove %root/out/../work/a.bsp, where the link %root/out/a.lit leads, as an old a.lit: it is "
+     "the new a.bsp here; nothing was delivered: the old a.bsp in %root/out stays as it was, and the new a.bsp "
+     "stays in %root/work.\n",
+     ExpectLevelStaysHere, ""},
+    {"light wrote none, and the coloured light's name is another name of the new level here", Lighting::None,
+     [](const fs::path& r) {
+         NoNewColouredLight(r);
+         fs::remove(r / "out/a.lit");
+         fs::create_hard_link(r / "work/a.bsp", r / "out/a.lit");
+     },
+     false,
+     "corvale: cannot remove %root/out/a.lit as an old a.lit: it is the new a.bsp here; nothing was delivered: the "
+     "old a.bsp in %root/out stays as it was, and the new a.bsp stays in %root/work.\n",
+     [](const fs::path& r) {
+         ExpectLevelStaysHere(r);
+         std::error_code ec;
+         EXPECT_TRUE(fs::equivalent(r / "out/a.lit", r / "work/a.bsp", ec));
+     },
+     ""},
+    {"light wrote none, and the coloured light's name linked to the level's in the output folder",
+     Lighting::None,
+     [](const fs::path& r) {
+         NoNewColouredLight(r);
+         LinkedTo(r, "a.lit", "a.bsp");
+     },
+     false,
+     "corvale: cannot remove %root/out/a.bsp, where the link %root/out/a.lit leads, as an old a.lit: it is where "
+     "the new a.bsp goes; nothing was delivered: the old a.bsp in %root/out stays as it was, and the new a.bsp "
+     "stays in %root/work.\n",
+     ExpectLevelStaysHere, ""},
+    {"light wrote none, and the level's name linked to the old coloured light", Lighting::None,
+     [](const fs::path& r) {
+         NoNewColouredLight(r);
+         LinkedTo(r, "a.bsp", "a.lit");
+     },
+     false,
+     "corvale: cannot remove %root/out/a.lit as an old a.lit: it is where the new a.bsp goes; nothing was "
+     "delivered: the old a.lit in %root/out stays as it was, and the new a.bsp stays in %root/work.\n",
+     [](const fs::path& r) {
+         ExpectLevelStaysHere(r);
+         EXPECT_EQ(ReadFile((r / "out/a.lit").string()), "old colours\n");
+     },
+     ""},
 };
 
 TEST_F(Delivery, ANameThatLeadsToTheOtherNewFileIsRefused) {

@@ -950,6 +950,55 @@ std::vector<SafetyCase> SafetyCases() {
              EXPECT_EQ(Listing(out), (std::vector<std::string>{"a.bsp", "a.lit"}));
              EXPECT_EQ(run.Err, "");
          }},
+        {"light writing no coloured light, a .lit name that leads to the new level is refused and nothing removed",
+         {},
+         [](const fs::path& w) {
+             WriteFile((w / "maps/a.map").string(), kMap + "// no coloured light\n");
+             fs::create_symlink("../work/a.bsp", w / "../out/a.bsp");
+             fs::create_symlink("../work/a.bsp", w / "../out/a.lit");
+         },
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         1,
+         FullRun("maps/a.map", "a"),
+         {},
+         [](const fs::path& w, const fs::path& out, const Finished& run) {
+             EXPECT_EQ(run.Err,
+                       "corvale: cannot remove " + (out / "../work/a.bsp").string() + ", where the link " +
+                           (out / "a.lit").string() +
+                           " leads, as an old a.lit: it is the new a.bsp here; nothing was delivered: the "
+                           "new a.bsp stays in " +
+                           w.string() + ".\n\ncorvale: 1 of 1 maps failed: maps/a.map\n");
+             EXPECT_EQ(run.Out.find("Removed"), std::string::npos) << run.Out;
+             EXPECT_EQ(ReadFile((w / "a.bsp").string()), kMap + "// no coloured light\nlit\nvis\n");
+             EXPECT_EQ(ReadFile((out / "a.bsp").string()), ReadFile((w / "a.bsp").string()));
+             EXPECT_EQ(ReadFile((out / "a.lit").string()), ReadFile((w / "a.bsp").string()));
+         }},
+        {"light off, a .lit name linked to the level's in the output directory is refused and nothing removed",
+         {{"tog_w", "0"}},
+         [](const fs::path& w) {
+             WriteFile((w / "../out/a.bsp").string(), "old level\n");
+             fs::create_symlink("a.bsp", w / "../out/a.lit");
+         },
+         {"maps/a.map"},
+         "\r",
+         As::Invoker,
+         1,
+         "qbsp [maps/a.map] [a.bsp]\nvis [a.bsp]\n",
+         {},
+         [](const fs::path& w, const fs::path& out, const Finished& run) {
+             EXPECT_EQ(run.Err, "corvale: cannot remove " + (out / "a.bsp").string() + ", where the link " +
+                                    (out / "a.lit").string() +
+                                    " leads, as an old a.lit: it is where the new a.bsp goes; nothing was "
+                                    "delivered: the old a.bsp in " +
+                                    out.string() + " stays as it was, and the new a.bsp stays in " +
+                                    w.string() + ".\n\ncorvale: 1 of 1 maps failed: maps/a.map\n");
+             EXPECT_EQ(run.Out.find("Removed"), std::string::npos) << run.Out;
+             EXPECT_EQ(ReadFile((out / "a.bsp").string()), "old level\n");
+             EXPECT_EQ(fs::read_symlink(out / "a.lit"), "a.bsp");
+             EXPECT_EQ(ReadFile((w / "a.bsp").string()), kMap + "vis\n");
+         }},
         {"an output directory behind a folder the user may not enter is reported with the real reason",
          {{"output_dir", "../locked/out"}},
          [](const fs::path& w) {
