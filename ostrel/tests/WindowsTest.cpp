@@ -442,6 +442,24 @@ TEST_F(Windows, QuickConnectKeyStoredAsTypedOrRefused) {
         {"", "empty"},
         {"\xc3\xa9", "plain ASCII"},
         {"\x01", "control character", false},
+        // a pasted line break is dropped, and what is left is checked as typed
+        {"\n", "empty", false},
+        {"\r\n", "empty", false},
+        {"\r\n\n", "empty", false},
+        {"K\n", "type \"k\" instead", false},
+        // the game binds the key pressed without Shift: Shift+1 runs the binding of 1
+        {"!", "without Shift"},
+        {"#", "without Shift"},
+        {"%", "without Shift"},
+        {"&", "without Shift"},
+        {"*", "without Shift"},
+        {"<", "without Shift"},
+        {">", "without Shift"},
+        {"?", "without Shift"},
+        {"@", "without Shift"},
+        {"^", "without Shift"},
+        {"_", "without Shift"},
+        {"|", "without Shift"},
         {"k", nullptr},
         {"0", nullptr},
         {"9", nullptr},
@@ -452,19 +470,8 @@ TEST_F(Windows, QuickConnectKeyStoredAsTypedOrRefused) {
         {"=", nullptr},
         {"[", nullptr},
         {"]", nullptr},
-        {"!", nullptr},
-        {"#", nullptr},
-        {"%", nullptr},
-        {"&", nullptr},
-        {"*", nullptr},
+        {"z\r\n", nullptr, false},
         {"/", nullptr},
-        {"<", nullptr},
-        {">", nullptr},
-        {"?", nullptr},
-        {"@", nullptr},
-        {"^", nullptr},
-        {"_", nullptr},
-        {"|", nullptr},
     };
     TLauncher& l = ReadyLauncher();
     TForm3& s = *l.Form3;
@@ -488,7 +495,7 @@ TEST_F(Windows, QuickConnectKeyStoredAsTypedOrRefused) {
             } else {
                 Type(s.BindKey, key);
             }
-            const QString kept = c.Why ? "a" : key;
+            const QString kept = c.Why ? QString("a") : QString(key).remove(u'\r').remove(u'\n');
             EXPECT_EQ(s.BindKey->text(), kept);
             ASSERT_EQ(Messages.size(), c.Why ? 1u : 0u);
             if (c.Why) {
@@ -503,7 +510,7 @@ TEST_F(Windows, QuickConnectKeyStoredAsTypedOrRefused) {
         }
     }
     Click(l.Form1->Quit);
-    EXPECT_EQ(NewLauncher().Form3->BindKey->text(), "|");
+    EXPECT_EQ(NewLauncher().Form3->BindKey->text(), "/");
 
     // Backspace cannot leave the box empty
     TLauncher& again = ReadyLauncher();
