@@ -730,6 +730,51 @@ TEST_F(Windows, ServerDialogAddEditDelete) {
                     .contains("-Empty-\r\n-Desc-\r\n-CMod-\r\n27500\r\n 1\r\n555-1234\r\n"));
 }
 
+// "E" shows the server's own connection type in the dialog, whatever the last dialog was left with, and Save
+// keeps it unless the user changes it.
+TEST_F(Windows, ServerDialogShowsTheServersOwnType) {
+    TLauncher& l = ReadyLauncher("1.2.3.4\r\nNet\r\n\r\n26000\r\n 1\r\nlocal\r\nSolo\r\n\r\n26000\r\n 0\r\n"
+                                 "hall\r\nLan\r\n\r\n26000\r\n 3\r\n" +
+                                 FreeSlots(17));
+    TForm1& f = *l.Form1;
+    TForm6& d = *l.Form6;
+    Click(f.AddIP);
+    Activate(&d);
+    Type(d.NewIP, "555-1234");
+    Click(d.Modem);
+    Click(d.OK);
+    ASSERT_EQ(l.Servers[3].ConnType, 2);
+
+    const struct {
+        int Slot;
+        QRadioButton* Shown; // none for a single player's server
+        QRadioButton* Chosen;
+        int Stored;
+    } cases[] = {
+        {0, d.Internet, nullptr, 1},
+        {1, nullptr, nullptr, 0},
+        {2, d.IPX, nullptr, 3},
+        {2, d.IPX, d.Internet, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Slot);
+        ClickEntry(f.IPBox, c.Slot);
+        Click(f.EditIPBox);
+        ASSERT_TRUE(d.isVisible());
+        for (QRadioButton* button : {d.Internet, d.Modem, d.IPX})
+            EXPECT_EQ(button->isChecked(), button == c.Shown) << button->text().toStdString();
+        Activate(&d);
+        if (c.Chosen) Click(c.Chosen);
+        Click(d.OK);
+        EXPECT_EQ(l.Servers[c.Slot].ConnType, c.Stored);
+    }
+    Click(f.Quit);
+    EXPECT_TRUE(
+        Read(SettingsDir() + "/OSTREL.DAT")
+            .startsWith("1.2.3.4\r\nNet\r\n\r\n26000\r\n 1\r\nlocal\r\nSolo\r\n\r\n26000\r\n 0\r\n"
+                        "hall\r\nLan\r\n\r\n26000\r\n 1\r\n555-1234\r\n-Desc-\r\n\r\n26000\r\n 2\r\n"));
+}
+
 TEST_F(Windows, TextsLongerThanTheirBoxesStayWholeWhenRead) {
     const QByteArray description(50, 'd');
     ReadyLauncher("host\r\n" + description + "\r\n\r\n26000\r\n 1\r\n" + FreeSlots(19));
