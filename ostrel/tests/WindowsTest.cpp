@@ -327,6 +327,7 @@ TEST_F(Windows, ConnectionTypeEnablesServerControls) {
 TEST_F(Windows, FirstRunToAChosenGameDirectory) {
     MakeGame({"e1m1.bsp"}, {"rogue"});
     ASSERT_TRUE(QDir().mkpath(Home() + "/notquake"));
+    ASSERT_TRUE(QDir().mkpath(Home() + "/q\"a,b/id1"));
     TLauncher& l = NewLauncher();
     EXPECT_EQ(Waits, std::vector<int>{25000});
     ASSERT_TRUE(l.Form4->isVisible());
@@ -338,6 +339,19 @@ TEST_F(Windows, FirstRunToAChosenGameDirectory) {
     EXPECT_TRUE(l.Form4->isVisible());
     EXPECT_TRUE(l.QuakeDir.isEmpty());
     DoubleClickEntry(l.Form4->DirSelect, QDir(Home()).absolutePath()); // back up
+    EXPECT_TRUE(Messages.empty());
+
+    // a game whose path the settings file could not keep whole is refused, naming the character
+    DoubleClickEntry(l.Form4->DirSelect, "q\"a,b");
+    EXPECT_TRUE(l.Form4->isVisible());
+    EXPECT_TRUE(l.QuakeDir.isEmpty());
+    EXPECT_FALSE(Exists(SettingsDir() + "/OSTREL.INI"));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].Text.contains(Home() + "/q\"a,b")) << Messages[0].Text.toStdString();
+    EXPECT_TRUE(Messages[0].Text.contains("the character \" (a double quote)"))
+        << Messages[0].Text.toStdString();
+    EXPECT_EQ(Messages[0].Owner, l.Form4);
+    DoubleClickEntry(l.Form4->DirSelect, QDir(Home()).absolutePath());
     DoubleClickEntry(l.Form4->DirSelect, "quake");
 
     EXPECT_FALSE(l.Form4->isVisible());
@@ -956,8 +970,8 @@ TEST_F(Windows, StartupScriptEditor) {
     ASSERT_TRUE(l.Form8->isVisible());
     EXPECT_FALSE(l.Form1->isVisible());
     EXPECT_EQ(l.Form8->File->text(), Id1() + "/autoexec.cfg");
-    Click(l.Form8->SaveButton); // saved unchanged: one more empty line
-    EXPECT_EQ(Read(Id1() + "/autoexec.cfg"), "map start\r\necho hi\r\n\r\n");
+    Click(l.Form8->SaveButton); // saved unchanged: as it was
+    EXPECT_EQ(Read(Id1() + "/autoexec.cfg"), "map start\r\necho hi\r\n");
     EXPECT_TRUE(l.Form1->isVisible());
 
     l.Form1->EditConfig->trigger();
@@ -965,8 +979,36 @@ TEST_F(Windows, StartupScriptEditor) {
     l.Form8->EditBox->setFocus();
     QTest::keyClicks(l.Form8->EditBox, "bind x");
     Click(l.Form8->CancelButton);
-    EXPECT_EQ(Read(Id1() + "/autoexec.cfg"), "map start\r\necho hi\r\n\r\n");
+    EXPECT_EQ(Read(Id1() + "/autoexec.cfg"), "map start\r\necho hi\r\n");
     EXPECT_TRUE(l.Form1->isVisible());
+
+    // what the box holds is written as it is, each line ended by CR LF; a last line without its line end
+    // gets one, and blank lines the file has stay
+    const struct {
+        const char* Name;
+        QByteArray File;
+        const char* Typed; // at the end of the box
+        QByteArray Saved;
+    } cases[] = {
+        {"empty", "", "", ""},
+        {"blank lines of the file", "echo hi\r\n\r\n\r\n", "", "echo hi\r\n\r\n\r\n"},
+        {"lone line ends, no final one", "a\nb\rc", "", "a\r\nb\r\nc\r\n"},
+        {"line typed without a line end", "a\r\n", "bind x", "a\r\nbind x\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Write(Id1() + "/autoexec.cfg", c.File);
+        for (int save = 0; save < 3; ++save) { // saved again and again, it stays
+            l.Form1->EditConfig->trigger();
+            ASSERT_TRUE(l.Form8->isVisible());
+            if (save == 0 && *c.Typed) {
+                l.Form8->EditBox->moveCursor(QTextCursor::End);
+                l.Form8->EditBox->insertPlainText(c.Typed);
+            }
+            Click(l.Form8->SaveButton);
+            EXPECT_EQ(Read(Id1() + "/autoexec.cfg"), c.Saved);
+        }
+    }
 }
 
 // What the editor saved is read again as at the start, so the next write of the file keeps it.
