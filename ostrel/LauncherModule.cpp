@@ -254,9 +254,9 @@ void TLauncher::SettingsOfAnotherVersion(const QString& path) {
         QString error;
         if (ReadWholeFile(servers, data, error) == ReadOutcome::Read &&
             WriteFileSafely(copy, data, error) == WriteOutcome::Written)
-            text += "\nIts server file " + servers + " was kept as " + copy + ".";
+            text += "\nA copy of its server file " + servers + " was kept as " + copy + ".";
         else
-            text += "\nIts server file " + servers + " could not be kept (" + error + ").";
+            text += "\nIts server file " + servers + " could not be copied (" + error + ").";
     }
     text += "\nThe launcher starts as on its first run, with an empty server list.";
     if (FSettingsDamageReported) return;
