@@ -143,7 +143,9 @@ void TTextBox::SetText(const QString& text) {
     FWhole = text.size() > kShown ? text : QString();
     const QString shown = text.left(kShown);
     if (shown.size() > maxLength()) setMaxLength(int(shown.size()));
+    FSetting = true;
     QLineEdit::setText(shown);
+    FSetting = false;
 }
 
 QString TTextBox::text() const {

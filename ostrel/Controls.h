@@ -58,10 +58,14 @@ public:
     TTextBox(const QString& text, int limit, QWidget* parent = nullptr);
     void SetText(const QString& text);
     QString text() const;
+    // True while SetText changes the text, so that a change procedure tells it from a typed or pasted one.
+    // QLineEdit::isModified cannot: a paste whose line breaks the validator drops clears it.
+    bool Setting() const { return FSetting; }
 
 private:
     using QLineEdit::setText;
     int FLimit;
+    bool FSetting = false;
     QString FWhole; // the whole text while the box shows only its start
 };
 

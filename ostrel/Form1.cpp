@@ -464,6 +464,8 @@ void TForm1::EditIPBox_Click() {
     const ServerRecord record = App.Servers[slot];
     App.Form6->show();
     SelectConnType(record.ConnType);
+    // the dialog's own buttons too, or Save would store the type the last dialog was left with
+    App.Form6->ShowConnType(record.ConnType);
     if (SlotInUse(record))
         App.Form6->ShowSlot(record);
     else

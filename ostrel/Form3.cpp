@@ -167,7 +167,7 @@ void TForm3::MComPort_Click() {
 void TForm3::BindKey_Change() {
     const QString key = BindKey->text();
     // only what the user types or pastes is refused: a key read from the settings file is kept as it stands
-    const QString why = BindKey->isModified() ? UnbindableKey(key) : QString();
+    const QString why = BindKey->Setting() ? QString() : UnbindableKey(key);
     if (why.isEmpty()) {
         FKey = key;
         return;

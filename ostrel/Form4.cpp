@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -78,6 +79,16 @@ void TForm4::DirSelect_Change() {
     const bool accepted = (!program.isEmpty() && QFileInfo(JoinPath(path, program)).isFile()) ||
                           (!gameData.isEmpty() && QFileInfo(JoinPath(path, gameData)).isDir());
     if (!accepted) return;
+    // the settings file holds the directory as a quoted text, which a double quote would end early: it would
+    // read back cut short, as a directory that has gone
+    if (path.contains(u'"')) {
+        App.ShowError(
+            "The game directory " + path +
+                " cannot be used: its path holds the character \" (a double quote), which the "
+                "launcher's settings file cannot keep in it. Rename the directory, or choose another.",
+            QMessageBox::Warning);
+        return;
+    }
     App.QuakeDir = path;
     hide();
     App.WriteLauncherFiles();

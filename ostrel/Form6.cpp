@@ -97,6 +97,15 @@ void TForm6::ShowFreeSlot() {
     PortNum->setText("26000");
 }
 
+void TForm6::ShowConnType(int type) {
+    for (QRadioButton* button : {Internet, Modem, IPX}) {
+        // an exclusive button cannot be unticked while it is the one ticked
+        button->setAutoExclusive(false);
+        button->setChecked(type == (button == Internet ? 1 : button == Modem ? 2 : 3));
+        button->setAutoExclusive(true);
+    }
+}
+
 void TForm6::IPDesc_Change() {
     if (IPDesc->text().compare("-Desc-", Qt::CaseInsensitive) == 0) IPDesc->clear();
 }

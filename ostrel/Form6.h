@@ -36,6 +36,8 @@ public:
     // Shows the fields of a used slot, or those of a free one.
     void ShowSlot(const ServerRecord& slot);
     void ShowFreeSlot();
+    // Ticks the option button of a connection type, none for a type without one (a single player's).
+    void ShowConnType(int type);
 
 protected:
     void reject() override; // the close box and Esc

@@ -69,10 +69,13 @@ void TForm8::Open(const QString& path, const QString& text) {
 
 void TForm8::SaveButton_Click() {
     const QString path = CaselessPath(App.GameDataDir(), "autoexec.cfg");
+    // The box holds each line of the file with its line end, so it is written as it is: a file saved
+    // unchanged stays as it was. Only a last line typed without one gets its line end.
     QString text = EditBox->toPlainText();
+    if (!text.isEmpty() && !text.endsWith('\n')) text += '\n';
     text.replace('\n', "\r\n");
     // a file that was not written keeps the editor open, so the text is not lost
-    if (App.WriteAndReport(path, GameBytes(text + "\r\n")) != WriteOutcome::Written) return;
+    if (App.WriteAndReport(path, GameBytes(text)) != WriteOutcome::Written) return;
     // the next write of the file starts from what was saved here, not from the fields as they were
     App.ReadSavedAutoexec();
     hide();

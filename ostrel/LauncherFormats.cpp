@@ -281,6 +281,12 @@ QString UnbindableKey(const QString& key) {
     if (c == u'+')
         return "cannot be \"+\": the game runs a key's command that begins with + again when the key is let go, "
                "with - in its place, and there is no such command";
+    // the game binds a key as pressed without Shift, as it does for capital letters: Shift+1 runs the binding
+    // of 1
+    if (!c.isLower() && !c.isDigit() && !QStringView(u",-./=[\\]").contains(c))
+        return "cannot be " + shown +
+               ": it is typed with Shift, and the game binds the key pressed without Shift, so " + shown +
+               " would be a key no one can press";
     return {};
 }
 

@@ -92,8 +92,8 @@ struct CommandLine {
 CommandLine BuildCommandLine(const LaunchOptions& options);
 // Why a quick-connect key cannot work in the game, to follow its field's name in a sentence; empty when it
 // can. The game binds it and the quick-connect script names an alias for each server after it (key + 1,
-// key + 2, ...), so it is one character, a key the game can bind and one the console reads as the start of
-// a word that can be typed: a lower-case letter, a digit or ! # % & * , - . / < = > ? @ [ \ ] ^ _ |.
+// key + 2, ...), so it is one character, a key the game can bind, one pressed without Shift and one the
+// console reads as the start of a word that can be typed: a lower-case letter, a digit or , - . / = [ \ ].
 QString UnbindableKey(const QString& key);
 
 // Settings file: two lines of quoted-list items.

@@ -80,6 +80,15 @@ QStringList Texts(std::initializer_list<const char*> texts) {
     return list;
 }
 
+// Moves a file aside as "<name>.bad", in place of an older one; the new path, or the empty text when it is no
+// file or could not be moved.
+QString MovedAside(const QString& path) {
+    if (!QFileInfo(path).isFile()) return {};
+    const QString bad = path + ".bad";
+    QFile::remove(bad);
+    return QFile::rename(path, bad) ? bad : QString();
+}
+
 // Visible entries of a directory in name order.
 QStringList Listing(const QString& directory, QDir::Filters kinds) {
     if (directory.isEmpty()) return {};
@@ -221,18 +230,38 @@ bool TLauncher::WriteLauncherFiles() {
 void TLauncher::SettingsDamaged(const QString& path, const QString& damage) {
     // the values stay as they are: at the load that is a first run, at the directory choice the chosen
     // directory
-    QString kept;
-    if (QFileInfo(path).isFile()) {
-        const QString bad = path + ".bad";
-        QFile::remove(bad);
-        if (QFile::rename(path, bad)) kept = bad;
-    }
+    const QString kept = MovedAside(path);
     if (FSettingsDamageReported) return;
     FSettingsDamageReported = true;
     QString text = damage;
     if (!kept.isEmpty()) text += "\nIt was kept as " + kept + ".";
     text += "\nThe launcher starts as on its first run; the saved servers are kept.";
     ShowError(text);
+}
+
+void TLauncher::SettingsOfAnotherVersion(const QString& path) {
+    QString text = "The settings file " + path + " is of another version of the launcher.";
+    const QString kept = MovedAside(path);
+    if (!kept.isEmpty()) text += "\nIt was kept as " + kept + ".";
+    // its servers are not taken, and the first run's choice of the game directory writes the empty list over
+    // the server file: a copy keeps them
+    const QString directory = SettingsDirectory();
+    const QString serverName = FindCaseless(directory, "OSTREL.DAT");
+    if (!serverName.isEmpty()) {
+        const QString servers = JoinPath(directory, serverName);
+        const QString copy = servers + ".bad";
+        QByteArray data;
+        QString error;
+        if (ReadWholeFile(servers, data, error) == ReadOutcome::Read &&
+            WriteFileSafely(copy, data, error) == WriteOutcome::Written)
+            text += "\nA copy of its server file " + servers + " was kept as " + copy + ".";
+        else
+            text += "\nIts server file " + servers + " could not be copied (" + error + ").";
+    }
+    text += "\nThe launcher starts as on its first run, with an empty server list.";
+    if (FSettingsDamageReported) return;
+    FSettingsDamageReported = true;
+    ShowError(text, QMessageBox::Warning);
 }
 
 void TLauncher::ReadLauncherFiles() {
@@ -261,7 +290,7 @@ void TLauncher::ReadLauncherFiles() {
         switch (state) {
         case SettingsState::Damaged: SettingsDamaged(path, damage); break;
         case SettingsState::OtherVersion:
-            QFile::remove(path);
+            SettingsOfAnotherVersion(path);
             QuakeDir.clear();
             otherVersion = true;
             break;
@@ -277,7 +306,7 @@ void TLauncher::ReadLauncherFiles() {
 
     // The server file is read whatever state the settings file is in; only one of another version makes its
     // servers free, as its server file may be laid out otherwise. The file itself stays until the launcher's
-    // files are next written.
+    // files are next written, and a copy of it beside it.
     const QString serverName = FindCaseless(directory, "OSTREL.DAT");
     if (!serverName.isEmpty()) {
         const QString path = JoinPath(directory, serverName);

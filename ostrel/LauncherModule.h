@@ -94,6 +94,9 @@ public:
 private:
     QWidget* FrontWindow() const;
     void SettingsDamaged(const QString& path, const QString& damage);
+    // Keeps the settings file aside, and a copy of the server file, whose servers are not taken; says so
+    // once.
+    void SettingsOfAnotherVersion(const QString& path);
     void ShowLeftAlone(const QString& what, const QString& notStored);
     void ShowFailure(const QString& text);
     bool FSettingsDamageReported = false;

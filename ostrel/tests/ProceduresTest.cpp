@@ -90,14 +90,29 @@ TEST_F(Procedures, SettingsVersion) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Version);
         Waits.clear();
+        Messages.clear();
+        Launcher.reset();
+        QDir(SettingsDir()).removeRecursively();
         MakeGame();
-        Write(SettingsDir() + "/OSTREL.INI",
-              QByteArray(c.Version) + "\r\n0,1,\"16\",\"" + GameDir().toUtf8() + "\",\"k\"\r\n");
+        const QByteArray settings =
+            QByteArray(c.Version) + "\r\n0,1,\"16\",\"" + GameDir().toUtf8() + "\",\"k\"\r\n";
+        Write(SettingsDir() + "/OSTREL.INI", settings);
         Write(SettingsDir() + "/OSTREL.DAT", servers);
         TLauncher& l = NewLauncher();
         EXPECT_EQ(Exists(SettingsDir() + "/OSTREL.INI"), c.Accepted);
-        // another version's servers are not taken, yet its file stays until the launcher's files are written
+        // another version's servers are not taken, yet its file stays until the launcher's files are written,
+        // and both files are kept aside, which one message says
         EXPECT_EQ(Read(SettingsDir() + "/OSTREL.DAT"), servers);
+        EXPECT_EQ(Exists(SettingsDir() + "/OSTREL.INI.bad"), !c.Accepted);
+        EXPECT_EQ(Exists(SettingsDir() + "/OSTREL.DAT.bad"), !c.Accepted);
+        ASSERT_EQ(Messages.size(), c.Accepted ? 0u : 1u);
+        if (!c.Accepted) {
+            EXPECT_EQ(Read(SettingsDir() + "/OSTREL.INI.bad"), settings);
+            EXPECT_EQ(Read(SettingsDir() + "/OSTREL.DAT.bad"), servers);
+            for (const char* kept : {"/OSTREL.INI.bad", "/OSTREL.DAT.bad"})
+                EXPECT_TRUE(Messages[0].Text.contains(SettingsDir() + kept))
+                    << Messages[0].Text.toStdString();
+        }
         EXPECT_EQ(l.QuakeDir, c.Accepted ? GameDir() : QString());
         EXPECT_EQ(Waits.size(), c.Accepted ? 0u : 1u);
         EXPECT_EQ(l.Form4->isVisible(), !c.Accepted);
@@ -107,7 +122,13 @@ TEST_F(Procedures, SettingsVersion) {
         EXPECT_EQ(l.Form1->CdAuto->isChecked(), c.Accepted);
         EXPECT_EQ(l.Form1->Qmem->currentText(), c.Accepted ? "16" : "8");
         EXPECT_EQ(l.Form3->BindKey->text(), c.Accepted ? "k" : "\\");
-        EXPECT_TRUE(Messages.empty());
+        if (c.Accepted) continue;
+        // the choice of the game directory writes the empty list; the copy keeps the servers
+        l.Form4->DirSelect->SetPath(GameDir());
+        ASSERT_TRUE(l.Form1->isVisible());
+        EXPECT_EQ(Read(SettingsDir() + "/OSTREL.DAT"), FreeSlotLines("26000").repeated(20));
+        EXPECT_EQ(Read(SettingsDir() + "/OSTREL.DAT.bad"), servers);
+        EXPECT_EQ(Messages.size(), 1u);
     }
 }
 

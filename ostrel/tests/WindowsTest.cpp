@@ -327,6 +327,7 @@ TEST_F(Windows, ConnectionTypeEnablesServerControls) {
 TEST_F(Windows, FirstRunToAChosenGameDirectory) {
     MakeGame({"e1m1.bsp"}, {"rogue"});
     ASSERT_TRUE(QDir().mkpath(Home() + "/notquake"));
+    ASSERT_TRUE(QDir().mkpath(Home() + "/q\"a,b/id1"));
     TLauncher& l = NewLauncher();
     EXPECT_EQ(Waits, std::vector<int>{25000});
     ASSERT_TRUE(l.Form4->isVisible());
@@ -338,6 +339,19 @@ TEST_F(Windows, FirstRunToAChosenGameDirectory) {
     EXPECT_TRUE(l.Form4->isVisible());
     EXPECT_TRUE(l.QuakeDir.isEmpty());
     DoubleClickEntry(l.Form4->DirSelect, QDir(Home()).absolutePath()); // back up
+    EXPECT_TRUE(Messages.empty());
+
+    // a game whose path the settings file could not keep whole is refused, naming the character
+    DoubleClickEntry(l.Form4->DirSelect, "q\"a,b");
+    EXPECT_TRUE(l.Form4->isVisible());
+    EXPECT_TRUE(l.QuakeDir.isEmpty());
+    EXPECT_FALSE(Exists(SettingsDir() + "/OSTREL.INI"));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].Text.contains(Home() + "/q\"a,b")) << Messages[0].Text.toStdString();
+    EXPECT_TRUE(Messages[0].Text.contains("the character \" (a double quote)"))
+        << Messages[0].Text.toStdString();
+    EXPECT_EQ(Messages[0].Owner, l.Form4);
+    DoubleClickEntry(l.Form4->DirSelect, QDir(Home()).absolutePath());
     DoubleClickEntry(l.Form4->DirSelect, "quake");
 
     EXPECT_FALSE(l.Form4->isVisible());
@@ -442,6 +456,24 @@ TEST_F(Windows, QuickConnectKeyStoredAsTypedOrRefused) {
         {"", "empty"},
         {"\xc3\xa9", "plain ASCII"},
         {"\x01", "control character", false},
+        // a pasted line break is dropped, and what is left is checked as typed
+        {"\n", "empty", false},
+        {"\r\n", "empty", false},
+        {"\r\n\n", "empty", false},
+        {"K\n", "type \"k\" instead", false},
+        // the game binds the key pressed without Shift: Shift+1 runs the binding of 1
+        {"!", "without Shift"},
+        {"#", "without Shift"},
+        {"%", "without Shift"},
+        {"&", "without Shift"},
+        {"*", "without Shift"},
+        {"<", "without Shift"},
+        {">", "without Shift"},
+        {"?", "without Shift"},
+        {"@", "without Shift"},
+        {"^", "without Shift"},
+        {"_", "without Shift"},
+        {"|", "without Shift"},
         {"k", nullptr},
         {"0", nullptr},
         {"9", nullptr},
@@ -452,19 +484,8 @@ TEST_F(Windows, QuickConnectKeyStoredAsTypedOrRefused) {
         {"=", nullptr},
         {"[", nullptr},
         {"]", nullptr},
-        {"!", nullptr},
-        {"#", nullptr},
-        {"%", nullptr},
-        {"&", nullptr},
-        {"*", nullptr},
+        {"z\r\n", nullptr, false},
         {"/", nullptr},
-        {"<", nullptr},
-        {">", nullptr},
-        {"?", nullptr},
-        {"@", nullptr},
-        {"^", nullptr},
-        {"_", nullptr},
-        {"|", nullptr},
     };
     TLauncher& l = ReadyLauncher();
     TForm3& s = *l.Form3;
@@ -488,7 +509,7 @@ TEST_F(Windows, QuickConnectKeyStoredAsTypedOrRefused) {
             } else {
                 Type(s.BindKey, key);
             }
-            const QString kept = c.Why ? "a" : key;
+            const QString kept = c.Why ? QString("a") : QString(key).remove(u'\r').remove(u'\n');
             EXPECT_EQ(s.BindKey->text(), kept);
             ASSERT_EQ(Messages.size(), c.Why ? 1u : 0u);
             if (c.Why) {
@@ -503,7 +524,7 @@ TEST_F(Windows, QuickConnectKeyStoredAsTypedOrRefused) {
         }
     }
     Click(l.Form1->Quit);
-    EXPECT_EQ(NewLauncher().Form3->BindKey->text(), "|");
+    EXPECT_EQ(NewLauncher().Form3->BindKey->text(), "/");
 
     // Backspace cannot leave the box empty
     TLauncher& again = ReadyLauncher();
@@ -723,6 +744,51 @@ TEST_F(Windows, ServerDialogAddEditDelete) {
                     .contains("-Empty-\r\n-Desc-\r\n-CMod-\r\n27500\r\n 1\r\n555-1234\r\n"));
 }
 
+// "E" shows the server's own connection type in the dialog, whatever the last dialog was left with, and Save
+// keeps it unless the user changes it.
+TEST_F(Windows, ServerDialogShowsTheServersOwnType) {
+    TLauncher& l = ReadyLauncher("1.2.3.4\r\nNet\r\n\r\n26000\r\n 1\r\nlocal\r\nSolo\r\n\r\n26000\r\n 0\r\n"
+                                 "hall\r\nLan\r\n\r\n26000\r\n 3\r\n" +
+                                 FreeSlots(17));
+    TForm1& f = *l.Form1;
+    TForm6& d = *l.Form6;
+    Click(f.AddIP);
+    Activate(&d);
+    Type(d.NewIP, "555-1234");
+    Click(d.Modem);
+    Click(d.OK);
+    ASSERT_EQ(l.Servers[3].ConnType, 2);
+
+    const struct {
+        int Slot;
+        QRadioButton* Shown; // none for a single player's server
+        QRadioButton* Chosen;
+        int Stored;
+    } cases[] = {
+        {0, d.Internet, nullptr, 1},
+        {1, nullptr, nullptr, 0},
+        {2, d.IPX, nullptr, 3},
+        {2, d.IPX, d.Internet, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Slot);
+        ClickEntry(f.IPBox, c.Slot);
+        Click(f.EditIPBox);
+        ASSERT_TRUE(d.isVisible());
+        for (QRadioButton* button : {d.Internet, d.Modem, d.IPX})
+            EXPECT_EQ(button->isChecked(), button == c.Shown) << button->text().toStdString();
+        Activate(&d);
+        if (c.Chosen) Click(c.Chosen);
+        Click(d.OK);
+        EXPECT_EQ(l.Servers[c.Slot].ConnType, c.Stored);
+    }
+    Click(f.Quit);
+    EXPECT_TRUE(
+        Read(SettingsDir() + "/OSTREL.DAT")
+            .startsWith("1.2.3.4\r\nNet\r\n\r\n26000\r\n 1\r\nlocal\r\nSolo\r\n\r\n26000\r\n 0\r\n"
+                        "hall\r\nLan\r\n\r\n26000\r\n 1\r\n555-1234\r\n-Desc-\r\n\r\n26000\r\n 2\r\n"));
+}
+
 TEST_F(Windows, TextsLongerThanTheirBoxesStayWholeWhenRead) {
     const QByteArray description(50, 'd');
     ReadyLauncher("host\r\n" + description + "\r\n\r\n26000\r\n 1\r\n" + FreeSlots(19));
@@ -904,8 +970,8 @@ TEST_F(Windows, StartupScriptEditor) {
     ASSERT_TRUE(l.Form8->isVisible());
     EXPECT_FALSE(l.Form1->isVisible());
     EXPECT_EQ(l.Form8->File->text(), Id1() + "/autoexec.cfg");
-    Click(l.Form8->SaveButton); // saved unchanged: one more empty line
-    EXPECT_EQ(Read(Id1() + "/autoexec.cfg"), "map start\r\necho hi\r\n\r\n");
+    Click(l.Form8->SaveButton); // saved unchanged: as it was
+    EXPECT_EQ(Read(Id1() + "/autoexec.cfg"), "map start\r\necho hi\r\n");
     EXPECT_TRUE(l.Form1->isVisible());
 
     l.Form1->EditConfig->trigger();
@@ -913,8 +979,36 @@ TEST_F(Windows, StartupScriptEditor) {
     l.Form8->EditBox->setFocus();
     QTest::keyClicks(l.Form8->EditBox, "bind x");
     Click(l.Form8->CancelButton);
-    EXPECT_EQ(Read(Id1() + "/autoexec.cfg"), "map start\r\necho hi\r\n\r\n");
+    EXPECT_EQ(Read(Id1() + "/autoexec.cfg"), "map start\r\necho hi\r\n");
     EXPECT_TRUE(l.Form1->isVisible());
+
+    // what the box holds is written as it is, each line ended by CR LF; a last line without its line end
+    // gets one, and blank lines the file has stay
+    const struct {
+        const char* Name;
+        QByteArray File;
+        const char* Typed; // at the end of the box
+        QByteArray Saved;
+    } cases[] = {
+        {"empty", "", "", ""},
+        {"blank lines of the file", "echo hi\r\n\r\n\r\n", "", "echo hi\r\n\r\n\r\n"},
+        {"lone line ends, no final one", "a\nb\rc", "", "a\r\nb\r\nc\r\n"},
+        {"line typed without a line end", "a\r\n", "bind x", "a\r\nbind x\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Write(Id1() + "/autoexec.cfg", c.File);
+        for (int save = 0; save < 3; ++save) { // saved again and again, it stays
+            l.Form1->EditConfig->trigger();
+            ASSERT_TRUE(l.Form8->isVisible());
+            if (save == 0 && *c.Typed) {
+                l.Form8->EditBox->moveCursor(QTextCursor::End);
+                l.Form8->EditBox->insertPlainText(c.Typed);
+            }
+            Click(l.Form8->SaveButton);
+            EXPECT_EQ(Read(Id1() + "/autoexec.cfg"), c.Saved);
+        }
+    }
 }
 
 // What the editor saved is read again as at the start, so the next write of the file keeps it.
