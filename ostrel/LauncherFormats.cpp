@@ -797,9 +797,7 @@ bool PakEntriesHold(QByteArrayView entries, qint64 fileSize, QByteArrayView name
         const QByteArrayView entryName = end < 0 ? field : field.first(end);
         const std::optional<qint64> offset = PakNumber(entries, at + kNameSize);
         const std::optional<qint64> length = PakNumber(entries, at + kNameSize + 4);
-        if (entryName.compare(name, Qt::CaseInsensitive) == 0 && offset && length &&
-            Inside(*offset, *length, fileSize))
-            return true;
+        if (entryName == name && offset && length && Inside(*offset, *length, fileSize)) return true;
     }
     return false;
 }

@@ -200,8 +200,8 @@ struct PakDirectory {
 // The directory of a pak file of fileSize bytes whose first bytes are header; none when it is no pak file or
 // its directory does not lie inside it.
 std::optional<PakDirectory> PakDirectoryOf(QByteArrayView header, qint64 fileSize);
-// Whether one of the directory entries (whole entries, as read from the directory) is a file of that name,
-// compared without regard to case, whose data lies inside the pak file of fileSize bytes.
+// Whether one of the directory entries (whole entries, as read from the directory) is a file of exactly that
+// name, as the game looks it up, whose data lies inside the pak file of fileSize bytes.
 bool PakEntriesHold(QByteArrayView entries, qint64 fileSize, QByteArrayView name);
 // Both, over a whole pak file in memory.
 bool PakHolds(QByteArrayView pak, QByteArrayView name);

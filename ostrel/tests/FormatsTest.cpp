@@ -783,7 +783,7 @@ TEST(Pak, HoldsAFileOnlyWhereItsDirectorySaysSoWithinTheFile) {
         bool Holds = false;
     } cases[] = {
         {"holds it", Pak(two), true},
-        {"name in another case", Pak({{"AutoExec.CFG", ""}}), true},
+        {"name in another case", Pak({{"AutoExec.CFG", ""}}), false}, // the game looks names up exactly
         {"in a folder of the pak", Pak({{"cfg/autoexec.cfg", "x"}}), false},
         {"name as a prefix", Pak({{"autoexec.cfg.bak", "x"}}), false},
         {"name of 56 bytes without NUL", Pak({{QByteArray("autoexec.cfg").leftJustified(56, 'x'), "x"}}),
