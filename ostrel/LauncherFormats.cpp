@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -601,6 +602,62 @@ AutoexecRead ParseAutoexec(const QByteArray& data) {
     return read;
 }
 
+namespace {
+
+// A variable of config.cfg that the launcher reads and writes, and the values it stands for.
+struct ConfigVariable {
+    const char* Name;
+    QString ConfigValues::*Value;
+    std::optional<QString> ConfigRead::*Found;
+};
+
+const ConfigVariable kConfigVariables[] = {
+    {"_config_modem_clear", &ConfigValues::ClrString, &ConfigRead::ClrString},
+    {"_config_modem_hangup", &ConfigValues::HangupString, &ConfigRead::HangupString},
+    {"_config_modem_init", &ConfigValues::InitString, &ConfigRead::InitString},
+    {"_config_modem_dialtype", &ConfigValues::DialString, &ConfigRead::DialString},
+    {"_config_com_baud", &ConfigValues::Baud, &ConfigRead::Baud},
+    {"_cl_name", &ConfigValues::PlayerName, &ConfigRead::PlayerName},
+    {"_config_com_irq", &ConfigValues::Irq, &ConfigRead::Irq},
+    {"_config_com_port", &ConfigValues::ComPort, &ConfigRead::ComPort},
+};
+
+// The first argument of a console line, as the game's console reads it: the text between the quotes (to the
+// line's end when the closing quote is missing), else one word. A word ends at a blank or a control
+// character, at a semicolon (the end of the command) and at // (a comment); the marks ' ( ) { } : are words
+// of their own.
+QString ConsoleArgument(QStringView rest) {
+    qsizetype i = 0;
+    while (i < rest.size() && rest[i].unicode() <= u' ')
+        ++i;
+    if (i < rest.size() && rest[i] == u'"') {
+        const qsizetype close = rest.indexOf(u'"', i + 1);
+        return rest.sliced(i + 1, (close < 0 ? rest.size() : close) - i - 1).toString();
+    }
+    const auto ownWord = [](QChar c) { return QStringView(u"'(){}:").contains(c); };
+    if (i < rest.size() && ownWord(rest[i])) return rest.sliced(i, 1).toString();
+    const qsizetype start = i;
+    while (i < rest.size() && rest[i].unicode() > u' ' && rest[i] != u';' && !ownWord(rest[i]) &&
+           !rest.sliced(i).startsWith(u"//"))
+        ++i;
+    return rest.sliced(start, i - start).toString();
+}
+
+// The value of a line that begins with the variable's name, as a field of Setup shows it.
+QString ConfigLineValue(const ConfigVariable& variable, const QString& line) {
+    QString value = ConsoleArgument(QStringView(line).sliced(qsizetype(std::strlen(variable.Name))));
+    if (variable.Value == &ConfigValues::DialString) return "ATD" + value.right(1);
+    if (variable.Value == &ConfigValues::Baud || variable.Value == &ConfigValues::Irq)
+        return NumberText(NumericValue(value));
+    if (variable.Value == &ConfigValues::ComPort) {
+        const double address = NumericValue(value);
+        return address == 760 ? "COM2" : address == 1000 ? "COM3" : address == 744 ? "COM4" : "COM1";
+    }
+    return value;
+}
+
+} // namespace
+
 QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
     static const char* const kPorts[] = {"1016.000000", "0760.000000", "1000.000000", "0744.000000"};
     const int port = ComPortAddress(v.ComPort);
@@ -609,30 +666,25 @@ QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
                             : port == 1000 ? kPorts[2]
                             : port == 744  ? kPorts[3]
                                            : nullptr;
-    struct Rule {
-        const char* Name;
-        std::optional<QString> Value; // none: the line stays as it is
-        QString ConfigValues::*Field;
-    };
-    const Rule rules[] = {
-        {"_config_modem_clear", v.ClrString, &ConfigValues::ClrString},
-        {"_config_modem_hangup", v.HangupString, &ConfigValues::HangupString},
-        {"_config_modem_init", v.InitString, &ConfigValues::InitString},
+    // what goes between the quotes, by variable in the order of kConfigVariables; none: the line stays as it
+    // is
+    const std::optional<QString> values[] = {
+        v.ClrString,
+        v.HangupString,
+        v.InitString,
         // a last letter that the console must not see counts as none
-        {"_config_modem_dialtype",
-         ConsoleSafe(v.DialString.right(1)).isEmpty() ? std::nullopt
-                                                      : std::optional<QString>(v.DialString.right(1)),
-         &ConfigValues::DialString},
-        {"_config_com_baud", v.Baud + ".000000", &ConfigValues::Baud},
-        {"_cl_name", v.PlayerName, &ConfigValues::PlayerName},
-        {"_config_com_irq", v.Irq + ".000000", &ConfigValues::Irq},
-        {"_config_com_port", portValue ? std::optional<QString>(portValue) : std::nullopt,
-         &ConfigValues::ComPort},
+        ConsoleSafe(v.DialString.right(1)).isEmpty() ? std::nullopt
+                                                     : std::optional<QString>(v.DialString.right(1)),
+        v.Baud + ".000000",
+        v.PlayerName,
+        v.Irq + ".000000",
+        portValue ? std::optional<QString>(portValue) : std::nullopt,
     };
-    const auto line = [](const Rule& rule) {
-        return QByteArray(rule.Name) + " \"" + ConsoleSafe(*rule.Value) + '"';
+    static_assert(std::size(values) == std::size(kConfigVariables));
+    const auto line = [&values](std::size_t i) {
+        return QByteArray(kConfigVariables[i].Name) + " \"" + ConsoleSafe(*values[i]) + '"';
     };
-    std::array<bool, std::size(rules)> found{};
+    std::array<bool, std::size(kConfigVariables)> found{};
     QByteArray out;
     qsizetype start = 0;
     while (start < old.size()) {
@@ -642,53 +694,40 @@ QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& v) {
         if (end < old.size()) ++end; // the line-end character belongs to the piece
         QByteArray piece = old.mid(start, end - start);
         start = end;
-        for (std::size_t i = 0; i < std::size(rules); ++i) {
-            if (piece.startsWith(rules[i].Name)) {
-                found[i] = true;
-                if (rules[i].Value) piece = line(rules[i]);
-                break;
-            }
-        }
         // a piece ends in its own line end, which is replaced by one CR LF; pieces that are only a line end
         // go (else every CR LF would leave a blank line), and so do blank lines; any text stays
         if (piece.endsWith('\r') || piece.endsWith('\n')) piece.chop(1);
+        for (std::size_t i = 0; i < std::size(kConfigVariables); ++i) {
+            const ConfigVariable& variable = kConfigVariables[i];
+            if (piece.startsWith(variable.Name)) {
+                found[i] = true;
+                // a line that already holds the value, in whatever form the player or the game wrote it,
+                // stays as it is
+                if (values[i] && ConfigLineValue(variable, GameText(piece)) != v.*variable.Value)
+                    piece = line(i);
+                break;
+            }
+        }
         if (!piece.isEmpty()) out.append(piece).append(kCrLf);
     }
     // the game reads a setting from its line only: a file without one gets it where the value typed is not
     // what a start without the line shows
     const ConfigValues startValues = StartConfigValues();
-    for (std::size_t i = 0; i < std::size(rules); ++i)
-        if (!found[i] && rules[i].Value && v.*rules[i].Field != startValues.*rules[i].Field)
-            out.append(line(rules[i])).append(kCrLf);
+    for (std::size_t i = 0; i < std::size(kConfigVariables); ++i)
+        if (!found[i] && values[i] && v.*kConfigVariables[i].Value != startValues.*kConfigVariables[i].Value)
+            out.append(line(i)).append(kCrLf);
     return out;
 }
 
 ConfigRead ParseConfig(const QByteArray& data) {
     ConfigRead read;
-    // characters from start (1-based) to the next-to-last
-    const auto quotedValue = [](const QString& line, qsizetype start) {
-        const qsizetype count = line.size() - start;
-        return count > 0 ? line.mid(start - 1, count) : QString();
-    };
     for (const QByteArrayView bytes : SplitLines(data)) {
         const QString line = GameText(bytes);
-        if (line.startsWith("_config_modem_clear")) {
-            read.ClrString = quotedValue(line, 22);
-        } else if (line.startsWith("_config_modem_hangup")) {
-            read.HangupString = quotedValue(line, 23);
-        } else if (line.startsWith("_config_modem_init")) {
-            read.InitString = quotedValue(line, 21);
-        } else if (line.startsWith("_cl_name")) {
-            read.PlayerName = quotedValue(line, 11);
-        } else if (line.startsWith("_config_modem_dialtype")) {
-            read.DialString = "ATD" + (line.size() >= 26 ? QString(line[line.size() - 2]) : QString());
-        } else if (line.startsWith("_config_com_baud")) {
-            read.Baud = NumberText(NumericValue(Mid(line, 19)));
-        } else if (line.startsWith("_config_com_irq")) {
-            read.Irq = NumberText(NumericValue(Mid(line, 18)));
-        } else if (line.startsWith("_config_com_port")) {
-            const double value = line.size() >= 12 ? NumericValue(line.mid(line.size() - 12, 11)) : 0;
-            read.ComPort = value == 760 ? "COM2" : value == 1000 ? "COM3" : value == 744 ? "COM4" : "COM1";
+        for (const ConfigVariable& variable : kConfigVariables) {
+            if (line.startsWith(QLatin1String(variable.Name))) {
+                read.*variable.Found = ConfigLineValue(variable, line);
+                break;
+            }
         }
     }
     return read;
@@ -698,33 +737,17 @@ ConfigValues StartConfigValues() {
     return {"ATZ", "ATH", "ATZ", "ATDT", "57600", "Player", "4", "COM1"};
 }
 
-namespace {
-
-// Each value of config.cfg and what the reader took for it.
-const std::pair<QString ConfigValues::*, std::optional<QString> ConfigRead::*> kConfigFields[] = {
-    {&ConfigValues::ClrString, &ConfigRead::ClrString},
-    {&ConfigValues::HangupString, &ConfigRead::HangupString},
-    {&ConfigValues::InitString, &ConfigRead::InitString},
-    {&ConfigValues::DialString, &ConfigRead::DialString},
-    {&ConfigValues::Baud, &ConfigRead::Baud},
-    {&ConfigValues::PlayerName, &ConfigRead::PlayerName},
-    {&ConfigValues::Irq, &ConfigRead::Irq},
-    {&ConfigValues::ComPort, &ConfigRead::ComPort},
-};
-
-} // namespace
-
 ConfigValues ConfigValuesRead(ConfigValues values, const ConfigRead& read) {
-    for (const auto& [value, found] : kConfigFields)
-        if (read.*found) values.*value = *(read.*found);
+    for (const ConfigVariable& variable : kConfigVariables)
+        if (read.*variable.Found) values.*variable.Value = *(read.*variable.Found);
     return values;
 }
 
 ConfigValues ConfigValuesWithLines(const ConfigValues& typed, const QByteArray& config) {
     const ConfigRead read = ParseConfig(config);
     ConfigValues kept = StartConfigValues();
-    for (const auto& [value, found] : kConfigFields)
-        if (read.*found) kept.*value = typed.*value;
+    for (const ConfigVariable& variable : kConfigVariables)
+        if (read.*variable.Found) kept.*variable.Value = typed.*variable.Value;
     return kept;
 }
 
@@ -780,9 +803,7 @@ bool PakEntriesHold(QByteArrayView entries, qint64 fileSize, QByteArrayView name
         const QByteArrayView entryName = end < 0 ? field : field.first(end);
         const std::optional<qint64> offset = PakNumber(entries, at + kNameSize);
         const std::optional<qint64> length = PakNumber(entries, at + kNameSize + 4);
-        if (entryName.compare(name, Qt::CaseInsensitive) == 0 && offset && length &&
-            Inside(*offset, *length, fileSize))
-            return true;
+        if (entryName == name && offset && length && Inside(*offset, *length, fileSize)) return true;
     }
     return false;
 }

@@ -167,13 +167,16 @@ struct ConfigValues {
     QString ClrString, HangupString, InitString, DialString, Baud, PlayerName, Irq, ComPort;
     bool operator==(const ConfigValues&) const = default;
 };
-// The file with the launcher's lines replaced; a setting it has no line for is added at its end when the
-// value differs from the start value, which a start shows without the line.
+// The file with the launcher's lines replaced where they do not hold the value already (a line that reads as
+// the value stays as it is); a setting it has no line for is added at its end when the value differs from the
+// start value, which a start shows without the line.
 QByteArray RewriteConfig(const QByteArray& old, const ConfigValues& values);
 
 struct ConfigRead {
     std::optional<QString> ClrString, HangupString, InitString, PlayerName, DialString, Baud, Irq, ComPort;
 };
+// Each value as the game's console reads its line: the text between the quotes, or the first word when the
+// value is not quoted (_cl_name Ranger, _config_com_baud 57600).
 ConfigRead ParseConfig(const QByteArray& data);
 // The values of a start that finds no config.cfg.
 ConfigValues StartConfigValues();
@@ -197,8 +200,8 @@ struct PakDirectory {
 // The directory of a pak file of fileSize bytes whose first bytes are header; none when it is no pak file or
 // its directory does not lie inside it.
 std::optional<PakDirectory> PakDirectoryOf(QByteArrayView header, qint64 fileSize);
-// Whether one of the directory entries (whole entries, as read from the directory) is a file of that name,
-// compared without regard to case, whose data lies inside the pak file of fileSize bytes.
+// Whether one of the directory entries (whole entries, as read from the directory) is a file of exactly that
+// name, as the game looks it up, whose data lies inside the pak file of fileSize bytes.
 bool PakEntriesHold(QByteArrayView entries, qint64 fileSize, QByteArrayView name);
 // Both, over a whole pak file in memory.
 bool PakHolds(QByteArrayView pak, QByteArrayView name);

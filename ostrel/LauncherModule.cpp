@@ -469,13 +469,15 @@ AutoexecValues TLauncher::AutoexecFromControls() const {
 
 QString TLauncher::ModStartupScript(const QString& mod) const {
     const QString folder = JoinPath(QuakeDir, mod);
-    // the game looks in the folder's paks before its loose files, the later pak first
-    QStringList paks = QDir(folder).entryList({"pak*.pak"}, QDir::Files);
-    std::sort(paks.begin(), paks.end(), [](const QString& a, const QString& b) {
-        return a.size() != b.size() ? a.size() > b.size() : a.compare(b, Qt::CaseInsensitive) > 0;
-    });
-    for (const QString& pak : paks) {
-        const QString path = JoinPath(folder, pak);
+    // the game opens pak0.pak, pak1.pak, ... up to the first number it does not find, and looks in the later
+    // pak first, then among the loose files; it runs the script only by its exact name, in lower case
+    QStringList paks;
+    for (int n = 0;; ++n) {
+        const QString path = JoinPath(folder, QString("pak%1.pak").arg(n));
+        if (!QFileInfo(path).isFile()) break;
+        paks.prepend(path);
+    }
+    for (const QString& path : paks) {
         QFile file;
         if (!OpenRegularFile(path, file)) continue;
         const qint64 size = file.size();
@@ -490,8 +492,8 @@ QString TLauncher::ModStartupScript(const QString& mod) const {
             left -= count;
         }
     }
-    const QString loose = FindCaseless(folder, "autoexec.cfg");
-    if (!loose.isEmpty() && !QFileInfo(JoinPath(folder, loose)).isDir()) return JoinPath(folder, loose);
+    const QFileInfo loose(JoinPath(folder, "autoexec.cfg"));
+    if (loose.exists() && !loose.isDir()) return loose.filePath();
     return {};
 }
 

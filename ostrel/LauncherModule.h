@@ -63,7 +63,8 @@ public:
     bool WriteLaunchFiles();
     // The start-up script the game runs in place of id1/autoexec.cfg when the mod is chosen: the mod folder's
     // own autoexec.cfg, or one in a pak file of the folder (the game reads those first), in words that name
-    // the file; empty when it has none.
+    // the file; empty when it has none. Only the names the game opens count: autoexec.cfg in lower case, and
+    // pak0.pak, pak1.pak, ... up to the first number missing.
     QString ModStartupScript(const QString& mod) const;
     // When the mod has such a script, asks whether to start the game all the same, naming the script and
     // what of id1/autoexec.cfg will not apply; true when there is none or the answer is Yes.

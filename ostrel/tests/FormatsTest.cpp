@@ -624,10 +624,31 @@ TEST(Config, ReadingShortAndOddLines) {
         {"_config_com_baud", &ConfigRead::Baud, "0"},
         {"_config_com_irq \"7.000000\"", &ConfigRead::Irq, "7"},
         {"_config_modem_clear \"AT&F1\"", &ConfigRead::ClrString, "AT&F1"},
+        // the value as the game's console reads the line: the quoted text, else the first word
+        {"_cl_name Ranger", &ConfigRead::PlayerName, "Ranger"},
+        {"_cl_name \t Ranger  ", &ConfigRead::PlayerName, "Ranger"},
+        {"_cl_name \"Ranger\" // my name", &ConfigRead::PlayerName, "Ranger"},
+        {"_cl_name Ranger // my name", &ConfigRead::PlayerName, "Ranger"},
+        {"_cl_name Ran//ger", &ConfigRead::PlayerName, "Ran"},
+        {"_cl_name Ran;ger", &ConfigRead::PlayerName, "Ran"},
+        {"_cl_name Ran:ger", &ConfigRead::PlayerName, "Ran"},
+        {"_cl_name \"Ran // ger; x\" y", &ConfigRead::PlayerName, "Ran // ger; x"},
+        {"_cl_name \"Ranger", &ConfigRead::PlayerName, "Ranger"},
+        {"_config_modem_init ATZ // modem", &ConfigRead::InitString, "ATZ"},
+        {"_config_modem_dialtype P", &ConfigRead::DialString, "ATDP"},
+        {"_config_com_baud 57600", &ConfigRead::Baud, "57600"},
+        {"_config_com_baud \"57600.000000\" // fast", &ConfigRead::Baud, "57600"},
+        {"_config_com_irq 7", &ConfigRead::Irq, "7"},
+        {"_config_com_port 760", &ConfigRead::ComPort, "COM2"},
+        {"_config_com_port \"1000\"", &ConfigRead::ComPort, "COM3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);
         EXPECT_EQ(ParseConfig(c.Line).*c.Field, QString(c.Value));
+        // a value the player did not change is written back as it was read: the line stays as it is
+        const QByteArray line = c.Line;
+        EXPECT_EQ(S(RewriteConfig(line, ConfigValuesRead(StartConfigValues(), ParseConfig(line)))),
+                  S(line + "\r\n"));
     }
     EXPECT_FALSE(ParseConfig("name \"x\"\r\n_CL_NAME \"y\"").PlayerName.has_value());
 }
@@ -762,7 +783,7 @@ TEST(Pak, HoldsAFileOnlyWhereItsDirectorySaysSoWithinTheFile) {
         bool Holds = false;
     } cases[] = {
         {"holds it", Pak(two), true},
-        {"name in another case", Pak({{"AutoExec.CFG", ""}}), true},
+        {"name in another case", Pak({{"AutoExec.CFG", ""}}), false}, // the game looks names up exactly
         {"in a folder of the pak", Pak({{"cfg/autoexec.cfg", "x"}}), false},
         {"name as a prefix", Pak({{"autoexec.cfg.bak", "x"}}), false},
         {"name of 56 bytes without NUL", Pak({{QByteArray("autoexec.cfg").leftJustified(56, 'x'), "x"}}),

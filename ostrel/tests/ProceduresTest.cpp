@@ -721,14 +721,29 @@ TEST_F(Launch, ModStartupScriptIsNamedBeforeTheLaunch) {
         {"no script", [](const QString&) {}, true, nullptr},
         {"loose script", [](const QString& d) { Write(d + "/autoexec.cfg", "map e4m1\n"); }, true,
          "|hipnotic/autoexec.cfg"},
+        // the game runs the script only by its name in lower case, and opens pak0.pak, pak1.pak, ... up to
+        // the first number missing, the later pak first
         {"loose script in capitals", [](const QString& d) { Write(d + "/AUTOEXEC.CFG", "map e4m1\n"); }, true,
-         "|hipnotic/AUTOEXEC.CFG"},
+         nullptr},
         {"script in a pak",
          [](const QString& d) {
-             Write(d + "/pak0.pak", PakHolding("maps/start.bsp"));
-             Write(d + "/PAK1.PAK", PakHolding("AutoExec.cfg"));
+             Write(d + "/pak0.pak", PakHolding("autoexec.cfg"));
+             Write(d + "/pak1.pak", PakHolding("maps/start.bsp"));
+             Write(d + "/pak2.pak", PakHolding("autoexec.cfg"));
          },
-         true, "autoexec.cfg in |hipnotic/PAK1.PAK"},
+         true, "autoexec.cfg in |hipnotic/pak2.pak"},
+        {"pak in capitals", [](const QString& d) { Write(d + "/PAK0.PAK", PakHolding("autoexec.cfg")); },
+         true, nullptr},
+        {"script in capitals in a pak",
+         [](const QString& d) { Write(d + "/pak0.pak", PakHolding("AutoExec.cfg")); }, true, nullptr},
+        {"pak1.pak without pak0.pak",
+         [](const QString& d) { Write(d + "/pak1.pak", PakHolding("autoexec.cfg")); }, true, nullptr},
+        {"pak after a missing number",
+         [](const QString& d) {
+             Write(d + "/pak0.pak", PakHolding("maps/start.bsp"));
+             Write(d + "/pak2.pak", PakHolding("autoexec.cfg"));
+         },
+         true, nullptr},
         {"paks without it",
          [](const QString& d) {
              Write(d + "/pak0.pak", PakHolding("autoexec.cfg2"));
