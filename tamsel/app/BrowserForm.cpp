@@ -909,8 +909,10 @@ void TFormBrowser::UpdateCommandState() {
         SetEnabledCommands(FEnabledCommands & ~TBrowserCommands{0xB400});
     }
     SetEnabledCommands(canCopy ? FEnabledCommands | 0xC0 : FEnabledCommands & ~TBrowserCommands{0xC0});
+    // No browser can paste a palette item, so cutting one would lose it: it is copied or dragged only.
     if (dynamic_cast<TPaletteGraphic*>(FocusedGraphic()))
-        SetEnabledCommands(FEnabledCommands & ~BrowserCommand(bcEditViewDetailed));
+        SetEnabledCommands(FEnabledCommands &
+                           ~(BrowserCommand(bcEditViewDetailed) | BrowserCommand(bcEditCut)));
 }
 
 QString TFormBrowser::FileNamePart(const QString& Path) {
