@@ -677,6 +677,11 @@ void TFormBrowser::FillListsFromWadFile() {
             for (std::size_t i = 0; i < FEntryInfos->Count(); ++i) {
                 const TLibFileEntryInfo& entry = *(*FEntryInfos)[i];
                 if (entry.EntryType != etPalette) continue;
+                std::unique_ptr<TSubFlatGraphic> item = std::make_unique<TPaletteGraphic>();
+                LoadItemGraphic(entry, item);
+                // One that does not hold a whole palette became a placeholder, whose colours are none of the
+                // file's: it is not offered.
+                if (!dynamic_cast<TPaletteGraphic*>(item.get())) continue;
                 if (UseWadPalette != 1 &&
                     UserDialogs().Ask(this, ApplicationTitle(),
                                       "The file contains a palette item. Would you like to use this for the "
@@ -684,8 +689,6 @@ void TFormBrowser::FillListsFromWadFile() {
                                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                                       QMessageBox::Yes) != QMessageBox::Yes)
                     continue;
-                std::unique_ptr<TSubFlatGraphic> item = std::make_unique<TPaletteGraphic>();
-                LoadItemGraphic(entry, item);
                 FPalette = TPaletteRef(item->GetPalette256());
                 break;
             }
@@ -909,8 +912,10 @@ void TFormBrowser::UpdateCommandState() {
         SetEnabledCommands(FEnabledCommands & ~TBrowserCommands{0xB400});
     }
     SetEnabledCommands(canCopy ? FEnabledCommands | 0xC0 : FEnabledCommands & ~TBrowserCommands{0xC0});
+    // No browser can paste a palette item, so cutting one would lose it: it is copied or dragged only.
     if (dynamic_cast<TPaletteGraphic*>(FocusedGraphic()))
-        SetEnabledCommands(FEnabledCommands & ~BrowserCommand(bcEditViewDetailed));
+        SetEnabledCommands(FEnabledCommands &
+                           ~(BrowserCommand(bcEditViewDetailed) | BrowserCommand(bcEditCut)));
 }
 
 QString TFormBrowser::FileNamePart(const QString& Path) {

@@ -343,6 +343,8 @@ void TFormBrowser::EditCopyClick() {
 }
 
 void TFormBrowser::EditCutClick() {
+    // A palette item is never cut, also when the command state is not yet up to date with the focus.
+    if (dynamic_cast<TPaletteGraphic*>(FocusedGraphic())) return;
     EditCopyClick();
     EditDeleteClick();
     ShowStatus("Cutted item to the clipboard");

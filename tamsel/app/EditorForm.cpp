@@ -47,6 +47,30 @@ constexpr int kBoxMargin = 4;
 constexpr const char* kPaletteRefused =
     "TfEditorForm.EditLoadClick error : A palette item can not be loaded into an editor window";
 
+// Why a picture of Width x Height cannot be level Level (1 to 4) of a new mip texture, or empty when it can.
+// A texture's sides are multiples of 8, so the picture's must be multiples of 8 halved once per level below
+// the first; the message names the nearest sizes that would do.
+QString CreateMipMapRefusal(std::int32_t Width, std::int32_t Height, std::int32_t Level) {
+    if (Level < 1 || Level > 4) return {};
+    const std::int32_t step = 8 >> (Level - 1);
+    if (Width % step == 0 && Height % step == 0) return {};
+    const auto size = [](std::int64_t W, std::int64_t H) {
+        return QString::number(W) + " x " + QString::number(H);
+    };
+    const std::int64_t w = Width;
+    const std::int64_t h = Height;
+    const std::int64_t downW = w / step * step;
+    const std::int64_t downH = h / step * step;
+    const std::int64_t upW = (w + step - 1) / step * step;
+    const std::int64_t upH = (h + step - 1) / step * step;
+    const QString level = "submip " + QString::number(Level);
+    QString examples = size(upW, upH);
+    if (downW > 0 && downH > 0) examples = size(downW, downH) + " or " + examples;
+    return "Can not create a MipMap with this picture as " + level + ".\n\rAs " + level +
+           " the picture's width and height must be multiples of " + QString::number(step) + ", such as " +
+           examples + "; this picture is " + size(Width, Height) + ".";
+}
+
 TMipMapGraphic* AsMipMap(TSubFlatGraphic* Graphic) {
     return dynamic_cast<TMipMapGraphic*>(Graphic);
 }
@@ -696,9 +720,11 @@ void TfEditorForm::EditLoadClick() {
     // that the editor shows the palette colours that Update stores.
     if (auto* picture = dynamic_cast<TFlatGraphic*>(g.get()); picture != nullptr && DiscardBitmapOnPaste())
         picture->FreeBitmapCache();
+    FChoiceRefused = false;
     if (ApplyGraphic(g)) SetModified(true);
     UpdateView();
-    ShowStatus(statusText);
+    // A refused choice has said why; the item took nothing from the file, so no load is reported.
+    if (!FChoiceRefused) ShowStatus(statusText);
 }
 
 bool TfEditorForm::DoSaveAs() {
@@ -826,6 +852,7 @@ void TfEditorForm::showEvent(QShowEvent* Event) {
 }
 
 bool TfEditorForm::PasteFlatIntoMipMap(std::unique_ptr<TFlatGraphic>& Picture) {
+    FChoiceRefused = false;
     auto* texture = AsMipMap(&GetMyGraphic());
     if (texture == nullptr) return false;
     const std::int32_t pictureWidth = Picture->GetWidth();
@@ -845,6 +872,12 @@ bool TfEditorForm::PasteFlatIntoMipMap(std::unique_ptr<TFlatGraphic>& Picture) {
         return true;
     }
     case 3: {
+        if (const QString refusal = CreateMipMapRefusal(pictureWidth, pictureHeight, dialog.SelectedLevel);
+            !refusal.isEmpty()) {
+            UserDialogs().ShowMessage(this, refusal);
+            FChoiceRefused = true;
+            return false;
+        }
         try {
             const std::int32_t L = dialog.SelectedLevel;
             const std::int32_t factor = std::int32_t{1} << (L - 1);

@@ -157,7 +157,8 @@ public:
     TFormBrowser* OwnerBrowser() const;
 
     // The paste steps between pictures and mip textures. True when the editor changed; the graphic has been
-    // taken over then (Picture or MipMap is empty). False leaves it with the caller.
+    // taken over then (Picture or MipMap is empty). False leaves it with the caller. A new texture that the
+    // picture's size cannot make is refused with a message that names the sizes it needs.
     bool PasteFlatIntoMipMap(std::unique_ptr<TFlatGraphic>& Picture);
     bool PasteMipMapIntoFlat(std::unique_ptr<TMipMapGraphic>& MipMap);
 
@@ -265,4 +266,6 @@ private:
     TEditorCommands FHiddenCommands;
     QActionGroup* FZoomGroup = nullptr;
     QWidget* FHolder = nullptr; // inside ScrollBox1, holds PaintBox at (4, 4)
+    // The last picture-into-texture choice could not make its texture, and said why.
+    bool FChoiceRefused = false;
 };

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <fstream>
@@ -213,25 +214,60 @@ TEST_F(BrowserCommands, PasteTakesTheFormatsInOrder) {
     MainFormProperties = previous;
 }
 
+struct TCopyCase {
+    int Index;
+    TClipboardFormat Format;
+    bool Cut; // Cut offered and done: never for a palette item, which no browser can paste back
+};
+
 TEST_F(BrowserCommands, CopyPutsTheItemInItsOwnFormat) {
+    const auto library = [] {
+        return WadOf({{"brick", 'D', libfile_test::MipTexture("brick", 8, 8)},
+                      {"pic", 'B', Picture(4, 4)},
+                      {"pal", '@', RawPalette(3)}});
+    };
+    const std::vector<std::string> ids{"brick", "pic", "pal"};
     Dialogs.Answers.push_back(QMessageBox::No); // the palette item's offer
-    TFormBrowser* b = Open(WadOf({{"brick", 'D', libfile_test::MipTexture("brick", 8, 8)},
-                                  {"pic", 'B', Picture(4, 4)},
-                                  {"pal", '@', RawPalette(3)}}));
-    const std::pair<int, TClipboardFormat> cases[] = {
-        {0, CF_MIPMAPGRAPHIC}, {1, CF_FLATSIZEGRAPHIC}, {2, CF_PALETTEGRAPHIC}};
-    for (const auto& [index, format] : cases) {
-        SCOPED_TRACE(index);
+    TFormBrowser* b = Open(library());
+    const TCopyCase cases[] = {
+        {0, CF_MIPMAPGRAPHIC, true}, {1, CF_FLATSIZEGRAPHIC, true}, {2, CF_PALETTEGRAPHIC, false}};
+    for (const TCopyCase& c : cases) {
+        SCOPED_TRACE(c.Index);
         Clip.Clear();
-        Select(*b, index);
+        Select(*b, c.Index);
         EXPECT_TRUE(Enabled(*b, bcEditCopy));
         b->EditCopyClick();
-        EXPECT_TRUE(Clip.HasFormat(format));
+        EXPECT_TRUE(Clip.HasFormat(c.Format));
     }
     // a palette item copied cannot be pasted into a browser, and cannot be opened
     EXPECT_FALSE(Enabled(*b, bcEditPaste));
     EXPECT_FALSE(Enabled(*b, bcEditViewDetailed));
     EXPECT_TRUE(Enabled(*b, bcEditSaveAs));
+
+    // Cut by its shortcut, as the menu item, the pop-up menu and the tool bar follow its command
+    for (const TCopyCase& c : cases) {
+        SCOPED_TRACE(c.Index);
+        Dialogs.Answers.push_back(QMessageBox::No);
+        TFormBrowser* fresh = Open(library());
+        QApplication::setActiveWindow(fresh);
+        Select(*fresh, c.Index);
+        EXPECT_EQ(Enabled(*fresh, bcEditCut), c.Cut);
+        EXPECT_EQ(fresh->EditCut->isEnabled(), c.Cut);
+        EXPECT_EQ(fresh->pu_EditCut->isEnabled(), c.Cut);
+        EXPECT_EQ(BrowserToolBarFlags(fresh->EnabledCommands())[2], c.Cut);
+        Clip.Clear();
+        QTest::keyClick(fresh->Grid()->viewport(), Qt::Key_X, Qt::ControlModifier);
+        std::vector<std::string> left = ids;
+        if (c.Cut) left.erase(left.begin() + c.Index);
+        EXPECT_EQ(Ids(*fresh->LibFile()), left);
+        EXPECT_EQ(BrowserIds(*fresh), left);
+        EXPECT_EQ(Clip.HasFormat(c.Format), c.Cut);
+        // the handler itself keeps a palette item too
+        fresh->EditCutClick();
+        if (!c.Cut) {
+            EXPECT_EQ(Ids(*fresh->LibFile()), ids);
+        }
+    }
 }
 
 TEST_F(BrowserCommands, DeleteTakesTheItemOut) {

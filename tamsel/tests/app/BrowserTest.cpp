@@ -396,7 +396,8 @@ struct TPaletteOfferCase {
     const char* Name;
     std::int32_t UseWadPalette;
     std::vector<QMessageBox::StandardButton> Answers;
-    int ChosenSeed; // -1: the shared palette stays
+    int ChosenSeed;            // -1: the shared palette stays
+    bool FirstDamaged = false; // the first palette item holds 100 bytes, not a whole palette
 };
 
 class BrowserPaletteOffer : public TBrowserFixture, public testing::WithParamInterface<TPaletteOfferCase> {};
@@ -414,10 +415,22 @@ TEST_P(BrowserPaletteOffer, AsksPerPaletteItemUntilOneIsTaken) {
     BrowserProperties = &values;
     for (QMessageBox::StandardButton a : c.Answers)
         Dialogs.Answers.push_back(a);
-    TFormBrowser* b = Open(WadOf({{"first", '@', RawPalette(11)},
+    TBytes first = RawPalette(11);
+    if (c.FirstDamaged) first.resize(100);
+    TFormBrowser* b = Open(WadOf({{"first", '@', first},
                                   {"mip", 'D', libfile_test::MipTexture("mip", 8, 8)},
                                   {"second", '@', RawPalette(22)}}));
     BrowserProperties = previous;
+    if (c.FirstDamaged) {
+        // never offered, and kept as it is: a placeholder over its own bytes, saved back byte for byte
+        EXPECT_EQ((*b->Graphics())[0]->ClassName(), "TBrokenGraphic");
+        TMemoryStream saved;
+        b->LibFile()->SaveToStream(saved);
+        saved.SetPosition(0);
+        TQuickWadFile reread;
+        reread.LoadFromStream(saved);
+        EXPECT_EQ(libfile_test::DataOf(reread, "first"), first);
+    }
     EXPECT_EQ(Dialogs.Questions.size(), c.Answers.size());
     for (const QString& q : Dialogs.Questions)
         EXPECT_EQ(q,
@@ -437,7 +450,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TPaletteOfferCase{"Never", 0, {}, -1}, TPaletteOfferCase{"Always", 1, {}, 11},
                     TPaletteOfferCase{"AskYes", 2, {QMessageBox::Yes}, 11},
                     TPaletteOfferCase{"AskNoThenYes", 2, {QMessageBox::No, QMessageBox::Yes}, 22},
-                    TPaletteOfferCase{"AskNoNo", 7, {QMessageBox::No, QMessageBox::No}, -1}),
+                    TPaletteOfferCase{"AskNoNo", 7, {QMessageBox::No, QMessageBox::No}, -1},
+                    TPaletteOfferCase{"DamagedNotOffered", 2, {QMessageBox::Yes}, 22, true},
+                    TPaletteOfferCase{"DamagedNotTaken", 1, {}, 22, true}),
     [](const testing::TestParamInfo<TPaletteOfferCase>& p) { return p.param.Name; });
 
 TEST_F(BrowserDisplay, ConsolePictureTakesTheSizeFromTheDialog) {

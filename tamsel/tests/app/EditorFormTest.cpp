@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "app/Main.h"
 #include "app/MainDataModuleUnit.h"
 #include "app/PasteFlatIntoMipMapForm.h"
 #include "app/PasteMipMapIntoFlatForm.h"
@@ -441,6 +442,56 @@ TEST_F(EditorFiles, TrueColourBitmapIntoSubmip1) {
     EXPECT_EQ(PixelsOf(*texture, 0), expected);
     EXPECT_EQ(PixelsOf(*texture, 1), PatternPixels(16, 8, 1, 1)) << "the other levels stay";
     EXPECT_TRUE(editor->Modified());
+}
+
+// A loaded bitmap whose size cannot make a texture with it as the chosen level says why and leaves the editor
+// as it was; "Bitmap loaded from file" is shown only when the texture was made.
+TEST_F(EditorFiles, LoadAsALevelItsSizeCannotMakeSaysWhy) {
+    struct TCase {
+        int Level;
+        const char* Message; // null: the texture is made, twice the picture's size at level 2
+    };
+    const TCase cases[] = {
+        {1, "Can not create a MipMap with this picture as submip 1.\n\rAs submip 1 the picture's width and "
+            "height must be multiples of 8, such as 96 x 80 or 104 x 80; this picture is 100 x 80."},
+        {2, nullptr},
+    };
+    const QString bmp = QString::fromStdString(Dir.File("wide.bmp"));
+    QImage image(100, 80, QImage::Format_RGB888);
+    image.fill(qRgb(1, 254, 7));
+    ASSERT_TRUE(image.save(bmp, "BMP"));
+    TMainForm main;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Level);
+        Dialogs.Messages.clear();
+        main.ShowStatus("before");
+        TfEditorForm* editor = NewEditor(MipMap(64, 64, 1));
+        auto* before = &editor->GetMyGraphic();
+        Dialogs.FileNames.push_back(TScriptedDialogs::Choose(bmp));
+        Dialogs.Dialogs.push_back([&c](QDialog& D) {
+            auto& dialog = dynamic_cast<TFormPasteFlatIntoMipMap&>(D);
+            dialog.rb_CreateMipMap->click();
+            dialog.rb_submip[static_cast<std::size_t>(c.Level - 1)]->click();
+            return QDialog::Accepted;
+        });
+        editor->EditLoadClick();
+        EXPECT_TRUE(Dialogs.Errors.isEmpty());
+        if (c.Message) {
+            EXPECT_EQ(Dialogs.Messages, QStringList{c.Message});
+            EXPECT_EQ(&editor->GetMyGraphic(), before);
+            EXPECT_EQ(PixelsOf(editor->GetMyGraphic(), 0), PatternPixels(64, 64, 0, 1));
+            EXPECT_FALSE(editor->Modified());
+            EXPECT_EQ(main.HintText(), "before");
+        } else {
+            EXPECT_TRUE(Dialogs.Messages.isEmpty());
+            auto* made = dynamic_cast<TMipMapGraphic*>(&editor->GetMyGraphic());
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(made->GetFlat(0).GetWidth(), 200);
+            EXPECT_EQ(made->GetFlat(0).GetHeight(), 160);
+            EXPECT_TRUE(editor->Modified());
+            EXPECT_EQ(main.HintText(), "Bitmap loaded from file");
+        }
+    }
 }
 
 struct TLoadedBitmapCase {

@@ -63,6 +63,7 @@ TEST_F(PasteFlatIntoMipMap, SizeRuleLevelMatchAndResults) {
         int Level;                              // level clicked for action 3, 0 keeps the preselected one
         std::int32_t ResultWidth, ResultHeight; // texture size afterwards, 0 when the editor keeps its own
         bool Changed;
+        const char* Message = nullptr; // the plain message shown, if any
     };
     const TCase cases[] = {
         {"64x48AsLevel1", 64, 48, "1111", 1, true, 0, 3, 0, 64, 48, true},
@@ -70,7 +71,16 @@ TEST_F(PasteFlatIntoMipMap, SizeRuleLevelMatchAndResults) {
         {"24x40", 24, 40, "0111", 2, true, 0, 3, 0, 48, 80, true},
         {"20x20", 20, 20, "0011", 3, true, 0, 3, 0, 80, 80, true},
         {"OddSide", 15, 20, "0000", 0, false, 0, 0, 0, 0, 0, false},
-        {"20x16Level1Refused", 20, 16, "1111", 1, true, 0, 3, 1, 0, 0, false},
+        {"20x16Level1Refused", 20, 16, "1111", 1, true, 0, 3, 1, 0, 0, false,
+         "Can not create a MipMap with this picture as submip 1.\n\rAs submip 1 the picture's width and height "
+         "must be multiples of 8, such as 16 x 16 or 24 x 16; this picture is 20 x 16."},
+        {"100x80Level1Refused", 100, 80, "1111", 1, true, 0, 3, 0, 0, 0, false,
+         "Can not create a MipMap with this picture as submip 1.\n\rAs submip 1 the picture's width and height "
+         "must be multiples of 8, such as 96 x 80 or 104 x 80; this picture is 100 x 80."},
+        {"21x20Level3Refused", 21, 20, "0011", 3, true, 0, 3, 0, 0, 0, false,
+         "Can not create a MipMap with this picture as submip 3.\n\rAs submip 3 the picture's width and height "
+         "must be multiples of 2, such as 20 x 20 or 22 x 20; this picture is 21 x 20."},
+        {"21x20AsLevel4", 21, 20, "0011", 3, true, 0, 3, 4, 168, 160, true},
         {"20x16AsLevel2", 20, 16, "1111", 1, true, 0, 3, 2, 40, 32, true},
         {"16x16IntoLevel3", 16, 16, "1111", 1, true, 3, 2, 0, 64, 64, true},
         {"64x64IntoLevel1", 64, 64, "1111", 1, true, 1, 2, 0, 64, 64, true},
@@ -79,6 +89,7 @@ TEST_F(PasteFlatIntoMipMap, SizeRuleLevelMatchAndResults) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        Dialogs.Messages.clear();
         TfEditorForm* editor = NewEditor(MipMap(64, 64, 1));
         auto* before = &editor->GetMyGraphic();
         std::optional<TDialogState> seen;
@@ -110,7 +121,8 @@ TEST_F(PasteFlatIntoMipMap, SizeRuleLevelMatchAndResults) {
         EXPECT_EQ(changed, c.Changed);
         EXPECT_EQ(picture == nullptr, c.Changed)
             << "the picture is taken over exactly when the editor changed";
-        EXPECT_TRUE(Dialogs.Errors.isEmpty() && Dialogs.Messages.isEmpty());
+        EXPECT_TRUE(Dialogs.Errors.isEmpty());
+        EXPECT_EQ(Dialogs.Messages, c.Message ? QStringList{c.Message} : QStringList{});
         TSubFlatGraphic& now = editor->GetMyGraphic();
         if (!c.Changed) {
             EXPECT_EQ(&now, before);
