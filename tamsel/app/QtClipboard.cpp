@@ -5,16 +5,25 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 TClipboard* InstalledClipboard = nullptr;
+
+// Qt makes the clipboard's image of another program's PNG when there is one, else of its Windows bitmap,
+// which is read here instead, as ours are.
+const QString kBitmapMimeType = QStringLiteral("image/bmp");
+const QString kPngMimeType = QStringLiteral("image/png");
+
+bool OffersOnlyBitmapFile(const QMimeData& Mime) {
+    return Mime.hasFormat(kBitmapMimeType) && !Mime.hasFormat(kPngMimeType);
+}
 
 QByteArray BytesOf(const TClipboardData& Data) {
     return Data
@@ -62,15 +71,9 @@ TClipboardPalette PaletteOfBytes(const QByteArray& Bytes) {
 }
 
 QImage ImageOfBitmapData(const TClipboardData& Data) {
-    QByteArray bytes = BytesOf(Data);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    reader.setAutoDetectImageFormat(false);
-    QImage image;
-    if (!Data || !reader.read(&image))
-        throw EInvalidGraphic("The clipboard bitmap is not valid (" + reader.errorString().toStdString() +
-                              ")");
+    std::string error;
+    QImage image = ReadBitmapBytes(BytesOf(Data), error);
+    if (image.isNull()) throw EInvalidGraphic("The clipboard bitmap is not valid (" + error + ")");
     return image;
 }
 
@@ -156,7 +159,7 @@ bool TQtClipboard::HasFormat(TClipboardFormat Format) {
     if (OwnsContent()) return FData.contains(Format);
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData(FMode);
     if (mime == nullptr) return false;
-    if (Format == CF_BITMAP) return mime->hasImage();
+    if (Format == CF_BITMAP) return mime->hasImage() || OffersOnlyBitmapFile(*mime);
     const QString type = MimeTypeOfClipboardFormat(Format);
     return !type.isEmpty() && mime->hasFormat(type);
 }
@@ -169,6 +172,7 @@ TClipboardData TQtClipboard::GetAsHandle(TClipboardFormat Format) {
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData(FMode);
     if (mime == nullptr) return {};
     if (Format == CF_BITMAP) {
+        if (OffersOnlyBitmapFile(*mime)) return DataOf(mime->data(kBitmapMimeType));
         if (!mime->hasImage()) return {};
         const QImage image = qvariant_cast<QImage>(mime->imageData());
         return image.isNull() ? TClipboardData() : BitmapDataOfImage(image);

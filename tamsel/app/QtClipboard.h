@@ -23,13 +23,14 @@ inline constexpr const char* kClipboardPaletteMimeType = "application/x-tamsel-p
 // The CF_BITMAP block of a bitmap: the bytes of a Windows bitmap file. Throws Exception for an empty bitmap.
 TClipboardData ClipboardDataFromBitmap(const TBitmap& Bitmap);
 // The bitmap of a CF_BITMAP block (8-bit or true colour, no palette). Throws EInvalidGraphic when the block
-// is missing or holds no bitmap.
+// is missing or holds no bitmap, or one that ends before all its pixels.
 std::unique_ptr<TBitmap> BitmapFromClipboardData(const TClipboardData& Data);
 
 // TClipboard on the desktop's clipboard (QClipboard). Each registered format travels as the MIME type above
 // and the palette as kClipboardPaletteMimeType, so that what one tamsel process copies another can paste;
 // CF_BITMAP is the clipboard's image, so bitmaps of other programs paste as CF_BITMAP and ours paste in
-// them. What this process put is read back as the very blocks it put. GUI thread only; needs a
+// them; another program's Windows bitmap offered without a PNG comes as its own bytes, checked as ours are.
+// What this process put is read back as the very blocks it put. GUI thread only; needs a
 // QGuiApplication.
 class TQtClipboard final : public QObject, public TClipboard {
     Q_OBJECT

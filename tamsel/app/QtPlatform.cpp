@@ -1,5 +1,6 @@
 #include "app/QtPlatform.h"
 
+#include "platform/BitmapFile.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 
 namespace {
 
@@ -23,39 +25,6 @@ QList<QRgb> ColorTableOf(const TBitmap& Bitmap) {
     std::ranges::transform(Bitmap.ColorTable(), table.begin(),
                            [](const TRGBQuad& q) { return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue); });
     return table;
-}
-
-// Qt's bitmap reader takes a file whose uncompressed rows end early and leaves the missing rows undefined, so
-// such a file is refused here. Compressed pixels and everything else are Qt's to check.
-bool UncompressedPixelsCutShort(const QByteArray& Bytes) {
-    const auto* b = reinterpret_cast<const std::uint8_t*>(Bytes.constData());
-    const auto size = static_cast<std::uint64_t>(Bytes.size());
-    const auto u16 = [b](std::size_t at) { return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8)); };
-    const auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
-    if (size < 18 || b[0] != 'B' || b[1] != 'M') return false;
-    const std::uint32_t headerSize = u32(14);
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::uint32_t bits = 0;
-    std::uint32_t compression = 0;
-    if (headerSize == 12 && size >= 26) {
-        width = u16(18);
-        height = u16(20);
-        bits = u16(24);
-    } else if (headerSize >= 40 && size >= 34) {
-        width = static_cast<std::int32_t>(u32(18));
-        height = static_cast<std::int32_t>(u32(22));
-        bits = u16(28);
-        compression = u32(30);
-    } else {
-        return false;
-    }
-    constexpr std::uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
-    if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields) return false;
-    if (width <= 0 || height == 0 || bits == 0 || bits > 32) return false;
-    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
-    const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
-    return u32(10) > size || stride * rows > size - u32(10);
 }
 
 QString FileNameOf(const std::string& FileName) {
@@ -142,6 +111,26 @@ std::unique_ptr<TBitmap> BitmapFromQImage(const QImage& Image) {
     return bitmap;
 }
 
+QImage ReadBitmapBytes(const QByteArray& Bytes, std::string& Error) {
+    // Qt's reader would make pixels of whatever memory held where the bytes end early
+    if (BitmapFileCutShort(std::span(reinterpret_cast<const std::uint8_t*>(Bytes.constData()),
+                                     static_cast<std::size_t>(Bytes.size())))) {
+        Error = "pixel data cut short";
+        return {};
+    }
+    QByteArray bytes = Bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    QImage image;
+    if (!reader.read(&image)) {
+        Error = reader.errorString().toStdString();
+        return {};
+    }
+    return image;
+}
+
 std::unique_ptr<TBitmap> LoadBitmapFromFile(const std::string& FileName) {
     QByteArray bytes;
     if (FileName.starts_with(":/")) {
@@ -156,17 +145,10 @@ std::unique_ptr<TBitmap> LoadBitmapFromFile(const std::string& FileName) {
         bytes.resize(static_cast<qsizetype>(size));
         file.ReadBuffer(bytes.data(), static_cast<std::size_t>(size));
     }
-    if (UncompressedPixelsCutShort(bytes))
-        throw EInvalidGraphic("Cannot load " + FileName +
-                              " : not a Windows bitmap file (pixel data cut short)");
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    reader.setAutoDetectImageFormat(false);
-    QImage image;
-    if (!reader.read(&image))
-        throw EInvalidGraphic("Cannot load " + FileName + " : not a Windows bitmap file (" +
-                              reader.errorString().toStdString() + ")");
+    std::string error;
+    const QImage image = ReadBitmapBytes(bytes, error);
+    if (image.isNull())
+        throw EInvalidGraphic("Cannot load " + FileName + " : not a Windows bitmap file (" + error + ")");
     return BitmapFromQImage(image);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Colors.h"
 #include "platform/Geometry.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -36,9 +37,12 @@ QImage QImageFromBitmap(const TBitmap& Bitmap);
 // bitmap carries no palette. Throws Exception when no bitmap of that size can be made.
 std::unique_ptr<TBitmap> BitmapFromQImage(const QImage& Image);
 
+// Reads the bytes of a Windows bitmap file with Qt's reader: the image, or a null image and the reason in
+// Error ("pixel data cut short" for bytes that end before all the reader takes, see BitmapFileCutShort).
+QImage ReadBitmapBytes(const QByteArray& Bytes, std::string& Error);
 // Reads a Windows bitmap file (.bmp; also a Qt resource path ":/..."): 1, 4 and 8 bits per pixel give an
 // 8-bit bitmap with the file's colour table, 16, 24 and 32 bits true colour. Throws EFOpenError when the file
-// cannot be opened and EInvalidGraphic when it is no Windows bitmap.
+// cannot be opened and EInvalidGraphic when it is no Windows bitmap or ends before all its pixels.
 std::unique_ptr<TBitmap> LoadBitmapFromFile(const std::string& FileName);
 // Writes the bitmap as a Windows bitmap file: 8-bit with its whole 256-entry colour table, true colour as 24
 // bits. Saved through SaveFileReplacing, whose errors it throws (the file keeps its owner, mode and other

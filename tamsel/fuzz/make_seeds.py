@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the small seed files of the WAD, BSP and picture fuzz targets into fuzz/seeds/<target>/.
+"""Writes the small seed files of the WAD, BSP, picture and bitmap fuzz targets into fuzz/seeds/<target>/.
 
 The whole game files listed in fuzz/<target>.seeds run a few dozen inputs a second; these few-entry files
 let the fuzzer mutate at full speed. Run it again after changing it: the output is the same every time.
@@ -81,6 +81,33 @@ def bsp(textures, lumps, bspx=()):
     return out
 
 
+def bmp(width, height, bits, compression=0, header=40, colours=0, masks=(), pixel_bytes=b""):
+    """A Windows bitmap file: a 12-byte core header or one of 40 to 124 bytes, then masks, table, pixels."""
+    if header == 12:
+        info = struct.pack("<I2h2H", 12, width, height, 1, bits)
+        entry = 3
+    else:
+        info = struct.pack("<I2i2H6I", header, width, height, 1, bits, compression, 0, 0, 0, colours, 0)
+        info += b"\0" * (header - 40)
+        entry = 4
+    count = (colours or 1 << bits) if bits <= 8 else 0
+    table = b"".join(bytes([i, 255 - i, i * 3 % 256, 0][:entry]) for i in range(count))
+    body = info + b"".join(struct.pack("<I", m) for m in masks) + table
+    offset = 14 + len(body)
+    return b"BM" + struct.pack("<I2HI", offset + len(pixel_bytes), 0, 0, offset) + body + pixel_bytes
+
+
+def rle(width, height, four_bits):
+    """Each line a run and a stretch of pixels as they are, ended; the bitmap ended after the last."""
+    out = b""
+    for y in range(height):
+        run = width // 2
+        rest = width - run
+        stored = (rest + 1) // 2 if four_bits else rest
+        out += bytes([run, 0x12 + y, 0, rest]) + pixels(stored, 1, y) + b"\0" * (stored % 2) + b"\0\0"
+    return out + b"\0\1"
+
+
 def write(target, name, data):
     folder = os.path.join(HERE, "seeds", target)
     os.makedirs(folder, exist_ok=True)
@@ -103,6 +130,14 @@ def main():
     other = {0: ENTITIES, 1: b"\0" * 20, 5: b"\1" * 12}
     write("BspLoad", "small.bsp", bsp([mip("brick", 16, 16), None], other))
     write("BspLoad", "bspx.bsp", bsp([mip("brick", 16, 16)], other, [("LMSHIFT", b"\4\4\4\4")]))
+    write("BitmapFileCheck", "rgb24.bmp", bmp(5, 3, 24, pixel_bytes=pixels(16, 3, 1)))
+    write("BitmapFileCheck", "top_down8.bmp", bmp(6, -2, 8, colours=16, pixel_bytes=pixels(8, 2, 2)))
+    write("BitmapFileCheck", "core4.bmp", bmp(7, 2, 4, header=12, pixel_bytes=pixels(4, 2, 3)))
+    write("BitmapFileCheck", "bitfields16.bmp",
+          bmp(3, 2, 16, compression=3, masks=(0xF800, 0x07E0, 0x001F), pixel_bytes=pixels(8, 2, 4)))
+    write("BitmapFileCheck", "v5_32.bmp", bmp(2, 2, 32, header=124, pixel_bytes=pixels(8, 2, 5)))
+    write("BitmapFileCheck", "rle8.bmp", bmp(9, 3, 8, compression=1, colours=32, pixel_bytes=rle(9, 3, False)))
+    write("BitmapFileCheck", "rle4.bmp", bmp(9, 3, 4, compression=2, pixel_bytes=rle(9, 3, True)))
 
 
 if __name__ == "__main__":

@@ -1,12 +1,15 @@
 #include "app/QtClipboard.h"
 
 #include "ClipboardCases.h"
+#include "MalformedBitmaps.h"
 #include "app/QtPlatform.h"
+#include "platform/Exceptions.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
@@ -36,7 +39,28 @@ bool IsBitmapCase(const std::string& name) {
     return name == "bitmap8" || name == "bitmap24";
 }
 
+// Another program's Windows bitmap file, offered as image/bmp alone: whole, or 12 bytes short of the rows the
+// reader takes (its pixel offset points inside the header).
+bool IsBitmapFileCase(const std::string& name) {
+    return name == "bmpfile" || name == "bmpfile-cut";
+}
+
+malformed_bitmaps::TBytes BitmapFileOfCase(const std::string& name) {
+    malformed_bitmaps::TLayout layout = malformed_bitmaps::TrueColour();
+    if (name == "bmpfile") return malformed_bitmaps::Build(layout);
+    layout.Offset = 42;
+    return malformed_bitmaps::Cut(malformed_bitmaps::Build(layout), 12);
+}
+
 void PutCase(const std::string& name, bool asTamsel) {
+    if (IsBitmapFileCase(name)) {
+        const malformed_bitmaps::TBytes bytes = BitmapFileOfCase(name);
+        auto mime = std::make_unique<QMimeData>();
+        mime->setData(QStringLiteral("image/bmp"), QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                              static_cast<qsizetype>(bytes.size())));
+        QGuiApplication::clipboard()->setMimeData(mime.release());
+        return;
+    }
     if (IsBitmapCase(name)) {
         const auto bitmap = CaseBitmap(name == "bitmap8");
         if (asTamsel) {
@@ -158,6 +182,34 @@ TEST(QtClipboardAcrossProcesses, CopiedThereIsPastedHere) {
             return copier.Output().contains("clipboard set") && Clipboard().HasFormat(format);
         })) << copier.Output().toStdString();
         ExpectCase(name);
+        copier.Process().write("done\n");
+        copier.Process().closeWriteChannel();
+        ASSERT_TRUE(copier.Finished()) << copier.Output().toStdString();
+        EXPECT_EQ(copier.Process().exitCode(), 0) << copier.Output().toStdString();
+    }
+}
+
+// Qt would make the clipboard's image of such a file itself, with whatever memory held for the bytes missing.
+TEST(QtClipboardAcrossProcesses, AnotherProgramsBitmapFileIsReadOnlyFromItsBytes) {
+    if (!OnSharedDesktop()) GTEST_SKIP() << "needs the xcb platform under Xvfb (ctest runs it so)";
+    for (const std::string name : {"bmpfile", "bmpfile-cut"}) {
+        SCOPED_TRACE(name);
+        Clipboard().Clear();
+        TSecondProcess copier("DISABLED_CopyAndWait", name);
+        ASSERT_TRUE(copier.WaitUntil([&] {
+            return copier.Output().contains("clipboard set") && Clipboard().HasFormat(CF_BITMAP);
+        })) << copier.Output().toStdString();
+        if (name == "bmpfile") {
+            malformed_bitmaps::ExpectTrueColourPixels(
+                *BitmapFromClipboardData(Clipboard().GetAsHandle(CF_BITMAP)));
+        } else {
+            try {
+                BitmapFromClipboardData(Clipboard().GetAsHandle(CF_BITMAP));
+                ADD_FAILURE() << "pasted";
+            } catch (const EInvalidGraphic& e) {
+                EXPECT_EQ(e.Message(), "The clipboard bitmap is not valid (pixel data cut short)");
+            }
+        }
         copier.Process().write("done\n");
         copier.Process().closeWriteChannel();
         ASSERT_TRUE(copier.Finished()) << copier.Output().toStdString();
