@@ -16,6 +16,8 @@ namespace ostrel {
 namespace {
 
 const char* const kCrLf = "\r\n";
+// Marks that the game's console reads as a word of their own, wherever they stand.
+constexpr QStringView kOwnWordMarks = u"'(){}:";
 
 bool IsBlank(QChar c) {
     return c == u' ' || c == u'\t';
@@ -264,7 +266,7 @@ QString UnbindableKey(const QString& key) {
     if (c == u'"' || c == u';')
         return QString("cannot be a ") + (c == u'"' ? "double quote" : "semicolon") +
                ": the game's console reads it as its own syntax, so the game could not bind it";
-    if (QStringView(u"'(){}:").contains(c))
+    if (kOwnWordMarks.contains(c))
         return "cannot be " + shown + ": the game binds it, but its console reads " + shown +
                " as a word of its own, so the names of the servers in the list (" + n1 + ", " + n2 +
                ", ...) could not be typed";
@@ -634,7 +636,7 @@ QString ConsoleArgument(QStringView rest) {
         const qsizetype close = rest.indexOf(u'"', i + 1);
         return rest.sliced(i + 1, (close < 0 ? rest.size() : close) - i - 1).toString();
     }
-    const auto ownWord = [](QChar c) { return QStringView(u"'(){}:").contains(c); };
+    const auto ownWord = [](QChar c) { return kOwnWordMarks.contains(c); };
     if (i < rest.size() && ownWord(rest[i])) return rest.sliced(i, 1).toString();
     const qsizetype start = i;
     while (i < rest.size() && rest[i].unicode() > u' ' && rest[i] != u';' && !ownWord(rest[i]) &&
